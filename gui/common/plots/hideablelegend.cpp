@@ -42,7 +42,7 @@ HideableLegend::HideableLegend(QwtPlot *plot, bool ownsLegendItem)
     // Entries light up under the mouse even while no button is held.
     plot->canvas()->setMouseTracking(true);
     m_icon->hide();
-    m_legendItem->setAlignment(Qt::AlignBottom | Qt::AlignLeft);
+    m_legendItem->setAlignment(m_corner);
     m_legendItem->attach(plot);
     connect(m_icon, &ClickableIcon::clicked, this, &HideableLegend::showLegend);
 }
@@ -78,6 +78,24 @@ void HideableLegend::setTextPen(const QPen &pen)
     m_legendItem->setTextPen(pen);
 }
 
+void HideableLegend::setCorner(Qt::Alignment corner)
+{
+    m_corner = corner;
+    if (m_legendItem)
+        m_legendItem->setAlignment(corner);
+    placeIcon();
+    m_plot->replot();
+}
+
+void HideableLegend::placeIcon()
+{
+    const QWidget *canvas = m_plot->canvas();
+    const QSize icon = m_icon->sizeHint();
+    const int x = (m_corner & Qt::AlignRight) ? canvas->width() - icon.width() - 10 : 10;
+    const int y = (m_corner & Qt::AlignTop) ? 10 : canvas->height() - icon.height() - 10;
+    m_icon->move(x, y);
+}
+
 void HideableLegend::showLegend()
 {
     m_icon->hide();
@@ -98,7 +116,7 @@ bool HideableLegend::eventFilter(QObject *watched, QEvent *event)
 {
     QWidget *canvas = m_plot->canvas();
     if (watched == canvas && event->type() == QEvent::Resize) {
-        m_icon->move(10, canvas->height() - m_icon->sizeHint().height() - 10);
+        placeIcon();
         return false;
     }
     if (!m_legendItem || !m_legendItem->isVisible())

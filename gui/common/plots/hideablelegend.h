@@ -25,6 +25,10 @@ public:
     QPen textPen() const;
     void setTextPen(const QPen &pen);
 
+    // The canvas corner that the legend, and its icon while it is hidden,
+    // keeps to (bottom left unless set).
+    void setCorner(Qt::Alignment corner);
+
     QwtPlotLegendItem *legendItem() const { return m_legendItem; }
     ClickableIcon *icon() const { return m_icon; }
     QwtPlotItem *hoveredItem() const { return m_hovered; }
@@ -39,6 +43,7 @@ protected:
 
 private:
     void showLegend();
+    void placeIcon();
     void setHovered(QwtPlotItem *item);
 
     QwtPlot *m_plot;
@@ -46,4 +51,5 @@ private:
     ClickableIcon *m_icon;
     QwtPlotItem *m_hovered = nullptr;
     bool m_ownsLegendItem;
+    Qt::Alignment m_corner = Qt::AlignBottom | Qt::AlignLeft;
 };

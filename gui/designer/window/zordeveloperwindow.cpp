@@ -12,6 +12,8 @@
 #include <QLoggingCategory>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTabBar>
@@ -70,6 +72,18 @@ private:
     ZorDeveloperWindow *m_window;
 };
 
+// The left column in its scroll area: of a fixed width, so its height need
+// not follow its width (a wrapped status text would otherwise make the scroll
+// area give the column its preferred height instead of its minimum, and
+// scroll where the preset list could give up rows). The scroll area asks the
+// layout around it, which asks the column.
+class DeveloperWindowColumn : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    bool hasHeightForWidth() const override { return false; }
+};
+
 QString developerWindowDocuments()
 {
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -115,7 +129,7 @@ ZorDeveloperWindow::ZorDeveloperWindow(Pxl::DCRUniversal *repository, Pxl::DbMan
     m_presetStatus->setTitle(tr("Preset Status"));
     m_pageTabs = new QTabWidget(this);
     m_pageTabs->setObjectName(QStringLiteral("pageTabs"));
-    m_leftColumn = new QWidget(this);
+    m_leftColumn = new DeveloperWindowColumn(this);
     m_leftColumn->setObjectName(QStringLiteral("leftColumn"));
     m_selectedInput = new DeveloperWindowSelectedInput(this);
     m_plotGroup = new PlotGroup(m_signalFlow, database, m_selectedInput, this);
@@ -155,19 +169,41 @@ ZorDeveloperWindow::ZorDeveloperWindow(Pxl::DCRUniversal *repository, Pxl::DbMan
     leftLayout->addWidget(m_outputRoutingBox);
     leftLayout->addWidget(m_mv7ExportBox);
     leftLayout->addWidget(m_presetStatus);
-    m_presetOverview->setMinimumWidth(0);
+    // The column's height goes first from the preset list's rows (down to
+    // the list's own minimum), so that it scrolls only where its fields
+    // would be squeezed otherwise.
+    m_presetOverview->setMinimumSize(0, 0);
     m_presetOverview->setFixedWidth(px(210) - 10);
     m_outputRoutingBox->setFixedWidth(px(210));
     m_mv7ExportBox->setFixedWidth(px(210));
     m_projectBox->setMaximumWidth(px(210));
     m_presetStatus->setMaximumWidth(px(210));
     m_leftColumn->setMaximumWidth(px(210));
+    // Where the window is lower than the column's boxes ask for (a laptop
+    // screen at 125 %, with the output routing shown), the column scrolls
+    // instead of squeezing its fields to a few pixels; its scroll bar takes
+    // room beside it only while it shows.
+    m_leftColumnScroll = new QScrollArea(this);
+    m_leftColumnScroll->setObjectName(QStringLiteral("leftColumnScroll"));
+    m_leftColumnScroll->setFrameShape(QFrame::NoFrame);
+    m_leftColumnScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_leftColumnScroll->setWidgetResizable(true);
+    auto *leftColumnFrame = new QWidget(m_leftColumnScroll);
+    auto *leftFrameLayout = new QVBoxLayout(leftColumnFrame);
+    leftFrameLayout->setContentsMargins(0, 0, 0, 0);
+    leftFrameLayout->addWidget(m_leftColumn);
+    m_leftColumnScroll->setWidget(leftColumnFrame);
+    m_leftColumnScroll->setFixedWidth(px(210));
+    connect(m_leftColumnScroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+        const int bar = maximum > 0 ? m_leftColumnScroll->verticalScrollBar()->sizeHint().width() : 0;
+        m_leftColumnScroll->setFixedWidth(px(210) + bar);
+    });
     m_pageTabs->setFixedWidth(px(410));
     // Narrower tabs than the style's, so that the five page titles fit the
     // fixed width without scroll buttons.
     m_pageTabs->tabBar()->setStyleSheet(
         QStringLiteral("QTabBar::tab { padding: %1px %2px; }").arg(px(4)).arg(px(5)));
-    m_mainLayout->addWidget(m_leftColumn);
+    m_mainLayout->addWidget(m_leftColumnScroll);
     m_mainLayout->addWidget(m_pageTabs);
     m_mainLayout->addWidget(m_plotGroup);
     setCentralWidget(central);
@@ -335,7 +371,7 @@ void ZorDeveloperWindow::buildMenus()
     m_viewMenu = menuBar()->addMenu(tr("&View"));
     m_viewMenu->setObjectName(QStringLiteral("viewMenu"));
     m_projectViewAction = addMenuAction(m_viewMenu, QIcon(), tr("Project View"), this, [this] {
-        m_leftColumn->setVisible(m_projectViewAction->isChecked());
+        m_leftColumnScroll->setVisible(m_projectViewAction->isChecked());
     }, QKeySequence(QStringLiteral("Alt+0")));
     m_presetEditorViewAction = addMenuAction(m_viewMenu, QIcon(), tr("Preset Editor View"), this, [this] {
         m_pageTabs->setVisible(m_presetEditorViewAction->isChecked());
@@ -440,7 +476,7 @@ void ZorDeveloperWindow::updateUiStructure()
     m_signalFlowWindow->setComponentTypeEnabled(ComponentId::Crossover, ownList);
     m_signalFlowWindow->setComponentTypeEnabled(ComponentId::MasterRoomEq, !lockedType);
     m_signalFlowWindow->setComponentTypeEnabled(ComponentId::Limiter, true);
-    m_leftColumn->setVisible(m_projectViewAction->isChecked());
+    m_leftColumnScroll->setVisible(m_projectViewAction->isChecked());
     m_pageTabs->setVisible(m_presetEditorViewAction->isChecked());
     m_plotGroup->setVisible(m_plotViewAction->isChecked());
     m_projectBox->show();

@@ -23,6 +23,7 @@ class QDialog;
 class QGroupBox;
 class QHBoxLayout;
 class QMenu;
+class QScrollArea;
 class QTabWidget;
 class ResourceOverviewWidget;
 class SelectedInputSource;
@@ -151,6 +152,7 @@ private:
     ResourceOverviewWidget *m_presetStatus = nullptr;
     QTabWidget *m_pageTabs = nullptr;
     QWidget *m_leftColumn = nullptr;
+    QScrollArea *m_leftColumnScroll = nullptr;
     SelectedInputSource *m_selectedInput = nullptr;
     PlotGroup *m_plotGroup = nullptr;
     QHBoxLayout *m_mainLayout = nullptr;

@@ -23,6 +23,10 @@ AutoEqCurvePens::AutoEqCurvePens(EqGui *plot)
     , m_legend(new HideableLegend(plot, true))
 {
     plot->canvas()->setMouseTracking(true);
+    // The curves are drawn relative to their level at 0 dB and fall off at
+    // both ends (the model's low slope lies at the bottom left): the legend
+    // sits above them, at the top right.
+    m_legend->setCorner(Qt::AlignTop | Qt::AlignRight);
     connect(m_legend, &HideableLegend::hoveredItemChanged, this, &AutoEqCurvePens::hover);
 }
 

@@ -142,14 +142,12 @@ ListenerAreaPlotItem::ListenerAreaPlotItem(QObject *area, VenueSimulation *simul
     m_rotationLine->attach(plot);
 
     if (m_simulation) {
-        connect(m_simulation, &VenueSimulation::inputSignalChanged, this, [this]() {
+        const auto newChoice = [this]() {
             markMapOfAnotherBand();
             scheduleMapUpdate();
-        });
-        connect(m_simulation, &VenueSimulation::frequencyBandChanged, this, [this]() {
-            markMapOfAnotherBand();
-            scheduleMapUpdate();
-        });
+        };
+        connect(m_simulation, &VenueSimulation::inputSignalChanged, this, newChoice);
+        connect(m_simulation, &VenueSimulation::frequencyBandChanged, this, newChoice);
         connect(m_simulation, &VenueSimulation::audioSystemChanged, this, [this]() { scheduleMapUpdate(true); });
     }
     connect(&m_timer, &Pxa::QuietTimer::timeout, this, &ListenerAreaPlotItem::computeMap);

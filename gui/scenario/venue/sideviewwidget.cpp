@@ -133,10 +133,16 @@ SideViewWidget::SideViewWidget(Pxl::ScenarioDbManager *manager, VenueSimulation 
         m_progress->addWatcher(m_simulation->modelWatcher());
 
     if (m_simulation) {
-        connect(m_simulation, &VenueSimulation::inputSignalChanged, this, [this]() { scheduleMapUpdate(); });
-        connect(m_simulation, &VenueSimulation::frequencyBandChanged, this, [this]() { scheduleMapUpdate(); });
+        const auto newChoice = [this]() {
+            markMapOfAnotherBand();
+            scheduleMapUpdate();
+        };
+        connect(m_simulation, &VenueSimulation::inputSignalChanged, this, newChoice);
+        connect(m_simulation, &VenueSimulation::frequencyBandChanged, this, newChoice);
         connect(m_simulation, &VenueSimulation::audioSystemChanged, this, [this]() { scheduleMapUpdate(true); });
     }
+    connect(&m_passes, &SplMapPasses::mapShown, this,
+            [this](quint64 map) { setMapOfAnotherBand(map < m_firstMapOfBand); });
     for (QAbstractItemModel *model :
          {static_cast<QAbstractItemModel *>(m_devices), static_cast<QAbstractItemModel *>(m_listeners)}) {
         if (!model)
@@ -374,6 +380,31 @@ bool SideViewWidget::showMap(const QVector<double> &levels, int columns, bool fu
     m_appliedLayout = layout;
     replot();
     return true;
+}
+
+bool SideViewWidget::showsMapOfAnotherBand() const
+{
+    return m_spectrogram->isVisible() && m_otherBand;
+}
+
+void SideViewWidget::markMapOfAnotherBand()
+{
+    // Maps started from now on are the new band's; the one on screen (and a
+    // finished one of the old band still to come) is not.
+    m_firstMapOfBand = m_passes.lastStarted() + 1;
+    setMapOfAnotherBand(true);
+}
+
+void SideViewWidget::setMapOfAnotherBand(bool other)
+{
+    if (other == m_otherBand)
+        return;
+    m_otherBand = other;
+    m_spectrogram->setAlpha(other ? otherBandAlpha : -1);
+    // The paint cache holds the map as drawn with the old opacity.
+    m_spectrogram->invalidateCache();
+    if (m_spectrogram->isVisible())
+        replot();
 }
 
 void SideViewWidget::scheduleMapUpdate(bool modelOnly)

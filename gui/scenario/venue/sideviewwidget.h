@@ -103,6 +103,11 @@ public:
     // The full map's computation; mapPasses() also has the coarse raster's.
     QFutureWatcher<double> *watcher() { return m_passes.watcher(); }
     SplMapPasses *mapPasses() { return &m_passes; }
+    // The map on screen was computed for another band or input signal than
+    // the chosen one (drawn dimmed until the chosen one's map comes).
+    bool showsMapOfAnotherBand() const;
+    // The opacity of such a map (of 255).
+    static constexpr int otherBandAlpha = 77;
 
 signals:
     void listenerDoubleClicked(Pxl::ListenerObject *object);
@@ -126,6 +131,8 @@ private:
     // model alone leaves a running coarse pass to end (the points stay).
     void scheduleMapUpdate(bool modelOnly = false);
     void updateAllMaps();
+    void markMapOfAnotherBand();
+    void setMapOfAnotherBand(bool other);
 
     SideViewPlotControl *m_control;
     QColor m_fontColor;
@@ -140,6 +147,10 @@ private:
     SidePlane m_plane;
     QSizeF m_extent{50.0, 10.0};
     QwtPlotSpectrogram *m_spectrogram;
+    // The first map (SplMapPasses numbering) of the chosen band and signal,
+    // and whether the map on screen is older.
+    quint64 m_firstMapOfBand = 0;
+    bool m_otherBand = false;
     std::shared_ptr<ListenerMap> m_listenerMap;
     std::shared_ptr<AudienceMap> m_audienceMap;
     std::shared_ptr<SpeakerMap> m_speakerMap;

@@ -179,6 +179,16 @@ void TopViewPlotControl::arrangeWithin(int width)
     m_rows->activate();
 }
 
+int TopViewPlotControl::oneRowWidth() const
+{
+    const QMargins margins = m_rows->contentsMargins();
+    const int spacing = std::max(0, m_rows->spacing());
+    int width = margins.left() + margins.right();
+    for (int i = 0; i < m_parts.size(); ++i)
+        width += (i > 0 ? spacing : 0) + m_parts.at(i)->sizeHint().width();
+    return width;
+}
+
 int TopViewPlotControl::rowCount() const
 {
     return m_rowOf.isEmpty() ? 0 : m_rowOf.last() + 1;

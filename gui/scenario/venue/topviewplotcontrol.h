@@ -27,6 +27,8 @@ public:
     double bandCentre() const { return m_bandCentre; }
     // How many rows the strip's parts take.
     int rowCount() const;
+    // The width the strip takes in one row, with its margins.
+    int oneRowWidth() const;
 
     // The run of points k of the grid of 24 points per octave around 1 kHz
     // (point k at 1000 * 10^(0.3 k / 24) Hz) that a band of the type covers:

@@ -292,6 +292,8 @@ void TopViewWidget::fitToScenario()
     const double sy = canvas()->height() / bounds.height();
     m_scale = float(std::min(sy, sx));
     m_fitPending = false;
+    m_fittedCentre = m_centre;
+    m_fittedScale = m_scale;
 }
 
 void TopViewWidget::scaleChanged()
@@ -303,7 +305,7 @@ void TopViewWidget::scaleChanged()
 void TopViewWidget::resizeEvent(QResizeEvent *event)
 {
     QwtPlot::resizeEvent(event);
-    if (m_fitPending)
+    if (m_fitPending || (m_centre == m_fittedCentre && m_scale == m_fittedScale))
         fitToScenario();
     applyAxes();
     replot();

@@ -141,6 +141,10 @@ private:
     AxisAdjuster *m_adjuster;
     MappingProgressIndicator *m_progress;
     bool m_fitPending = true;
+    // The view the last fit chose; while the user leaves it so, a resize
+    // fits the scenario again (the window's first layouts, a splitter).
+    QPointF m_fittedCentre;
+    float m_fittedScale = 0.0f;
     bool m_loadingRange = false;
     QwtInterval m_splRange{70.0, 120.0};
 };

@@ -1,5 +1,7 @@
 #include "scenario/window/zorsystemwindow.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QDialog>
 #include <QDragEnterEvent>
@@ -10,10 +12,12 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QSettings>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QUrl>
 
 #include <qwt_scale_draw.h>
@@ -53,6 +57,7 @@
 #include "scenario/venue/scenariospeakergroups.h"
 #include "scenario/venue/sideviewwidget.h"
 #include "scenario/venue/simulationvenue.h"
+#include "scenario/venue/topviewplotcontrol.h"
 #include "scenario/venue/topviewwidget.h"
 #include "scenario/window/rescuepointhelper.h"
 #include "scenario/window/scenariowindowlogcategories.h"
@@ -193,6 +198,7 @@ ZorSystemWindow::ZorSystemWindow(const ScenarioWindowServices &services, const S
     m_bottomTabs->setMinimumHeight(100);
 
     auto *plotSplitter = new QSplitter(Qt::Horizontal, this);
+    m_plotSplitter = plotSplitter;
     plotSplitter->setObjectName(QStringLiteral("plotSplitter"));
     plotSplitter->addWidget(m_riggingPlot);
     plotSplitter->addWidget(m_topView);
@@ -539,6 +545,16 @@ bool ZorSystemWindow::acceptsDrop(const QMimeData *data)
     return suffix == QLatin1String("hysd") || suffix == SystemProjectManagementUI::projectSuffix();
 }
 
+void ZorSystemWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_roomGiven)
+        return;
+    m_roomGiven = true;
+    // Once the shown window has its layout.
+    QTimer::singleShot(0, this, &ZorSystemWindow::giveTheTopViewItsRoom);
+}
+
 void ZorSystemWindow::dragEnterEvent(QDragEnterEvent *event)
 {
     if (acceptsDrop(event->mimeData()))
@@ -606,8 +622,37 @@ void ZorSystemWindow::updateRiggingPlot()
             }
         }
     }
+    const bool appears = shown && !m_riggingPlot->isVisibleTo(this);
     m_riggingPlot->setVisible(shown != nullptr);
     m_riggingPlot->setObject(shown);
+    // Once the shown rigging plot has its place.
+    if (appears && isVisible())
+        QTimer::singleShot(0, this, &ZorSystemWindow::giveTheTopViewItsRoom);
+}
+
+void ZorSystemWindow::giveTheTopViewItsRoom()
+{
+    // On a narrow screen the editors at their widest and the rigging plot
+    // leave the top view too narrow for its plot control in one row: the
+    // rigging plot gives up width down to a canvas of 200 scaled pixels that
+    // still reads its axes. (The editors keep theirs: narrower, they cut
+    // their fields.)
+    TopViewPlotControl *control = m_topView->plotControl();
+    if (!control || !m_plotSplitter)
+        return;
+    int missing = control->oneRowWidth() + 2 * PlotControl::edgeMargin - m_topView->canvas()->width();
+    if (missing <= 0)
+        return;
+    if (!m_riggingPlot->isVisibleTo(this))
+        return;
+    const int minimum = PxaGui::px(200) + m_riggingPlot->width() - m_riggingPlot->canvas()->width();
+    QList<int> sizes = m_plotSplitter->sizes();
+    const int taken = std::min(missing, std::max(0, sizes.at(0) - minimum));
+    if (taken <= 0)
+        return;
+    sizes[0] -= taken;
+    sizes[1] += taken;
+    m_plotSplitter->setSizes(sizes);
 }
 
 void ZorSystemWindow::addReportAndSpeakerExport(QMenu *file)

@@ -88,6 +88,7 @@ signals:
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void createActions();
@@ -110,12 +111,15 @@ private:
     void updateTitle();
     void placeAutoEqEditor(const ScenarioWindowParts &parts, const ScenarioWindowParts::Context &context);
     int tabIndexOf(QWidget *widget) const;
+    void giveTheTopViewItsRoom();
 
     ScenarioWindowServices m_services;
     QAction *m_propertiesAction;
     QDialog *m_propertiesDialog = nullptr;
     SystemProjectManagementUI *m_projectManagement = nullptr;
     QSplitter *m_centralSplitter = nullptr;
+    QSplitter *m_plotSplitter = nullptr;
+    bool m_roomGiven = false;
     QTabWidget *m_leftTabs = nullptr;
     QTabWidget *m_bottomTabs = nullptr;
     SimulationVenue *m_venue = nullptr;

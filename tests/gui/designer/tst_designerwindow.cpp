@@ -98,6 +98,8 @@ private slots:
     void defaultSizeShowsEveryTextWhole();
     void defaultSizeFitsTheScreen_data();
     void defaultSizeFitsTheScreen();
+    void projectColumnKeepsItsFieldsReadable_data();
+    void projectColumnKeepsItsFieldsReadable();
     void newProjectCurvesLieInsideTheAmplitudeAxis();
     void noValueTurnsUnderAPassingWheel();
     void demoProjectDrawsItsCurves();
@@ -1024,6 +1026,74 @@ void TestDesignerWindow::defaultSizeFitsTheScreen()
         QTest::mouseClick(curves, Qt::LeftButton);
         QTRY_VERIFY(!plots->control()->isVisible());
     }
+}
+
+// The project column's fields (vendor, model id, model name) keep the room
+// their texts need on a full HD screen at 100 % and on a laptop screen at
+// 125 %, also for the device types whose column holds the output routing
+// beside the project: where the column is lower than its boxes ask for, it
+// scrolls rather than squeezing the fields.
+void TestDesignerWindow::projectColumnKeepsItsFieldsReadable_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<int>("deviceType");
+    for (const int type : {0, 65, 132, 135, 154}) {
+        QTest::addRow("1920 x 1080, 100%%, type %d", type) << 1.0 << QSize(1920, 1080) << type;
+        QTest::addRow("1366 x 768, 125%%, type %d", type) << 1.25 << QSize(1366, 768) << type;
+    }
+}
+
+void TestDesignerWindow::projectColumnKeepsItsFieldsReadable()
+{
+    QFETCH(int, deviceType);
+    const HalcyraTest::ScreenFitRow row;
+    DesignerWindowRig rig;
+    if (deviceType != 0) {
+        rig.manager->switchDeviceType(deviceType);
+        rig.manager->clearProject();
+    }
+    ZorDeveloperWindow *window = rig.open();
+    row.show(window, HalcyraTest::ProgramStyle::Own);
+    if (QTest::currentTestFailed())
+        return;
+    auto *name = window->findChild<QLineEdit *>(QStringLiteral("modelNameEdit"));
+    QVERIFY(name);
+    QTest::mouseClick(name, Qt::LeftButton);
+    QTest::keyClicks(name, QStringLiteral("Stage Left 12"));
+    QTest::keyClick(name, Qt::Key_Tab);
+    LabelFit::settle(window);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag())
+                            .remove(QLatin1Char('%'))
+                            .remove(QLatin1Char(','))
+                            .replace(QLatin1Char(' '), QLatin1Char('_'));
+    SAVE_SCREENSHOT(window, QStringLiteral("designerwindow_project_column_%1").arg(tag));
+    QStringList faults;
+    for (const char *objectName : {"vendorComboBox", "modelIdSpinBox", "modelNameEdit"}) {
+        auto *field = window->findChild<QWidget *>(QLatin1String(objectName));
+        QVERIFY(field);
+        if (!field->isVisible())
+            continue;
+        QString text;
+        if (auto *combo = qobject_cast<QComboBox *>(field))
+            text = combo->currentText();
+        else if (auto *spin = qobject_cast<QAbstractSpinBox *>(field))
+            text = spin->text();
+        else
+            text = qobject_cast<QLineEdit *>(field)->text();
+        // A field is as high as a line of its font with its frame, and as
+        // wide as its text.
+        const QFontMetrics metrics(field->font());
+        const int height = field->height();
+        if (height < metrics.height() + 4)
+            faults << QStringLiteral("%1 %2 px high, its text needs %3 px")
+                          .arg(QLatin1String(objectName)).arg(height).arg(metrics.height() + 4);
+        const int width = std::min(field->width(), LabelFit::visibleWidth(field));
+        if (width < metrics.horizontalAdvance(text) + 8)
+            faults << QStringLiteral("%1 %2 px wide, \"%3\" needs %4 px")
+                          .arg(QLatin1String(objectName)).arg(width).arg(text).arg(metrics.horizontalAdvance(text) + 8);
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
 }
 
 // A new project's amplitude axis holds the level of its default preset's

@@ -12,6 +12,11 @@
 #include <QTableView>
 #include <QtTest>
 
+#include <qwt_plot.h>
+#include <qwt_plot_curve.h>
+#include <qwt_plot_legenditem.h>
+#include <qwt_scale_map.h>
+
 #include "common/models/dynamiceqtablemodel.h"
 #include "common/plots/curveplotcurve.h"
 #include "pxa/dsp/firfilter.h"
@@ -77,6 +82,50 @@ bool aeqReady(Pxl::AutoEqObject *object, bool empty = false)
     return QTest::qWaitFor(
         [object, empty] { return object->isModelCurveReady() && object->curves().sourceCurve.isEmpty() == empty; },
         5000);
+}
+
+// Every drawn point of a visible curve of the dialog's plots that lies under
+// the plot's legend, described; empty when the legend covers none.
+QStringList aeqPointsUnderTheLegend(QWidget *dialog)
+{
+    QStringList covered;
+    for (QwtPlot *plot : dialog->findChildren<QwtPlot *>()) {
+        if (!plot->isVisible())
+            continue;
+        const QRect contents = plot->canvas()->contentsRect();
+        for (QwtPlotItem *legendItem : plot->itemList(QwtPlotItem::Rtti_PlotLegend)) {
+            if (!legendItem->isVisible())
+                continue;
+            const QRect legend = static_cast<QwtPlotLegendItem *>(legendItem)->geometry(contents);
+            for (QwtPlotItem *item : plot->itemList(QwtPlotItem::Rtti_PlotCurve)) {
+                auto *curve = static_cast<QwtPlotCurve *>(item);
+                if (!curve->isVisible())
+                    continue;
+                const QwtScaleMap x = plot->canvasMap(curve->xAxis());
+                const QwtScaleMap y = plot->canvasMap(curve->yAxis());
+                const QwtInterval shown = plot->axisInterval(curve->yAxis());
+                int under = 0;
+                double first = 0.0;
+                for (size_t i = 0; i < curve->dataSize(); ++i) {
+                    const QPointF sample = curve->sample(int(i));
+                    if (!shown.contains(sample.y()))
+                        continue;
+                    const QPointF point(x.transform(sample.x()), y.transform(sample.y()));
+                    if (legend.contains(point.toPoint())) {
+                        if (under++ == 0)
+                            first = sample.x();
+                    }
+                }
+                if (under > 0)
+                    covered << QStringLiteral("%1: %2 points of \"%3\" under the legend, from %4 Hz")
+                                   .arg(plot->objectName())
+                                   .arg(under)
+                                   .arg(curve->title().text())
+                                   .arg(first);
+            }
+        }
+    }
+    return covered;
 }
 
 } // namespace
@@ -547,7 +596,8 @@ void TestAutoEqPages::dialogHoldsAppliesAndCloses()
 // The dialog at its default size with the program's style, at 100 % and
 // 125 %: on both pages every text is whole, the titles of the target curve's
 // EQ table ("Frequency", "Quality") and the texts of its combo boxes too,
-// and the dialog lies within the screen.
+// the plots' legends cover no drawn curve, and the dialog lies within the
+// screen.
 void TestAutoEqPages::dialogShowsItsTextsWhole_data()
 {
     QTest::addColumn<double>("scale");
@@ -569,13 +619,17 @@ void TestAutoEqPages::dialogShowsItsTextsWhole()
     QVERIFY(aeqReady(object));
     const QString tag = QString::fromLatin1(QTest::currentDataTag()).remove(QLatin1Char('%'));
     QStringList faults;
+    // The legend lies beside the curves, not over the model's low slope.
+    QStringList covered = aeqPointsUnderTheLegend(&dialog);
     LabelFit::collect(&dialog, 200, &faults, LabelFit::cutControls(&dialog));
     SAVE_SCREENSHOT(&dialog, QStringLiteral("autoeq-dialog-model-curve-%1").arg(tag));
     QTest::mouseClick(aeqChild<QPushButton>(&dialog, "continueButton"), Qt::LeftButton);
     QCOMPARE(dialog.tabs()->currentIndex(), 1);
+    covered << aeqPointsUnderTheLegend(&dialog);
     LabelFit::collect(&dialog, 200, &faults, LabelFit::cutControls(&dialog));
     SAVE_SCREENSHOT(&dialog, QStringLiteral("autoeq-dialog-apply-%1").arg(tag));
     VERIFY_NOTHING_CUT(faults);
+    QVERIFY2(covered.isEmpty(), qPrintable(covered.join(QStringLiteral("; "))));
     QVERIFY2(dialog.width() <= 1920 && dialog.height() <= 1040,
              qPrintable(QStringLiteral("%1 x %2").arg(dialog.width()).arg(dialog.height())));
     dialog.reject();

@@ -19,6 +19,7 @@
 #include <limits>
 #include <memory>
 
+#include "pxa/dsp/fractionaloctavebands.h"
 #include "pxl/core/metatypes.h"
 #include "pxl/geometry/scenariogeometry.h"
 #include "scenario/venue/listenerareasideplotitem.h"
@@ -27,6 +28,7 @@
 #include "scenario/venue/sideviewmodes.h"
 #include "scenario/venue/sideviewplotcontrol.h"
 #include "scenario/venue/sideviewwidget.h"
+#include "scenario/venue/splmappasses.h"
 #include "scenario/venue/speakersideplotitem.h"
 #include "common/plots/geomgraphicsitem.h"
 #include "pxl/scenario/loudspeakercomponentobject.h"
@@ -472,6 +474,70 @@ private slots:
         QCOMPARE(side.view->appliedLayout().rows, 50);
         QCOMPARE(side.view->raster().valueMatrix().size(), 150 * 50);
         SAVE_SCREENSHOT(side.window.get(), QStringLiteral("venue_side_full_after_coarse"));
+    }
+
+    // After another band or input signal is chosen, the map on screen is
+    // drawn dimmed until the chosen one's map comes; a map of the old choice
+    // that ends after the change is not the chosen one's either.
+    void mapOfAnotherBandIsDimmedUntilItsOwnComes_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("band") << QStringLiteral("band");
+        QTest::newRow("input signal") << QStringLiteral("signal");
+    }
+    void mapOfAnotherBandIsDimmedUntilItsOwnComes()
+    {
+        QFETCH(QString, change);
+        Venue venue;
+        QVERIFY(venue.ok());
+        venue.simulation.answer = FakeVenueSimulation::Held;
+        venue.simulation.enabled = true;
+        venue.simulation.source = QVector3D(4.0f, 2.0f, 3.0f);
+        SideWindow side(venue);
+        const auto choose = [&] {
+            if (change == QLatin1String("band"))
+                venue.simulation.setFrequencyBand(Pxa::FractionalOctaveBands(9, -12, 24));
+            else
+                emit venue.simulation.inputSignalChanged();
+        };
+        const auto pixel = [&] {
+            side.view->replot();
+            return QColor(side.view->canvas()->grab().toImage().pixel(canvasPoint(side.view, QPointF(6.0, 3.0))));
+        };
+        QTRY_COMPARE(venue.simulation.splRequests, 1);
+        venue.simulation.finishHeld(0);
+        QTRY_COMPARE(side.view->raster().valueMatrix().size(), 150 * 50);
+        QVERIFY(!side.view->showsMapOfAnotherBand());
+        const QColor current = pixel();
+
+        choose();
+        QVERIFY(side.view->showsMapOfAnotherBand());
+        const QColor dimmed = pixel();
+        // Dimmed: most of the way to the canvas behind it (which may be
+        // lighter than the map, as here, or darker).
+        const QColor behind = side.view->canvasBackground().color();
+        const auto apart = [](const QColor &a, const QColor &b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+        };
+        QVERIFY2(apart(dimmed, behind) < 0.5 * apart(current, behind),
+                 qPrintable(QStringLiteral("%1 then %2 over %3").arg(current.name(), dimmed.name(), behind.name())));
+        SAVE_SCREENSHOT(side.window.get(), QStringLiteral("venue_side_map_of_another_%1").arg(change));
+        QTRY_COMPARE(venue.simulation.splRequests, 2);
+        venue.simulation.finishHeld(1);
+        QTRY_VERIFY(!side.view->showsMapOfAnotherBand());
+        QCOMPARE(pixel(), current);
+
+        // A map of the old choice that ended just before the change comes
+        // after it.
+        venue.simulation.rebuild();
+        QTRY_COMPARE(venue.simulation.splRequests, 3);
+        venue.simulation.finishHeld(2);
+        choose();
+        QTRY_COMPARE(side.view->mapPasses()->shownMap(), quint64(3));
+        QVERIFY(side.view->showsMapOfAnotherBand());
+        QTRY_COMPARE(venue.simulation.splRequests, 4);
+        venue.simulation.finishHeld(3);
+        QTRY_VERIFY(!side.view->showsMapOfAnotherBand());
     }
 
     // Closing the window while a computation runs returns at once; a result

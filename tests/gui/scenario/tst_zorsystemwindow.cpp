@@ -24,6 +24,8 @@
 #include <QImage>
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include <functional>
@@ -43,6 +45,12 @@
 #include "pxl/scenario/routingmodel.h"
 #include "pxl/scenario/routingobject.h"
 #include "pxl/soundfield/simulationrig.h"
+#include "pxl/definitions/definitionlibraries.h"
+#include "pxl/definitions/dsdid.h"
+#include "pxl/definitions/speakerlibrarymodel.h"
+#include "pxl/scenario/listenerposition.h"
+#include "scenario/venue/listenerareaplotitem.h"
+#include "scenario/venue/splmappasses.h"
 #include "pxl/scenario/deviceobject.h"
 #include "pxl/scenario/listenerobject.h"
 #include "pxl/scenario/listenerobjectsmodel.h"
@@ -222,9 +230,12 @@ private slots:
     void selectorNamesTheShownDevice();
     void defaultSizeFitsTheScreen_data();
     void defaultSizeFitsTheScreen();
+    void deviceTabLeavesTheTopViewItsRoom_data();
+    void deviceTabLeavesTheTopViewItsRoom();
     void defaultSizeShowsEveryTextWhole_data();
     void defaultSizeShowsEveryTextWhole();
     void opensWithoutFontWarnings();
+    void tourShowsTheReadmesFigures();
 
 private:
     ScenarioWindowServices services(Rig &rig) const
@@ -1579,6 +1590,47 @@ void TestZorSystemWindow::defaultSizeFitsTheScreen()
     row.verifyFits(&window, QStringLiteral("zorsystemwindow_screen_spectrum"), 200);
 }
 
+// With the Device tab open on every screen, the top view keeps room for its
+// plot control in one row where the screen has the room, and its map shows
+// the whole scenario: the array at x = 0 at its left and the area in front
+// of it.
+void TestZorSystemWindow::deviceTabLeavesTheTopViewItsRoom_data()
+{
+    HalcyraTest::addScreenFitRows();
+}
+
+void TestZorSystemWindow::deviceTabLeavesTheTopViewItsRoom()
+{
+    const HalcyraTest::ScreenFitRow row;
+    HalcyraTest::AutoSplayRig rig;
+    const QStringList types{QStringLiteral("RG.frame"), QStringLiteral("RG.top"), QStringLiteral("RG.mid")};
+    Pxl::LoudspeakerSystemObject *system = rig.open(
+        HalcyraTest::splayArrayRows(types) + HalcyraTest::splayAreaRows(7, QStringLiteral("Floor"), 2, 0, 20, 16));
+    QVERIFY(system);
+    ZorSystemWindow window(services(rig), ScenarioWindowParts::standard());
+    row.show(&window, HalcyraTest::ProgramStyle::Application);
+    if (QTest::currentTestFailed())
+        return;
+    emit window.sideView()->deviceDoubleClicked(system);
+    QCOMPARE(window.editorTabs()->tabText(window.editorTabs()->currentIndex()), QStringLiteral("Device"));
+    row.verifyFits(&window, QStringLiteral("zorsystemwindow_device_tab"), 200);
+    auto *control = window.topView()->canvas()->findChild<TopViewPlotControl *>();
+    QVERIFY(control && control->isVisible());
+    // Where the screen has the room, the control is one row; a laptop screen
+    // at 125 % leaves the three columns too little for it.
+    if (row.room().width() >= 1920 || row.scale() == 1.0)
+        QCOMPARE(control->rowCount(), 1);
+    // The scenario (array at x = 0, area 2 .. 22 m by -8 .. 8 m) lies within
+    // the drawn axes: the view fitted it again as the window found its
+    // layout.
+    const QwtInterval x = window.topView()->axisInterval(QwtPlot::xBottom);
+    const QwtInterval y = window.topView()->axisInterval(QwtPlot::yLeft);
+    QVERIFY2(x.minValue() < -0.2 && x.maxValue() > 22.0,
+             qPrintable(QStringLiteral("x %1 .. %2 m").arg(x.minValue()).arg(x.maxValue())));
+    QVERIFY2(y.minValue() < -8.0 && y.maxValue() > 8.0,
+             qPrintable(QStringLiteral("y %1 .. %2 m").arg(y.minValue()).arg(y.maxValue())));
+}
+
 // The program's font has a pixel size (the manager window sets it at start,
 // following the scale): opening the scenario tool and each of its editor
 // tabs logs no QFont warning of a font without a point size.
@@ -1614,6 +1666,115 @@ void TestZorSystemWindow::opensWithoutFontWarnings()
     }
     const QStringList fontWarnings = lines.filter(QStringLiteral("QFont::"));
     QVERIFY2(fontWarnings.isEmpty(), qPrintable(fontWarnings.join(QLatin1Char('\n'))));
+}
+
+// The tour of the README, step 5, through the program: a new scenario with
+// the demo definition installed, the "Line" added, a new rectangular audience
+// area, the simulation switched on and the band set to "broadband". The
+// area's map and listener positions in front of the line read what the
+// README says (its figures are rounded to 0.1 dB).
+void TestZorSystemWindow::tourShowsTheReadmesFigures()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    Pxl::ScenarioConfiguration configuration(m_registry.get(), folder.path(), folder.path());
+    Pxl::createDefinitionLibraries(configuration);
+    QVERIFY(configuration.speakerDefinitions());
+    QVERIFY(configuration.speakerDefinitions()->importDsd(SimulationTest::demoDefinitionArchive(),
+                                                          DsdId::Dsd(QStringLiteral("kv.demo"))));
+    auto scenario =
+        Pxl::ScenarioDbManager::openStateDatabase(configuration, folder.filePath(QStringLiteral("scenario")));
+    QVERIFY(scenario && scenario->checkScenario() == Pxl::FileState::Ok);
+    {
+        ScenarioWindowServices s;
+        s.scenario = scenario.get();
+        s.configuration = &configuration;
+        s.managerTitle = QStringLiteral("KL Halcyra");
+        ZorSystemWindow window(s, ScenarioWindowParts::standard());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // As the add dialog adds the chosen system.
+        const int line = scenario->devicesModel()->addLoudspeakerSystem(QStringLiteral("kv.demo.line"),
+                                                                          QStringLiteral("Line"));
+        QVERIFY(line >= 0);
+        auto *listeners = qobject_cast<Pxl::ListenerObjectsModel *>(scenario->listenerObjectsModel());
+        QVERIFY(listeners);
+        QAction *addArea = nullptr;
+        QAction *addPosition = nullptr;
+        for (QAction *action : window.listenerActions()) {
+            if (action->objectName() == QLatin1String("addRectangularAreaAction"))
+                addArea = action;
+            if (action->objectName() == QLatin1String("addListenerPositionAction"))
+                addPosition = action;
+        }
+        QVERIFY(addArea && addPosition);
+        addArea->trigger();
+        QTRY_COMPARE(listeners->rowCount(), 1);
+        Pxl::ListenerObject *area = listeners->listenerObjectAt(0);
+        QVERIFY(area);
+        auto *signalBox = window.topView()->findChild<QComboBox *>(QStringLiteral("signalBox"));
+        auto *bandType = window.topView()->findChild<QComboBox *>(QStringLiteral("bandTypeBox"));
+        QVERIFY(signalBox && bandType);
+        signalBox->setCurrentIndex(signalBox->findText(QStringLiteral("Simulation On")));
+        bandType->setCurrentIndex(bandType->findText(QStringLiteral("broadband")));
+        ListenerAreaPlotItem *item = window.topView()->areaItem(area);
+        QVERIFY(item);
+        QTRY_VERIFY_WITH_TIMEOUT(!item->mapPasses()->isRunning() && item->raster().valueMatrix().size() > 0
+                                     && !item->showsMapOfAnotherBand()
+                                     && item->raster().valueMatrix().size() % item->rasterColumns() == 0
+                                     && item->raster().numColumns() == item->rasterColumns(),
+                                 180000);
+        double lowest = std::numeric_limits<double>::infinity();
+        double highest = -lowest;
+        for (const double level : item->raster().valueMatrix()) {
+            if (std::isfinite(level)) {
+                lowest = std::min(lowest, level);
+                highest = std::max(highest, level);
+            }
+        }
+        qInfo("area map %.2f .. %.2f dB", lowest, highest);
+        QStringList wrong;
+        if (!(std::abs(lowest - 101.8) < 0.05 && std::abs(highest - 116.1) < 0.05))
+            wrong << QStringLiteral("map %1 .. %2 dB").arg(lowest).arg(highest);
+
+        // Listener positions in front of the line, at its height above the
+        // floor as the new position has it.
+        auto *system = qobject_cast<Pxl::LoudspeakerSystemObject *>(scenario->devicesModel()->deviceObjectAt(
+            scenario->devicesModel()->rowCount() - 1));
+        QVERIFY(system);
+        const QVector3D source = system->position();
+        struct Reading
+        {
+            double distance;
+            double level;
+        };
+        const Reading readings[] = {{1.0, 116.1}, {3.0, 112.6}, {5.0, 110.0}, {9.5, 105.1}};
+        for (const Reading &reading : readings) {
+            addPosition->trigger();
+            Pxl::ListenerObject *object = listeners->listenerObjectAt(listeners->rowCount() - 1);
+            auto *position = qobject_cast<Pxl::ListenerPosition *>(object);
+            QVERIFY(position);
+            position->setValue(QStringLiteral("pos_x"), double(source.x()) + reading.distance);
+            position->setValue(QStringLiteral("pos_y"), double(source.y()));
+            auto *simulation = qobject_cast<Pxl::Simulation *>(scenario->simulation());
+            QVERIFY(simulation);
+            const QFuture<double> expected = simulation->splAt(position->position());
+            QTRY_VERIFY_WITH_TIMEOUT(expected.isFinished(), 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                std::abs(position->value(QStringLiteral("calc.spl_total")).toDouble() - expected.result()) < 1e-6,
+                60000);
+            const double shown = position->value(QStringLiteral("calc.spl_total")).toDouble();
+            qInfo("listener at %.1f m (%.2f, %.2f, %.2f): %.2f dB", reading.distance, double(position->position().x()),
+                  double(position->position().y()), double(position->position().z()), shown);
+            if (!(std::abs(shown - reading.level) < 0.05))
+                wrong << QStringLiteral("%1 m: %2 dB").arg(reading.distance).arg(shown);
+        }
+        settleForScreenshot(&window);
+        SAVE_SCREENSHOT(&window, QStringLiteral("zorsystemwindow_tour_step5"));
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+    }
+    scenario.reset();
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestZorSystemWindow)
