@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -76,6 +77,19 @@ inline void chooseComboRow(QComboBox *box, int row)
     QTest::keyClick(box, Qt::Key_Home);
     for (int i = 0; i < box->count() && box->currentIndex() < row; ++i)
         QTest::keyClick(box, Qt::Key_Down);
+}
+
+// Picks a combo box entry as a user does with the mouse: opens the box's list
+// and clicks the row (no entry in between is selected on the way).
+inline void pickComboRow(QComboBox *box, int row)
+{
+    box->showPopup();
+    QAbstractItemView *list = box->view();
+    if (!QTest::qWaitFor([list] { return list->isVisible(); }, 5000))
+        return;
+    const QModelIndex index = list->model()->index(row, box->modelColumn(), list->rootIndex());
+    list->scrollTo(index);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
 }
 
 // Types a value into a spin box or line edit and confirms it with Enter.

@@ -19,10 +19,24 @@ inline QString scriptFolder()
     return qEnvironmentVariable("HALCYRA_SOURCE_DIR") + QStringLiteral("/tests/support/projectfiles");
 }
 
-// The plain XML the fixture presets hold: the designer's default 2-way preset.
+// The device type of the fixture projects (their project_settings).
+inline int presetDeviceType()
+{
+    return 141;
+}
+
+// The file of the plain XML that the fixture presets hold: the preset that a
+// new project of their device type stores, as the program writes it (the
+// preset manager test writes it anew with HALCYRA_WRITE_PROJECT_PRESET=1), so
+// that an opened fixture passes the checks of an opened project.
+inline QString presetPath()
+{
+    return scriptFolder() + QStringLiteral("/new-project-preset.xml");
+}
+
 inline QString presetXml()
 {
-    QFile file(QStringLiteral(":/resources/presets/default-zor-2way.xml"));
+    QFile file(presetPath());
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     return QString::fromUtf8(file.readAll());

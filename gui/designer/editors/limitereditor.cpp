@@ -4,6 +4,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QList>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -239,6 +240,10 @@ void LimiterEditor::updateFromPreset()
         return;
 
     m_connector->updateAll();
+    // The groups' fields follow the preset's type too (a working preset of
+    // another type copied in by a new or opened project).
+    for (LimiterGroupEditor *group : QList<LimiterGroupEditor *>{m_peakLF, m_peakHF, m_rmsLF, m_rmsHF})
+        group->updateFromPreset();
     const Pxa::TIAddr typeAddress = m_outputAddress.child(QStringLiteral("limiter-type"));
     const bool hasType = m_preset->exists(typeAddress);
     const int type = hasType ? m_preset->value(typeAddress).toInt() : 0;

@@ -124,6 +124,12 @@ void LimiterGroupEditor::setAddress(const Pxa::TIAddr &address)
     connector->updateAll();
 }
 
+void LimiterGroupEditor::updateFromPreset()
+{
+    if (m_connector)
+        m_connector->updateAll();
+}
+
 QLabel *LimiterGroupEditor::makeFormLabel(QWidget *parent, const char *name, const QString &text)
 {
     auto *label = new QLabel(text, parent);

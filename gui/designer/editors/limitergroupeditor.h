@@ -36,6 +36,9 @@ public:
     // Binds the editor to the limiter at the address. An address the preset
     // does not hold leaves the fields showing what they show, without writing.
     void setAddress(const Pxa::TIAddr &address);
+    // Reloads the fields' values and which of them the preset offers (its
+    // type decides: a working preset of another type copied in).
+    void updateFromPreset();
     void setImpedance(double ohm);
     void setMaxPower(double watts);
 

@@ -1,7 +1,5 @@
 #include "pxl/db/presetlistsqlmodel.h"
 
-#include "pxa/tree/presetdescription.h"
-
 #include <QBuffer>
 #include <QColor>
 #include <QIcon>
@@ -348,15 +346,13 @@ bool PresetListSqlModel::swapPositions(int rowA, int rowB)
     return false;
 }
 
-QMultiMap<int, Pxa::ItemGroup> PresetListSqlModel::repairAll(bool amplifierFindings)
+QMultiMap<int, Pxa::ItemGroup> PresetListSqlModel::repairAll()
 {
     QMultiMap<int, Pxa::ItemGroup> fixed;
     for (int row = 0; row < rowCount() && size_t(row) < m_presets.size(); ++row) {
         const int id = idAt(row);
         Pxa::DPreset *preset = m_presets[size_t(row)].get();
-        const QList<Pxa::ItemGroup> findings = amplifierFindings || !preset
-            ? m_findings.value(id)
-            : preset->description()->Pxa::PresetDescription::itemGroups(*preset);
+        const QList<Pxa::ItemGroup> findings = m_findings.value(id);
         if (findings.isEmpty() || !preset)
             continue;
         const QList<Pxa::ItemGroup> repaired = filterExistingAddresses(*preset, findings);

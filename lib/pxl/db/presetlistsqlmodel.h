@@ -80,11 +80,10 @@ public:
     // Re-checks one row; true when its parse or resource state changed.
     bool refreshValidity(Pxa::DPreset *preset, int row);
     void refreshAllValidity();
-    // Applies the rules' fixes to every preset with findings and writes the
-    // repaired presets; the fixed findings by preset id. Without
-    // amplifierFindings only the values the item descriptions refuse are
-    // repaired (the amplifier checks' findings stay shown).
-    QMultiMap<int, Pxa::ItemGroup> repairAll(bool amplifierFindings = true);
+    // Applies the rules' fixes to every preset with findings (refused values
+    // and what does not fit the project's amplifier) and writes the repaired
+    // presets; the fixed findings by preset id.
+    QMultiMap<int, Pxa::ItemGroup> repairAll();
 
 protected:
     QString orderByClause() const override;

@@ -524,9 +524,9 @@ bool PresetManager::finishProjectLoad()
     return repaired;
 }
 
-bool PresetManager::repairStoredPresets(bool amplifierFindings)
+bool PresetManager::repairStoredPresets()
 {
-    const QMultiMap<int, Pxa::ItemGroup> fixed = m_presetList->repairAll(amplifierFindings);
+    const QMultiMap<int, Pxa::ItemGroup> fixed = m_presetList->repairAll();
     for (auto it = fixed.constBegin(); it != fixed.constEnd(); ++it) {
         const int row = m_presetList->rowOfId(it.key());
         QString line = QStringLiteral("Fixing: ") + (row >= 0 ? m_presetList->presetName(row) : QString::number(it.key()));
@@ -761,7 +761,7 @@ void PresetManager::adaptStoredPresets(int dti, int pti)
         }
     }
     m_presetList->refreshAllValidity();
-    repairStoredPresets(true);
+    repairStoredPresets();
 }
 
 // ---- Exports of the working preset ----

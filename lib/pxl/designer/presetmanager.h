@@ -112,9 +112,9 @@ public:
     void applyDeviceTypeDefaults();
     void adaptPresetsToDeviceType();
     // Repairs the stored presets' refused values (a preset of an older
-    // version); with amplifierFindings also what does not fit the project's
-    // amplifier (a conversion to another amplifier mode or device type).
-    bool repairStoredPresets(bool amplifierFindings = false);
+    // version) and what does not fit the project's amplifier (its mode, its
+    // device type, its channels' gains); whether any preset was repaired.
+    bool repairStoredPresets();
 
     // Exports of the working preset; false when a file could not be written
     // (or the preset not converted), with *error (when given) naming the

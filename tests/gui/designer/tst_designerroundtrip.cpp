@@ -1,12 +1,16 @@
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QMap>
+#include <QMessageBox>
+#include <QPointF>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -35,8 +39,9 @@
 
 // What the user edits in the designer survives File > Save Project and File >
 // Open Project: for each editable setting, the demo project (a bridged ZOR
-// 132 with crossover FIRs, measurements and master EQ bands) is opened, the
-// setting is changed through the window, the project saved and opened again,
+// 132 with crossover FIRs, measurements and master EQ bands), or a new DSP
+// amplifier project saved from the window, is opened, the setting is changed
+// through the window, the project saved and opened again,
 // and the whole preset (its XML export, the FIR taps included), the project
 // settings and the drawn curves are the same as before the save.
 namespace {
@@ -50,6 +55,18 @@ struct RoundTripContext
 
 using RoundTripChange = std::function<void(RoundTripContext &)>;
 
+// The project a row starts from.
+enum class RoundTripProject
+{
+    // The demo project: a bridged ZOR 132 with crossover FIRs and
+    // measurements.
+    Demo,
+    // A new project of the second-generation DSP amplifier (device type 176),
+    // made and saved through the window: its presets offer the sampling rate
+    // and the peak limiters' attack and release.
+    DspAmplifier,
+};
+
 struct RoundTripRow
 {
     const char *name;
@@ -62,6 +79,7 @@ struct RoundTripRow
     // that gain is (a FIR left from the former gain misses it by the
     // difference).
     bool keepsTotals = false;
+    RoundTripProject project = RoundTripProject::Demo;
 };
 
 template <typename T>
@@ -90,6 +108,43 @@ void roundTripToSingleEnded(RoundTripContext &c)
     QComboBox *mode = c.window->presetOverview()->bridgingModeBox();
     c.prompter->answer = QMessageBox::Yes;
     chooseComboRow(mode, mode->findText(QStringLiteral("Single Ended")));
+}
+
+// Clicks the tabs of every tab widget around the widget that hide it, as a
+// user does to reach it.
+void roundTripClickTabsTo(QWidget *widget)
+{
+    for (QWidget *child = widget; child && child->parentWidget(); child = child->parentWidget()) {
+        auto *tabs = qobject_cast<QTabWidget *>(child->parentWidget()->parentWidget());
+        const int index = tabs ? tabs->indexOf(child) : -1;
+        if (index >= 0 && tabs->currentIndex() != index)
+            QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(index).center());
+    }
+}
+
+// Types a new value into a spin box found by name under root: the given one,
+// or, where the box already shows it, the other.
+void roundTripRetype(QWidget *root, const QString &name, const QString &value, const QString &otherwise)
+{
+    auto *box = roundTripWidget<QAbstractSpinBox>(root, name);
+    QVERIFY2(box && box->isVisible() && box->isEnabled(), qPrintable(name + QStringLiteral(" is not offered")));
+    typeAndEnter(box, box->text().startsWith(value) ? otherwise : value);
+}
+
+// The limiter editor of the output on the Limiter page, with the type
+// "Simple" picked: the projects' outputs start without a limiter.
+QWidget *roundTripSimpleLimiter(RoundTripContext &c, int output)
+{
+    roundTripShowPage(c.window, QStringLiteral("Limiter"));
+    QWidget *editor = roundTripWidget<QWidget>(c.window, QStringLiteral("limiterEditor%1").arg(output));
+    if (!editor)
+        return nullptr;
+    roundTripClickTabsTo(editor);
+    auto *type = roundTripWidget<QComboBox>(editor, QStringLiteral("limiterTypeSelector"));
+    if (!type || !type->isEnabled())
+        return nullptr;
+    pickComboRow(type, type->findText(QStringLiteral("Simple")));
+    return editor;
 }
 
 const QList<RoundTripRow> &roundTripRows()
@@ -138,6 +193,59 @@ const QList<RoundTripRow> &roundTripRows()
              // 2.00 ft is 85.26 samples at 48 kHz: the nearest even count.
              QCOMPARE(c.rig->manager->workingPreset()->value(Pxa::TIAddr{"device", "input", 0, "delay"}).toInt(), 86);
          }},
+        {"crossover frequency", true,
+         [](RoundTripContext &c) {
+             roundTripShowPage(c.window, QStringLiteral("Crossover"));
+             QWidget *editor = roundTripWidget<QWidget>(c.window, QStringLiteral("firEditor0"));
+             QVERIFY(editor);
+             roundTripRetype(editor, QStringLiteral("highCutOffFrequencyDoubleSpinBox"), QStringLiteral("2500"),
+                             QStringLiteral("1800"));
+         }},
+        {"limiter threshold and time constant", false,
+         [](RoundTripContext &c) {
+             QWidget *editor = roundTripSimpleLimiter(c, 1);
+             QVERIFY(editor);
+             QWidget *peak = roundTripWidget<QWidget>(editor, QStringLiteral("peakLFGroup"));
+             QWidget *rms = roundTripWidget<QWidget>(editor, QStringLiteral("rmsLFGroup"));
+             QVERIFY(peak && rms);
+             roundTripRetype(peak, QStringLiteral("wattBox"), QStringLiteral("120"), QStringLiteral("150"));
+             roundTripRetype(rms, QStringLiteral("timeconstantDoubleSpinBox"), QStringLiteral("3"), QStringLiteral("5"));
+         }},
+        {"device type conversion", false,
+         [](RoundTripContext &c) {
+             auto *selector = roundTripWidget<QComboBox>(c.window, QStringLiteral("deviceTypeSelector"));
+             QVERIFY(selector);
+             c.prompter->answer = QMessageBox::Yes;
+             pickComboRow(selector, selector->findData(131));
+             QCOMPARE(c.rig->manager->deviceTypeId(), 131);
+         },
+         true},
+        {"sampling rate", false,
+         [](RoundTripContext &c) {
+             roundTripShowPage(c.window, QStringLiteral("Speakers"));
+             auto *rate = roundTripWidget<QComboBox>(c.window, QStringLiteral("samplingRateCombo"));
+             QVERIFY(rate && rate->isVisible() && rate->isEnabled());
+             chooseComboRow(rate, rate->findText(QStringLiteral("96 kHz")));
+             QCOMPARE(c.rig->manager->workingPreset()->value(Pxa::TIAddr{"device", "samplerate"}).toInt(), 96000);
+         },
+         false, RoundTripProject::DspAmplifier},
+        {"peak limiter look-ahead, attack, release and hold time", false,
+         [](RoundTripContext &c) {
+             QWidget *editor = roundTripSimpleLimiter(c, 0);
+             QVERIFY(editor);
+             QWidget *peak = roundTripWidget<QWidget>(editor, QStringLiteral("peakLFGroup"));
+             QVERIFY(peak);
+             // The attack applies without look-ahead only.
+             auto *lookahead = roundTripWidget<QCheckBox>(peak, QStringLiteral("lookaheadBox"));
+             QVERIFY(lookahead && lookahead->isVisible() && lookahead->isEnabled());
+             if (lookahead->isChecked())
+                 QTest::mouseClick(lookahead, Qt::LeftButton, {}, QPoint(4, lookahead->height() / 2));
+             QVERIFY(!lookahead->isChecked());
+             roundTripRetype(peak, QStringLiteral("attackBox"), QStringLiteral("300"), QStringLiteral("400"));
+             roundTripRetype(peak, QStringLiteral("releaseBox"), QStringLiteral("20"), QStringLiteral("30"));
+             roundTripRetype(peak, QStringLiteral("holdTimeBox"), QStringLiteral("40"), QStringLiteral("60"));
+         },
+         false, RoundTripProject::DspAmplifier},
         {"output delay", true,
          [](RoundTripContext &c) {
              roundTripShowPage(c.window, QStringLiteral("EQ / Gain"));
@@ -177,10 +285,11 @@ QStringList roundTripDrawnCurves(ZorDeveloperWindow *window)
     return lines;
 }
 
-// The level of each output's drawn total at 10 kHz, by output.
-QMap<int, double> roundTripTotalsAt10k(ZorDeveloperWindow *window)
+// Each output's drawn total at its first point from 10 kHz on (frequency in
+// Hz, level in dB), by output.
+QMap<int, QPointF> roundTripTotalsAt10k(ZorDeveloperWindow *window)
 {
-    QMap<int, double> levels;
+    QMap<int, QPointF> levels;
     PlotGroup *group = window->plotGroup();
     for (const Pxl::FullCurveId &id : group->shownCurves()) {
         if (id.type() != Pxl::FullCurveId::Net || id.side() != Pxl::FullCurveId::OutputSide)
@@ -188,7 +297,7 @@ QMap<int, double> roundTripTotalsAt10k(ZorDeveloperWindow *window)
         const QwtPlotCurve *curve = group->amplitudePlot()->curve(id);
         for (size_t i = 0; curve && i < curve->dataSize(); ++i) {
             if (curve->sample(int(i)).x() >= 10000.0) {
-                levels.insert(id.index(), curve->sample(int(i)).y());
+                levels.insert(id.index(), curve->sample(int(i)));
                 break;
             }
         }
@@ -259,7 +368,8 @@ void TestDesignerRoundTrip::editedSettingsSurviveSaveAndOpen()
     const RoundTripRow &step = roundTripRows().at(row);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("line.zorp"));
-    QCOMPARE(ScenarioFiles::makeDemoProject(path), QString());
+    if (step.project == RoundTripProject::Demo)
+        QCOMPARE(ScenarioFiles::makeDemoProject(path), QString());
     RecordingPrompterGuard prompter;
     DesignerWindowRig rig;
     ZorDeveloperWindow *window = rig.open();
@@ -270,6 +380,21 @@ void TestDesignerRoundTrip::editedSettingsSurviveSaveAndOpen()
     auto *newAction = window->findChild<QAction *>(QStringLiteral("newProjectAction"));
     auto *saveAction = window->findChild<QAction *>(QStringLiteral("saveAction"));
     QVERIFY(openAction && newAction && saveAction);
+    if (step.project == RoundTripProject::DspAmplifier) {
+        // A new project of the DSP amplifier ("Start a new Project"), saved as
+        // the file the row opens.
+        auto *selector = roundTripWidget<QComboBox>(window, QStringLiteral("deviceTypeSelector"));
+        auto *saveAsAction = window->findChild<QAction *>(QStringLiteral("saveProjectAsAction"));
+        QVERIFY(selector && saveAsAction);
+        prompter->answer = QMessageBox::No;
+        pickComboRow(selector, selector->findData(176));
+        QCOMPARE(rig.manager->deviceTypeId(), 176);
+        prompter->fileAnswer = path;
+        saveAsAction->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path) && !pm->projectDirty(), 120000);
+        prompter->answer = QMessageBox::NoButton;
+        prompter->boxes.clear();
+    }
     const auto open = [&] {
         prompter->fileAnswer = path;
         openAction->trigger();
@@ -298,23 +423,36 @@ void TestDesignerRoundTrip::editedSettingsSurviveSaveAndOpen()
     const QString presetBefore = dir.filePath(QStringLiteral("before.xml"));
     QVERIFY2(rig.manager->exportPresetXml(presetBefore, nullptr), "the preset before the change");
     const QStringList settingsBefore = roundTripSettings(rig.database->projectSettings());
-    const QMap<int, double> totalsBefore = roundTripTotalsAt10k(window);
+    const QMap<int, QPointF> totalsBefore = roundTripTotalsAt10k(window);
     step.change(context);
     if (QTest::currentTestFailed())
         return;
     QVERIFY(roundTripIdle(rig, window));
     QVERIFY2(pm->projectDirty(), "the change marks the project changed");
     if (step.keepsTotals) {
-        const QMap<int, double> totals = roundTripTotalsAt10k(window);
+        const QMap<int, QPointF> totals = roundTripTotalsAt10k(window);
         QVERIFY2(!totalsBefore.isEmpty(), "no output's total is drawn");
         for (auto it = totalsBefore.cbegin(); it != totalsBefore.cend(); ++it) {
             QVERIFY2(totals.contains(it.key()), qPrintable(QStringLiteral("Out %1 has no total").arg(it.key() + 1)));
-            QVERIFY2(std::abs(totals.value(it.key()) - it.value()) < 0.1,
+            QVERIFY2(std::abs(totals.value(it.key()).y() - it.value().y()) < 0.1,
                      qPrintable(QStringLiteral("Out %1 at 10 kHz: %2 dB, before %3 dB")
                                     .arg(it.key() + 1)
-                                    .arg(totals.value(it.key()))
-                                    .arg(it.value())));
+                                    .arg(totals.value(it.key()).y())
+                                    .arg(it.value().y())));
         }
+        // The tweeter's total is its crossover target: 100 dB through a
+        // 4th-order Linkwitz-Riley high-pass at 2 kHz, |H| = r^4 / (1 + r^4)
+        // with r = f / 2 kHz (-0.014 dB at 10 kHz). A FIR left from another
+        // gain misses it by the gains' difference (6 dB and more); 0.1 dB is
+        // what the 512-tap design reaches there.
+        const QPointF tweeter = totals.value(1);
+        const double r4 = std::pow(tweeter.x() / 2000.0, 4.0);
+        const double target = 100.0 + 20.0 * std::log10(r4 / (1.0 + r4));
+        QVERIFY2(std::abs(tweeter.y() - target) < 0.1,
+                 qPrintable(QStringLiteral("Out 2 at %1 Hz: %2 dB, the target %3 dB")
+                                .arg(tweeter.x())
+                                .arg(tweeter.y())
+                                .arg(target)));
     }
     // Outputs the change made show their totals too, as after the reopening.
     roundTripShowOutputTotals(window);

@@ -197,12 +197,10 @@ void TestProjectLists::validityRefresh()
     QVERIFY(project->loadProject(fixture(8)));
     project->reloadModels();
     PresetListSqlModel *model = project->presetModel();
-    // The fixture holds the plain default preset, whose amplifier values are
-    // not those of the fixture's amplifier: the amplifier checks find them,
-    // and the repair brings them in line.
-    QVERIFY(!model->findingsOf(9).isEmpty());
-    model->repairAll();
+    // The fixture holds the preset that a new project of its amplifier
+    // stores: the checks find nothing and the repair changes nothing.
     QVERIFY(model->findingsOf(9).isEmpty());
+    QVERIFY(model->repairAll().isEmpty());
     QSignalSpy spy(model, &QAbstractItemModel::dataChanged);
     QVERIFY(!model->refreshValidity(model->presetAt(0), 0));
     QCOMPARE(spy.count(), 0);
@@ -236,9 +234,7 @@ void TestProjectLists::repairAll()
     QVERIFY(project->loadProject(fixture(8)));
     project->reloadModels();
     PresetListSqlModel *model = project->presetModel();
-    // The fixture's preset brought to the fixture's amplifier first (see
-    // validityRefresh).
-    model->repairAll();
+    // The fixture's preset fits the fixture's amplifier (see validityRefresh).
     QVERIFY(model->findingsOf(9).isEmpty());
     // A value its description refuses, put into the tree past the checks.
     Pxa::DPreset *preset = model->presetAt(0);

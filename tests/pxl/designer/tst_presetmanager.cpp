@@ -1,10 +1,12 @@
 #include <QtTest>
+#include <QFile>
 #include <QSqlQuery>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <memory>
 
 #include <cmath>
 
@@ -57,6 +59,7 @@ class TestPresetManager : public QObject
 private slots:
     void initTestCase();
     void newProjectHasOneUnnamedPreset();
+    void fixturePresetIsWhatNewProjectsStore();
     void demoProjectDrawsItsTwoWays();
     void outputsFollowTheirChannelKinds_data();
     void outputsFollowTheirChannelKinds();
@@ -94,6 +97,29 @@ void TestPresetManager::newProjectHasOneUnnamedPreset()
     QString text;
     QDebug(&text) << rig.manager->workingPresetAddr();
     QCOMPARE(text.trimmed(), QStringLiteral("QPair(QObject(0x0),-1)"));
+}
+
+// The preset that the project fixtures hold (tests/support/projectfiles) is
+// the one a new project of their device type stores, so that opening a
+// fixture repairs nothing. It is this test's output: run with
+// HALCYRA_WRITE_PROJECT_PRESET=1 it writes the file anew (then checks it).
+void TestPresetManager::fixturePresetIsWhatNewProjectsStore()
+{
+    DesignerRig rig;
+    QCOMPARE(rig.manager->deviceTypeId(), ProjectFiles::presetDeviceType());
+    const QByteArray stored = rig.database->presetModel()->xmlAt(0);
+    QVERIFY(stored.startsWith("<?xml"));
+    // What a new project stores passes the checks of an opened project.
+    const std::unique_ptr<Pxa::DPreset> preset = rig.manager->presetCopyAt(0, false);
+    QCOMPARE(Pxl::amplifierErrors(*preset).size(), 0);
+    QFile file(ProjectFiles::presetPath());
+    if (qEnvironmentVariableIntValue("HALCYRA_WRITE_PROJECT_PRESET") == 1) {
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(stored), qint64(stored.size()));
+        file.close();
+    }
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+    QCOMPARE(file.readAll(), stored);
 }
 
 void TestPresetManager::sameRowDoesNothing()
