@@ -168,8 +168,7 @@ void ZorManagerWindow::toggleCustomControllerWindow(const Pxl::Cus::OverviewMode
         connect(window, &AbstractControllerWindow::windowClosed, this, [model, guard]() {
             if (!guard || !model)
                 return;
-            if (QObject *action = model->action(guard.data(), Pxl::Cus::OverviewModel::ToggleAction))
-                action->setProperty("checked", false);
+            model->setActionChecked(guard.data(), Pxl::Cus::OverviewModel::ToggleAction, false);
         });
         m_cusConWindows.insert(controller, window);
         watchCustomController(controller);
