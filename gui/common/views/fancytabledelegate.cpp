@@ -19,7 +19,6 @@
 #include "common/views/rowwisehovertableview.h"
 #include "common/views/styleduserpresetdecorations.h"
 #include "pxl/core/rowcommand.h"
-#include "pxl/libraries/rowaction.h"
 
 namespace PxaGui {
 
@@ -36,77 +35,75 @@ QString cellKind(const QModelIndex &index)
     return index.data(EditorTypeRole).toString();
 }
 
-QAction *entryFor(QObject *object)
+} // namespace
+
+void showRowCommand(QAction *action, const Pxl::RowCommand &command)
 {
-    if (auto *action = qobject_cast<QAction *>(object))
-        return action;
-    auto *rowAction = qobject_cast<Pxl::RowAction *>(object);
-    if (!rowAction)
-        return nullptr;
-    // One entry per row action, living as long as it does.
-    auto *entry = rowAction->findChild<QAction *>(QString(), Qt::FindDirectChildrenOnly);
-    if (!entry) {
-        entry = new QAction(rowAction);
-        QObject::connect(entry, &QAction::triggered, rowAction, &Pxl::RowAction::trigger);
-    }
-    entry->setIcon(rowAction->icon());
-    entry->setText(rowAction->text());
-    entry->setSeparator(rowAction->isSeparator());
-    entry->setVisible(rowAction->isVisible());
-    entry->setEnabled(rowAction->isEnabled());
-    entry->setCheckable(rowAction->isCheckable());
-    entry->setChecked(rowAction->isChecked());
-    return entry;
+    action->setSeparator(command.isSeparator());
+    action->setVisible(command.visible);
+    if (command.isSeparator())
+        return;
+    action->setText(command.text);
+    action->setEnabled(command.enabled);
+    action->setCheckable(command.checkable);
+    action->setChecked(command.checked);
 }
 
-QList<QAction *> commandActions(const QModelIndex &index, const Pxl::RowCommands &commands, QObject *parent)
+QAction *rowCommandAction(const QModelIndex &index, const Pxl::RowCommand &command, QObject *parent)
 {
+    auto *action = new QAction(parent);
+    showRowCommand(action, command);
+    if (command.isSeparator())
+        return action;
+    if (!command.iconName.isEmpty())
+        action->setIcon(styledDecorationIcon(command.iconName));
     const QPersistentModelIndex cell(index);
     const QPointer<QAbstractItemModel> model = const_cast<QAbstractItemModel *>(index.model());
-    QList<QAction *> actions;
-    for (const Pxl::RowCommand &command : commands) {
-        auto *action = new QAction(parent);
-        action->setSeparator(command.isSeparator());
-        action->setVisible(command.visible);
-        if (!command.isSeparator()) {
-            action->setText(command.text);
-            if (!command.iconName.isEmpty())
-                action->setIcon(styledDecorationIcon(command.iconName));
-            action->setEnabled(command.enabled);
-            const int id = command.id;
-            QObject::connect(action, &QAction::triggered, action, [model, cell, id] {
-                if (model && cell.isValid())
-                    model->setData(cell, id, Pxl::RunRowCommandRole);
-            });
-        }
-        actions.append(action);
-    }
-    return actions;
+    const int id = command.id;
+    QObject::connect(action, &QAction::triggered, action, [model, cell, id] {
+        if (model && cell.isValid())
+            model->setData(cell, id, Pxl::RunRowCommandRole);
+    });
+    return action;
 }
-
-} // namespace
 
 QList<QAction *> menuActionsFor(const QModelIndex &index, int role, QObject *parent)
 {
     const QVariant data = index.data(role);
-    if (data.userType() == qMetaTypeId<Pxl::RowCommands>())
-        return commandActions(index, data.value<Pxl::RowCommands>(), parent);
+    QList<QAction *> actions;
+    if (data.userType() == qMetaTypeId<Pxl::RowCommands>()) {
+        for (const Pxl::RowCommand &command : data.value<Pxl::RowCommands>())
+            actions.append(rowCommandAction(index, command, parent));
+        return actions;
+    }
+    if (data.userType() == qMetaTypeId<QList<QAction *>>())
+        return data.value<QList<QAction *>>();
     QList<QObject *> objects;
-    if (data.userType() == qMetaTypeId<QList<QAction *>>()) {
-        for (QAction *action : data.value<QList<QAction *>>())
-            objects.append(action);
-    } else if (data.userType() == qMetaTypeId<QList<QObject *>>()) {
+    if (data.userType() == qMetaTypeId<QList<QObject *>>()) {
         objects = data.value<QList<QObject *>>();
     } else {
         for (const QVariant &entry : data.toList())
             objects.append(entry.value<QObject *>());
     }
-    QList<QAction *> actions;
     for (QObject *object : qAsConst(objects)) {
-        if (QAction *action = entryFor(object))
+        if (auto *action = qobject_cast<QAction *>(object))
             actions.append(action);
     }
     return actions;
+}
+
+void fillMenuWhenShown(QMenu *menu, const QModelIndex &index, int role)
+{
+    // The entries follow the cell's data each time the menu opens.
+    const QPersistentModelIndex cell(index);
+    const auto fill = [menu, cell, role] {
+        // Entries made for the menu are its children and go with clear().
+        menu->clear();
+        if (cell.isValid())
+            menu->addActions(menuActionsFor(cell, role, menu));
+    };
+    fill();
+    QObject::connect(menu, &QMenu::aboutToShow, menu, fill);
 }
 
 FancyTableDelegate::FancyTableDelegate(QAbstractItemView *view)
@@ -193,10 +190,16 @@ bool FancyTableDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, c
 {
     if (cellKind(index) == kButton && (index.flags() & Qt::ItemIsEnabled)
         && event->type() == QEvent::MouseButtonRelease) {
-        if (auto *action = qobject_cast<QAction *>(index.data(ButtonActionRole).value<QObject *>()))
-            action->trigger();
-        else
+        const QVariant action = index.data(ButtonActionRole);
+        if (action.userType() == qMetaTypeId<Pxl::RowCommand>()) {
+            const Pxl::RowCommand command = action.value<Pxl::RowCommand>();
+            if (command.enabled && !command.isSeparator())
+                model->setData(index, command.id, Pxl::RunRowCommandRole);
+        } else if (auto *own = qobject_cast<QAction *>(action.value<QObject *>())) {
+            own->trigger();
+        } else {
             model->setData(index, QVariant(), Qt::EditRole);
+        }
         return true;
     }
     return QStyledItemDelegate::editorEvent(event, model, option, index);
@@ -206,15 +209,7 @@ QPushButton *FancyTableDelegate::createMenuButton(const QModelIndex &index) cons
 {
     auto *button = new QPushButton(index.data(Qt::DecorationRole).value<QIcon>(), index.data(Qt::DisplayRole).toString());
     auto *menu = new QMenu(button);
-    // The entries follow the actions' state each time the menu opens.
-    const QPersistentModelIndex cell(index);
-    const auto fill = [menu, cell] {
-        // Entries made for the menu are its children and go with clear().
-        menu->clear();
-        menu->addActions(menuActionsFor(cell, EditorItemsRole, menu));
-    };
-    fill();
-    connect(menu, &QMenu::aboutToShow, menu, fill);
+    fillMenuWhenShown(menu, index, EditorItemsRole);
     button->setMenu(menu);
     return button;
 }

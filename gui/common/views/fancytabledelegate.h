@@ -4,25 +4,42 @@
 
 class QAbstractItemView;
 class QAction;
+class QMenu;
 class QPushButton;
+
+namespace Pxl {
+struct RowCommand;
+}
 
 namespace PxaGui {
 
+// Shows the row command's text, state and visibility on the action (all but
+// its icon, which rowCommandAction sets once).
+void showRowCommand(QAction *action, const Pxl::RowCommand &command);
+
+// An action, child of parent, that shows the row command with its icon from
+// the application style and hands it back to the cell's model
+// (RunRowCommandRole on the cell) when triggered.
+QAction *rowCommandAction(const QModelIndex &index, const Pxl::RowCommand &command, QObject *parent);
+
 // The menu entries of a menu cell or a row (the cell's data of that role):
 // QActions of a model of the windows (a list of QAction pointers, of QObject
-// pointers or of variants that each hold one) are their own entries; a row
-// action of a model below the widgets (Pxl::RowAction) has an entry of its own
-// (made at the first call, living as long as the row action) that triggers it
-// and shows its state as it is at this call; row commands (Pxl::RowCommands)
-// become new entries, children of parent, that hand the chosen command back to
-// the cell's model (RunRowCommandRole). Other entries are left out.
+// pointers or of variants that each hold one) are their own entries; row
+// commands (Pxl::RowCommands) become new entries, children of parent
+// (rowCommandAction). Other entries are left out.
 QList<QAction *> menuActionsFor(const QModelIndex &index, int role, QObject *parent);
+
+// Fills the menu with the entries of the cell's data of that role
+// (menuActionsFor) now and each time it opens, so that they show the state
+// the model gives at that moment.
+void fillMenuWhenShown(QMenu *menu, const QModelIndex &index, int role);
 
 // A delegate whose editors, buttons and menus are chosen by the model through
 // the delegate roles (see delegateroles.h): value lists and offered models are
 // edited in combo boxes whose choice is committed at once, "scalar" cells in
 // spin boxes with the cell's range, resolution and unit, "button" cells trigger
-// their action on a click and "menu" cells carry a push button with the menu.
+// their action or hand back their row command on a click, and "menu" cells
+// carry a push button with the menu.
 class FancyTableDelegate : public QStyledItemDelegate
 {
     Q_OBJECT

@@ -1,6 +1,9 @@
 #pragma once
 
-#include <QAction>
+#include <QColor>
+#include <QIcon>
+#include <QSize>
+#include <QString>
 
 #include "pxl/cuscon/modeldecorations.h"
 #include "pxl/libraries/userpresetlistdecorations.h"
@@ -34,18 +37,10 @@ public:
     }
 };
 
-// The custom-controller models' decorations, with the style's alert colours;
-// their row actions are QActions (so that menu cells and context menus can
-// hold them).
+// The custom-controller models' decorations, with the style's alert colours.
 class StyledCusConModelDecorations : public StyledDecorations<Pxl::Cus::ModelDecorations>
 {
 public:
-    QObject *createAction(const QString &text, const QString &iconName, bool separator) const override
-    {
-        auto *action = new QAction(icon(iconName), text);
-        action->setSeparator(separator);
-        return action;
-    }
     QColor semiAlertTextColour() const override;
     QColor alertTextColour() const override;
 };

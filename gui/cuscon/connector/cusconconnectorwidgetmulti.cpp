@@ -189,7 +189,7 @@ void CusConConnectorWidgetMulti::showConnectionsMenu(const QPoint &pos)
     const QModelIndex index = m_connsTable->indexAt(pos);
     if (!index.isValid() || index.column() != 0)
         return;
-    const auto uniqueId = static_cast<uint32_t>(index.data(Qt::UserRole + 1).toUInt());
+    const auto uniqueId = static_cast<uint32_t>(index.data(Pxl::Cus::ConnectionModel::UniqueIdRole).toUInt());
     // Shown without blocking; it goes away once closed.
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("replaceDeviceMenu"));

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 
+#include "pxl/core/itemroles.h"
 #include "pxl/core/logcategories.h"
 #include "pxl/cuscon/devicemodels.h"
 
@@ -61,7 +62,7 @@ void CusConDefinitionWidgetMeter::setConnectionModel(Pxl::Cus::ConnectionModel *
         qCWarning(Pxl::lcCusCon) << "LevelMeter model has" << model->rowCount() << "connections";
     auto *devices = qobject_cast<QAbstractItemModel *>(
         model->index(0, Pxl::Cus::ConnectionModel::DeviceColumn)
-            .data(Pxl::Cus::ConnectionModel::EditorItemsRole)
+            .data(Pxl::EditorItemsRole)
             .value<QObject *>());
     {
         UpdateGuard guard(m_updating);
@@ -94,8 +95,8 @@ void CusConDefinitionWidgetMeter::fillChannels()
 {
     m_channelSelector->clear();
     const QModelIndex cell = m_model->index(0, Pxl::Cus::ConnectionModel::AddressColumn);
-    const QStringList texts = cell.data(Pxl::Cus::ConnectionModel::EditorItemsRole).toStringList();
-    const QVariantList values = cell.data(Pxl::Cus::ConnectionModel::EditorValuesRole).toList();
+    const QStringList texts = cell.data(Pxl::EditorItemsRole).toStringList();
+    const QVariantList values = cell.data(Pxl::EditorValuesRole).toList();
     QStringList valueTexts;
     for (int i = 0; i < texts.size() && i < values.size(); ++i) {
         m_channelSelector->addItem(texts.at(i), values.at(i));

@@ -11,6 +11,7 @@
 
 #include "pxa/presetlist/presetinfolist.h"
 #include "pxa/request/abstractrequest.h"
+#include "pxl/core/itemroles.h"
 #include "pxl/devicemanager/abstractdeviceoverviewmodel.h"
 
 class QAction;
@@ -39,10 +40,11 @@ public:
 
     enum Role {
         ConnectionInfoRole = Qt::UserRole,
-        CellKindRole,
-        ChoicesRole,
+        // The roles the overview delegate reads, shared with the custom-controller table.
+        CellKindRole = Pxl::OverviewCellKindRole,
+        ChoicesRole = Pxl::OverviewChoicesRole,
         ChoiceValuesRole,
-        BusyRole,
+        BusyRole = Pxl::OverviewBusyRole,
         SyncAvailableRole,
         SyncManagerRole,
         PresetLibraryProblemRole,

@@ -14,9 +14,11 @@
 #include <cmath>
 
 #include "common/indicators/actionpushbutton.h"
+#include "common/views/fancytabledelegate.h"
 #include "common/views/fixedrelativecolumnsizetableview.h"
 #include "common/styleparams/globalstyleparams.h"
 #include "manager/overview/deviceoverviewmodel.h"
+#include "pxl/core/rowcommand.h"
 
 namespace {
 
@@ -25,20 +27,22 @@ QString cellKind(const QModelIndex &index)
     return index.data(DeviceOverviewModel::CellKindRole).toString();
 }
 
-// The entries of a "menu" cell: the device table gives its actions as
-// QAction pointers, the custom-controller table (whose model lives below the
-// widgets) as QObject pointers.
-QList<QAction *> menuActionsOf(const QModelIndex &index)
+// The button of a "button" cell: over the model's QAction (the device table)
+// or over an action made for the row command the model offers (the
+// custom-controller table), a child of the button, that shows the command's
+// state as the model gives it at each paint.
+ActionPushButton *actionButton(const QModelIndex &index)
 {
-    const QVariant choices = index.data(DeviceOverviewModel::ChoicesRole);
-    if (choices.userType() == qMetaTypeId<QList<QAction *>>())
-        return choices.value<QList<QAction *>>();
-    QList<QAction *> actions;
-    for (QObject *object : choices.value<QList<QObject *>>()) {
-        if (auto *action = qobject_cast<QAction *>(object))
-            actions.append(action);
+    const QVariant choice = index.data(DeviceOverviewModel::ChoicesRole);
+    if (choice.userType() == qMetaTypeId<Pxl::RowCommand>()) {
+        auto *button = new ActionPushButton(QIcon());
+        QAction *action = PxaGui::rowCommandAction(index, choice.value<Pxl::RowCommand>(), button);
+        button->setIcon(action->icon());
+        button->setAction(action);
+        return button;
     }
-    return actions;
+    auto *action = qobject_cast<QAction *>(choice.value<QObject *>());
+    return action ? new ActionPushButton(action, action->icon()) : nullptr;
 }
 
 const QIcon &warningIcon()
@@ -95,9 +99,8 @@ void ZorDeviceOverviewDelegate::paint(QPainter *painter, const QStyleOptionViewI
     } else if (kind == QLatin1String("button")) {
         QWidget *widget = m_view->indexWidget(index);
         if (!widget) {
-            auto *action = qobject_cast<QAction *>(index.data(DeviceOverviewModel::ChoicesRole).value<QObject *>());
-            if (action) {
-                widget = new ActionPushButton(action, action->icon());
+            widget = actionButton(index);
+            if (widget) {
                 m_view->setIndexWidget(index, widget);
                 // The column is at least as wide, and the rows as high, as the
                 // button needs for its text at the current scale.
@@ -113,8 +116,12 @@ void ZorDeviceOverviewDelegate::paint(QPainter *painter, const QStyleOptionViewI
         }
         // The cell decides as well as the action: a disabled cell keeps its
         // button disabled whatever the action says later.
-        if (auto *button = qobject_cast<ActionPushButton *>(widget))
+        if (auto *button = qobject_cast<ActionPushButton *>(widget)) {
+            const QVariant choice = index.data(DeviceOverviewModel::ChoicesRole);
+            if (button->action() && choice.userType() == qMetaTypeId<Pxl::RowCommand>())
+                PxaGui::showRowCommand(button->action(), choice.value<Pxl::RowCommand>());
             button->setAllowed(enabled);
+        }
         else if (widget)
             widget->setEnabled(enabled);
     } else {
@@ -123,7 +130,7 @@ void ZorDeviceOverviewDelegate::paint(QPainter *painter, const QStyleOptionViewI
             auto *button = new QPushButton;
             button->setIcon(GlobalStyleParams::instance()->icon(QStringLiteral("gear32"), true, QString()));
             auto *menu = new QMenu(button);
-            menu->addActions(menuActionsOf(index));
+            PxaGui::fillMenuWhenShown(menu, index, DeviceOverviewModel::ChoicesRole);
             button->setMenu(menu);
             m_view->setIndexWidget(index, button);
             widget = button;

@@ -10,7 +10,9 @@ class QAbstractItemView;
 // Draws the device overview and turns its cells into live controls, by the
 // kind each cell reports: value lists edited in a combo box, a click target
 // for the inconsistent preset cell, a busy animation beside the connection, a
-// warning icon beside the name and push buttons carrying the row's actions.
+// warning icon beside the name and push buttons carrying the row's actions
+// (the model's QActions, or actions made for its row commands, which hand the
+// chosen command back to the model).
 class ZorDeviceOverviewDelegate : public QStyledItemDelegate
 {
     Q_OBJECT

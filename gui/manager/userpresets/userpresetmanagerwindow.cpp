@@ -30,7 +30,7 @@ UserPresetManagerWindow::UserPresetManagerWindow(Pxl::SyncManagerBase *syncManag
     setUpForm();
     m_newPresetButton->setIcon(GlobalStyleParams::instance()->icon(QStringLiteral("plus32"), false, QString()));
 
-    // The list's row actions must be QActions for the table's menu cells.
+    // The list's icons, colours and cell sizes come from the application style.
     static const auto decorations = std::make_shared<const PxaGui::StyledUserPresetListDecorations>();
     if (model)
         model->setDecorations(decorations);

@@ -178,8 +178,7 @@ void ManagerCusConActions::toggleWindow(const Pxl::Cus::OverviewModel::Entry *en
         connect(window, &AbstractControllerWindow::windowClosed, this, [model, guard]() {
             if (!guard || !model)
                 return;
-            if (QObject *action = model->action(guard.data(), Pxl::Cus::OverviewModel::ToggleAction))
-                action->setProperty("checked", false);
+            model->setActionChecked(guard.data(), Pxl::Cus::OverviewModel::ToggleAction, false);
         });
         m_windows.insert(controller, window);
         watch(controller);

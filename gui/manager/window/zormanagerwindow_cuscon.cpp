@@ -15,7 +15,7 @@
 
 void ZorManagerWindow::setUpCustomControllers()
 {
-    // The table's button cells draw and run QActions with the style's icons.
+    // The table's button cells take their icons, colours and sizes from the style.
     Pxl::Cus::ModelDecorations::install(std::make_shared<const PxaGui::StyledCusConModelDecorations>());
     m_cusConOverviewModel = new Pxl::Cus::OverviewModel(m_cusConManager, this);
     m_ui->cusconTableView->setModel(m_cusConOverviewModel);

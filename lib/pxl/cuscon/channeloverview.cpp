@@ -5,6 +5,8 @@
 #include "pxa/deviceinterface/device.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/repo/presetfunctions.h"
+#include "pxl/core/itemroles.h"
+#include "pxl/core/rowcommand.h"
 #include "pxl/cuscon/connectionmodel.h"
 #include "pxl/cuscon/cusconfunctions.h"
 #include "pxl/cuscon/devicemodels.h"
@@ -20,14 +22,8 @@ struct ChannelOverview::Entry
 {
     Pxa::Device *device = nullptr;
     Pxa::TIAddr address;
-    std::unique_ptr<QObject> addAction;
-
-    ~Entry()
-    {
-        // The action may be the one whose trigger rebuilt the table.
-        if (QObject *action = addAction.release())
-            action->deleteLater();
-    }
+    // The Add button's command.
+    RowCommand addAction;
 };
 
 namespace {
@@ -158,10 +154,9 @@ void ChannelOverview::addDevice(SyncManagerBase *syncManager)
         auto entry = std::make_unique<Entry>();
         entry->device = device;
         entry->address = Pxa::inputAddress(i);
-        entry->addAction.reset(ModelDecorations::instance().createAction(tr("Add"), QStringLiteral("plus32"), false));
-        const Pxa::TIAddr address = entry->address;
-        onActionTriggered(entry->addAction.get(), this,
-                          [this, device, address](bool) { emit addChannelRequested(device, address); });
+        entry->addAction.id = AddChannelCommand;
+        entry->addAction.text = tr("Add");
+        entry->addAction.iconName = QStringLiteral("plus32");
         m_entries.push_back(std::move(entry));
     }
 }
@@ -193,10 +188,23 @@ QVariant ChannelOverview::data(const QModelIndex &index, int role) const
     case EditorTypeRole:
         return column == AddColumn ? QVariant(QStringLiteral("button")) : QVariant();
     case ButtonActionRole:
-        return column == AddColumn ? QVariant::fromValue<QObject *>(entry.addAction.get()) : QVariant();
+        return column == AddColumn ? QVariant::fromValue(entry.addAction) : QVariant();
     default:
         return QVariant();
     }
+}
+
+bool ChannelOverview::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (handedBackCommand(value, role) != AddChannelCommand || !index.isValid() || index.column() != AddColumn
+        || !(flags(index) & Qt::ItemIsEnabled))
+        return false;
+    // The receiver's change may rebuild the table: the entry is read first.
+    const Entry &entry = *m_entries.at(size_t(index.row()));
+    Pxa::Device *device = entry.device;
+    const Pxa::TIAddr address = entry.address;
+    emit addChannelRequested(device, address);
+    return true;
 }
 
 void ChannelOverview::setConnectionModel(ConnectionModel *model)

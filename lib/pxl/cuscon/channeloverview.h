@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QMetaObject>
 #include <QPointer>
+#include <QVariant>
 #include <QVector>
 
 #include <memory>
@@ -25,14 +26,16 @@ class DeviceSelectionModel;
 
 // Every input channel of every selectable second-generation amplifier, with
 // the EQ bands still free on it for the selected control and an Add button
-// that asks for a connection of that control to the channel. Follows the
-// amplifiers' presets, so names and the channel list stay current.
+// (a row command) that asks for a connection of that control to the
+// channel. Follows the amplifiers' presets, so names and the channel list
+// stay current.
 class ChannelOverview : public QAbstractTableModel
 {
     Q_OBJECT
 public:
     enum Column { DeviceColumn = 0, AddressColumn = 1, FreeEqsColumn = 2, AddColumn = 3, ColumnCount = 4 };
-    enum Role { EditorTypeRole = 512, ButtonActionRole = 515 };
+    // The id of a row's Add command.
+    static constexpr int AddChannelCommand = 0;
     // A control takes at most this many connections.
     static constexpr int MaxConnections = 250;
 
@@ -44,6 +47,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    // RunRowCommandRole with the Add command's id on an enabled Add cell asks
+    // for the connection (addChannelRequested).
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
 
     // The selected control's connections; null when no control is selected.
     void setConnectionModel(ConnectionModel *model);

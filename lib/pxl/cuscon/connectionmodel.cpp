@@ -8,6 +8,8 @@
 
 #include "pxa/deviceinterface/device.h"
 #include "pxa/repo/presetfunctions.h"
+#include "pxl/core/itemroles.h"
+#include "pxl/core/rowcommand.h"
 #include "pxl/core/logcategories.h"
 #include "pxl/cuscon/cusconeqat.h"
 #include "pxl/cuscon/cusconfunctions.h"
@@ -25,7 +27,8 @@ struct ConnectionModel::Row
 {
     quint32 deviceUniqueId = 0;
     Pxa::TIAddr address;
-    std::unique_ptr<QObject> removeAction;
+    // The remove button's command: running it removes the row.
+    RowCommand removeAction;
     QVector<QMetaObject::Connection> watchConnections;
     QMetaObject::Connection onlineConnection;
     QMetaObject::Connection linkConnection;
@@ -113,25 +116,19 @@ void ConnectionModel::makeRow(const Pxa::CusConConnection &connection)
     auto row = std::make_unique<Row>();
     row->deviceUniqueId = connection.deviceUniqueId;
     row->address = connection.address;
-    row->removeAction.reset(ModelDecorations::instance().createAction(tr("Remove"), QStringLiteral("minus32"), false));
-    const Row *raw = row.get();
-    onActionTriggered(row->removeAction.get(), this, [this, raw](bool) { removeRow(raw); });
+    row->removeAction.id = RemoveConnectionCommand;
+    row->removeAction.text = tr("Remove");
+    row->removeAction.iconName = QStringLiteral("minus32");
     reconnectRow(*row);
     m_rows.push_back(std::move(row));
 }
 
-void ConnectionModel::removeRow(const Row *row)
+void ConnectionModel::removeConnection(int r)
 {
-    const int r = rowOf(row);
-    if (r < 0)
+    if (r < 0 || r >= rowCount())
         return;
     beginRemoveRows(QModelIndex(), r, r);
-    // The row's action is what called here; it goes once the event loop is back.
-    std::unique_ptr<Row> gone = std::move(m_rows[size_t(r)]);
     m_rows.erase(m_rows.begin() + r);
-    gone->disconnectAll();
-    if (QObject *action = gone->removeAction.release())
-        action->deleteLater();
     endRemoveRows();
 }
 
@@ -461,7 +458,7 @@ QVariant ConnectionModel::data(const QModelIndex &index, int role) const
         }
         return QVariant();
     case ButtonActionRole:
-        return column == RemoveColumn ? QVariant::fromValue<QObject *>(row.removeAction.get()) : QVariant();
+        return column == RemoveColumn ? QVariant::fromValue(row.removeAction) : QVariant();
     default:
         return QVariant();
     }
@@ -470,6 +467,11 @@ QVariant ConnectionModel::data(const QModelIndex &index, int role) const
 bool ConnectionModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
     qCDebug(lcCusCon) << "setData:" << index << value << role;
+    if (index.isValid() && index.column() == RemoveColumn
+        && handedBackCommand(value, role) == RemoveConnectionCommand) {
+        removeConnection(index.row());
+        return true;
+    }
     if (!index.isValid() || role != Qt::EditRole)
         return false;
     Row &row = *m_rows.at(size_t(index.row()));

@@ -39,11 +39,9 @@ public:
     enum Role {
         SyncingRole = Qt::UserRole,
         UniqueIdRole = Qt::UserRole + 1,
-        EditorTypeRole = 512,
-        EditorItemsRole = 513,
-        EditorValuesRole = 514,
-        ButtonActionRole = 515,
     };
+    // The id of a row's remove command.
+    static constexpr int RemoveConnectionCommand = 0;
     enum DeviceState { NoDevice = 0, Ready = 1, Syncing = 2, OutOfSync = 3, Offline = 4 };
     Q_ENUM(DeviceState)
     enum ChannelState { Valid = 0, Inactive = 1, Duplicate = 2, NotEnoughEqs = 3 };
@@ -66,6 +64,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    // The device and channel (edit role); RunRowCommandRole with the remove
+    // command's id on column 3 removes the row.
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
     void addConnection(const Pxa::CusConConnection &connection);
@@ -99,7 +99,7 @@ private:
     struct Row;
 
     void makeRow(const Pxa::CusConConnection &connection);
-    void removeRow(const Row *row);
+    void removeConnection(int row);
     void reconnectRow(Row &row);
     void refreshRow(const Row *row);
     void onDeviceFound(Pxa::Device *device);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "pxa/deviceinterface/device.h"
+#include "pxl/core/itemroles.h"
 #include "pxl/cuscon/connectionmodel.h"
 #include "pxl/cuscon/cusconfunctions.h"
 #include "pxl/cuscon/devicemodels.h"
@@ -24,33 +25,9 @@ const QIcon &definitionModelRemoveIcon()
 } // namespace
 
 DefinitionModel::Row::Row() = default;
-
-DefinitionModel::Row::~Row()
-{
-    if (removeAction)
-        removeAction->deleteLater();
-}
-
-DefinitionModel::Row::Row(Row &&other) noexcept
-    : control(std::move(other.control))
-    , connectionModel(std::move(other.connectionModel))
-    , removeAction(other.removeAction)
-{
-    other.removeAction = nullptr;
-}
-
-DefinitionModel::Row &DefinitionModel::Row::operator=(Row &&other) noexcept
-{
-    if (this != &other) {
-        if (removeAction)
-            removeAction->deleteLater();
-        control = std::move(other.control);
-        connectionModel = std::move(other.connectionModel);
-        removeAction = other.removeAction;
-        other.removeAction = nullptr;
-    }
-    return *this;
-}
+DefinitionModel::Row::~Row() = default;
+DefinitionModel::Row::Row(Row &&) = default;
+DefinitionModel::Row &DefinitionModel::Row::operator=(Row &&) = default;
 
 DefinitionModel::DefinitionModel(DeviceManager *deviceManager, Manager *manager, QObject *parent)
     : QAbstractTableModel(parent)
@@ -144,7 +121,7 @@ QVariant DefinitionModel::data(const QModelIndex &index, int role) const
     case EditorTypeRole:
         return column == RemoveColumn ? QVariant(QStringLiteral("button")) : QVariant();
     case ButtonActionRole:
-        return column == RemoveColumn ? QVariant::fromValue<QObject *>(row.removeAction) : QVariant();
+        return column == RemoveColumn ? QVariant::fromValue(row.removeAction) : QVariant();
     case AlertWhenSelectedRole:
         return column == NameColumn ? QVariant(!row.connectionModel->isComplete()) : QVariant();
     default:
@@ -177,6 +154,10 @@ QString DefinitionModel::uniqueName(int row, const QString &wanted) const
 
 bool DefinitionModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
+    if (index.isValid() && index.column() == RemoveColumn && handedBackCommand(value, role) == RemoveControlCommand) {
+        removeControl(index.row());
+        return true;
+    }
     if (!index.isValid() || index.column() != NameColumn)
         return false;
     Row &row = m_rows.at(size_t(index.row()));
@@ -210,18 +191,17 @@ DefinitionModel::Row DefinitionModel::makeRow(const Pxa::CusConCtlDefinition &co
     connect(connections, &QAbstractItemModel::rowsInserted, this, &DefinitionModel::updateControlledDevices);
     connect(connections, &QAbstractItemModel::dataChanged, this, &DefinitionModel::updateControlledDevices);
     connect(connections, &ConnectionModel::actualDataChanged, this, &DefinitionModel::definitionActuallyChanged);
-    row.removeAction = ModelDecorations::instance().createAction(tr("Remove Control"), QStringLiteral("minus32"), false);
-    const QObject *action = row.removeAction;
-    onActionTriggered(row.removeAction, this, [this, action](bool) { removeRowOf(action); });
+    row.removeAction.id = RemoveControlCommand;
+    row.removeAction.text = tr("Remove Control");
+    row.removeAction.iconName = QStringLiteral("minus32");
     return row;
 }
 
-void DefinitionModel::removeRowOf(const QObject *action)
+void DefinitionModel::removeControl(int r)
 {
-    const auto it = std::find_if(m_rows.begin(), m_rows.end(), [action](const Row &r) { return r.removeAction == action; });
-    if (it == m_rows.end())
+    if (r < 0 || r >= rowCount())
         return;
-    const int r = int(it - m_rows.begin());
+    const auto it = m_rows.begin() + r;
     beginRemoveRows(QModelIndex(), r, r);
     // The connection model goes now; its signals must not reach this model any more.
     it->connectionModel->disconnect(this);

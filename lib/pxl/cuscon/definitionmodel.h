@@ -10,6 +10,7 @@
 
 #include "pxa/cuscon/cuscondefinition.h"
 #include "pxa/cuscon/cusconvaluecodec.h"
+#include "pxl/core/rowcommand.h"
 
 namespace Pxa {
 class Device;
@@ -36,12 +37,9 @@ class DefinitionModel : public QAbstractTableModel
     Q_OBJECT
 public:
     enum Column { NameColumn = 0, TypeColumn = 1, RemoveColumn = 2, ColumnCount = 3 };
-    enum Role {
-        BandCountRole = Qt::UserRole,
-        EditorTypeRole = 512,
-        ButtonActionRole = 515,
-        AlertWhenSelectedRole = 522,
-    };
+    enum Role { BandCountRole = Qt::UserRole };
+    // The id of a row's remove command.
+    static constexpr int RemoveControlCommand = 0;
     enum State { NoDevices = 0, TooManyDevices = 1, DevicesOffline = 2, ControlsInvalid = 3, AllValid = 4 };
     Q_ENUM(State)
 
@@ -54,12 +52,14 @@ public:
     {
         Pxa::CusConCtlDefinition control;
         std::unique_ptr<ConnectionModel> connectionModel;
-        QObject *removeAction = nullptr;
+        // The remove button's command: running it removes the row.
+        RowCommand removeAction;
 
+        // Out of line, where the connection model is complete.
         Row();
         ~Row();
-        Row(Row &&) noexcept;
-        Row &operator=(Row &&) noexcept;
+        Row(Row &&);
+        Row &operator=(Row &&);
     };
 
     DefinitionModel(DeviceManager *deviceManager, Manager *manager, QObject *parent = nullptr);
@@ -70,6 +70,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    // The name (edit role) and the band count of column 0; RunRowCommandRole
+    // with the remove command's id on column 2 removes the row.
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
     int addControl(const Pxa::CusConCtlDefinition &control);
@@ -101,7 +103,7 @@ signals:
 
 private:
     Row makeRow(const Pxa::CusConCtlDefinition &control);
-    void removeRowOf(const QObject *action);
+    void removeControl(int row);
     void updateControlledDevices();
     void updatePrecedingControls(int row);
     QString uniqueName(int row, const QString &wanted) const;

@@ -5,6 +5,7 @@
 #include <QVariant>
 
 #include "pxa/deviceinterface/device.h"
+#include "pxl/core/itemroles.h"
 #include "pxl/core/logcategories.h"
 #include "pxl/cuscon/devicesyncer.h"
 #include "pxl/cuscon/manager.h"
@@ -31,24 +32,16 @@ OverviewModel::Entry::Entry(OverviewModel *model, DeviceSyncer *controller)
         {QT_TR_NOOP("Clone for Editing..."), ""},
         {QT_TR_NOOP("Save to file..."), "download32"},
     };
-    const ModelDecorations &decorations = ModelDecorations::instance();
     for (int i = 0; i < ActionCount; ++i) {
+        if (i == SeparatorAction)
+            continue;
         const Spec &spec = specs[i];
-        const bool separator = i == SeparatorAction;
-        const QString text = spec.text && *spec.text ? OverviewModel::tr(spec.text) : QString();
-        m_actions[size_t(i)] =
-            decorations.createAction(text, separator ? QString() : QString::fromLatin1(spec.icon), separator);
+        RowCommand &action = m_actions[size_t(i)];
+        action.id = i;
+        action.text = *spec.text ? OverviewModel::tr(spec.text) : QString();
+        action.iconName = QString::fromLatin1(spec.icon);
     }
-    m_actions[ToggleAction]->setProperty("checkable", true);
-
-    const Entry *self = this;
-    onActionTriggered(m_actions[ToggleAction], model,
-                      [model, self](bool checked) { emit model->toggleControllerRequested(self, checked); });
-    onActionTriggered(m_actions[EraseAction], model, [model, self](bool) { emit model->eraseRequested(self); });
-    onActionTriggered(m_actions[StatusAction], model,
-                      [model, self](bool) { emit model->showDetailedStatusRequested(self); });
-    onActionTriggered(m_actions[CloneAction], model, [model, self](bool) { emit model->editRequested(self); });
-    onActionTriggered(m_actions[SaveAction], model, [model, self](bool) { emit model->saveRequested(self); });
+    m_actions[ToggleAction].checkable = true;
 }
 
 DeviceSyncer *OverviewModel::Entry::controller() const
@@ -56,14 +49,7 @@ DeviceSyncer *OverviewModel::Entry::controller() const
     return m_controller;
 }
 
-OverviewModel::Entry::~Entry()
-{
-    // An action may be the one whose trigger led here.
-    for (QObject *action : m_actions) {
-        if (action)
-            action->deleteLater();
-    }
-}
+OverviewModel::Entry::~Entry() = default;
 
 OverviewModel::OverviewModel(Manager *manager, QObject *parent)
     : QAbstractTableModel(parent)
@@ -160,7 +146,7 @@ void OverviewModel::updateActions(Entry &entry)
     const DeviceSyncer *controller = entry.controller();
     const DefinitionState state = controller ? controller->definitionState() : Empty;
     const bool cloneable = state == CtlsComplete || state == Complete || state == PartiallyOffline || state == Offline;
-    entry.m_actions[CloneAction]->setProperty("enabled", cloneable);
+    entry.m_actions[CloneAction].enabled = cloneable;
 }
 
 void OverviewModel::onDefinitionStateChanged(DeviceSyncer *controller)
@@ -241,7 +227,7 @@ QVariant OverviewModel::data(const QModelIndex &index, int role) const
             return QVariant();
         }
         return QVariant();
-    case CellKindRole:
+    case OverviewCellKindRole:
         if (column == StatusColumn)
             return QStringLiteral("connection");
         if (column == ControllerColumn)
@@ -249,17 +235,17 @@ QVariant OverviewModel::data(const QModelIndex &index, int role) const
         if (column == MenuColumn)
             return QStringLiteral("menu");
         return QVariant();
-    case CellActionsRole:
+    case OverviewChoicesRole: {
         if (column == ControllerColumn)
             return QVariant::fromValue(entry.action(ToggleAction));
-        if (column == MenuColumn) {
-            const QList<QObject *> menu{entry.action(StatusAction), entry.action(CloneAction),
-                                        entry.action(SaveAction), entry.action(SeparatorAction),
-                                        entry.action(EraseAction)};
-            return QVariant::fromValue(menu);
-        }
-        return QStringList();
-    case BusyRole:
+        if (column != MenuColumn)
+            return QStringList();
+        RowCommands menu;
+        for (int action : cellActions(MenuColumn))
+            menu.append(entry.action(action));
+        return QVariant::fromValue(menu);
+    }
+    case OverviewBusyRole:
         return c->isBusy();
     default:
         return QVariant();
@@ -289,13 +275,78 @@ const OverviewModel::Entry *OverviewModel::entry(int row) const
     return m_entries.at(size_t(row)).get();
 }
 
-QObject *OverviewModel::action(const AbstractCusCon *controller, int index) const
+QVector<int> OverviewModel::cellActions(int column)
 {
-    for (const std::unique_ptr<Entry> &entry : m_entries) {
-        if (entry->m_rawController == controller)
-            return entry->action(index);
+    if (column == ControllerColumn)
+        return {ToggleAction};
+    if (column == MenuColumn)
+        return {StatusAction, CloneAction, SaveAction, SeparatorAction, EraseAction};
+    return {};
+}
+
+bool OverviewModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    const int id = handedBackCommand(value, role);
+    if (!index.isValid() || index.row() >= rowCount() || id == SeparatorAction
+        || !cellActions(index.column()).contains(id))
+        return false;
+    Entry *entry = m_entries.at(size_t(index.row())).get();
+    RowCommand &action = entry->m_actions[size_t(id)];
+    if (!entry->controller() || !action.enabled || !(flags(index) & Qt::ItemIsEnabled))
+        return false;
+    // The receivers may remove the row: nothing of it is used after the signal.
+    switch (id) {
+    case ToggleAction:
+        action.checked = !action.checked;
+        emit dataChanged(index, index);
+        emit toggleControllerRequested(entry, action.checked);
+        break;
+    case EraseAction:
+        emit eraseRequested(entry);
+        break;
+    case StatusAction:
+        emit showDetailedStatusRequested(entry);
+        break;
+    case CloneAction:
+        emit editRequested(entry);
+        break;
+    case SaveAction:
+        emit saveRequested(entry);
+        break;
+    default:
+        return false;
     }
-    return nullptr;
+    return true;
+}
+
+int OverviewModel::rowOfController(const AbstractCusCon *controller) const
+{
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        if (m_entries[i]->m_rawController == controller)
+            return int(i);
+    }
+    return -1;
+}
+
+const RowCommand *OverviewModel::action(const AbstractCusCon *controller, int index) const
+{
+    const int row = rowOfController(controller);
+    return row < 0 ? nullptr : &m_entries[size_t(row)]->action(index);
+}
+
+void OverviewModel::setActionChecked(const AbstractCusCon *controller, int index, bool checked)
+{
+    const int row = rowOfController(controller);
+    if (row < 0)
+        return;
+    RowCommand &action = m_entries[size_t(row)]->m_actions.at(size_t(index));
+    if (!action.checkable || action.checked == checked)
+        return;
+    action.checked = checked;
+    for (int column = 0; column < ColumnCount; ++column) {
+        if (cellActions(column).contains(index))
+            emit dataChanged(this->index(row, column), this->index(row, column));
+    }
 }
 
 } // namespace Cus

@@ -3,10 +3,14 @@
 #include <QAbstractTableModel>
 #include <QByteArray>
 #include <QPointer>
+#include <QVariant>
+#include <QVector>
 
 #include <array>
 #include <memory>
 #include <vector>
+
+#include "pxl/core/rowcommand.h"
 
 namespace Pxl {
 namespace Cus {
@@ -19,17 +23,14 @@ class Manager;
 // name, status, a button that opens or closes the runtime window and a menu
 // of actions. Turns the controllers' definition states and busy flags into
 // texts, colours and enabled actions, and hands the user's choices on as
-// signals.
+// signals. The actions are row commands (Pxl::RowCommand, id = the action's
+// index) of which the view makes its button and menu entries; the view hands
+// the chosen one back (RunRowCommandRole on its cell).
 class OverviewModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
     enum Column { NameColumn = 0, StatusColumn = 1, ControllerColumn = 2, MenuColumn = 3, ColumnCount = 4 };
-    enum Role {
-        CellKindRole = Qt::UserRole + 1,
-        CellActionsRole = Qt::UserRole + 2,
-        BusyRole = Qt::UserRole + 4,
-    };
     enum ActionIndex {
         SeparatorAction = 0,
         ToggleAction = 1,
@@ -50,7 +51,7 @@ public:
 
         OverviewModel *model() const { return m_model; }
         DeviceSyncer *controller() const;
-        QObject *action(int index) const { return m_actions.at(size_t(index)); }
+        const RowCommand &action(int index) const { return m_actions.at(size_t(index)); }
 
     private:
         friend class OverviewModel;
@@ -58,7 +59,7 @@ public:
         QPointer<DeviceSyncer> m_controller;
         // The row's controller also while it is being destroyed.
         const DeviceSyncer *m_rawController;
-        std::array<QObject *, ActionCount> m_actions{};
+        std::array<RowCommand, ActionCount> m_actions;
     };
 
     explicit OverviewModel(Manager *manager, QObject *parent = nullptr);
@@ -69,10 +70,16 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // RunRowCommandRole with the id of an enabled action the cell offers
+    // runs it: the toggle action toggles its checked state first.
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
 
     const Entry *entry(int row) const;
     // The controller's action of that index, or null when it has no row.
-    QObject *action(const AbstractCusCon *controller, int index) const;
+    const RowCommand *action(const AbstractCusCon *controller, int index) const;
+    // Checks or unchecks the controller's action of that index (the toggle
+    // action when its runtime window closes) without running it.
+    void setActionChecked(const AbstractCusCon *controller, int index, bool checked);
 
 signals:
     void toggleControllerRequested(const Pxl::Cus::OverviewModel::Entry *entry, bool checked);
@@ -86,6 +93,10 @@ private:
     void onDefinitionStateChanged(DeviceSyncer *controller);
     void updateActions(Entry &entry);
     int rowOf(const DeviceSyncer *controller) const;
+    // The row of the controller as the windows know it, or -1.
+    int rowOfController(const AbstractCusCon *controller) const;
+    // The actions a cell offers, by index.
+    static QVector<int> cellActions(int column);
     QString statusText(const DeviceSyncer &controller) const;
 
     Manager *m_manager;

@@ -15,8 +15,6 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/presetlibrarydownloads.cpp
   ${CMAKE_CURRENT_LIST_DIR}/presetlibrarydownloads.h
   ${CMAKE_CURRENT_LIST_DIR}/presetlibrarydevicelink.h
-  ${CMAKE_CURRENT_LIST_DIR}/rowaction.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/rowaction.h
   ${CMAKE_CURRENT_LIST_DIR}/userpresetlistdecorations.cpp
   ${CMAKE_CURRENT_LIST_DIR}/userpresetlistdecorations.h
   ${CMAKE_CURRENT_LIST_DIR}/userpresetlisthelpers.cpp

@@ -21,6 +21,7 @@
 #include "common/views/readonlydelegate.h"
 #include "common/views/rowwisehoverdelegatedecorator.h"
 #include "common/views/rowwisehovertableview.h"
+#include "pxl/core/rowcommand.h"
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 
@@ -263,27 +264,43 @@ void TestTableDelegates::unknownKindGetsNoEditor()
 void TestTableDelegates::buttonCellClicks_data()
 {
     QTest::addColumn<bool>("enabled");
-    QTest::addColumn<bool>("withAction");
+    QTest::addColumn<QString>("offers");
     QTest::addColumn<int>("triggered");
-    QTest::addColumn<int>("invalidWrites");
-    QTest::newRow("enabled with action") << true << true << 1 << 0;
-    QTest::newRow("enabled without action") << true << false << 0 << 1;
-    QTest::newRow("disabled with action") << false << true << 0 << 0;
-    QTest::newRow("disabled without action") << false << false << 0 << 0;
+    // The one write the click makes (role -1: none).
+    QTest::addColumn<int>("writtenRole");
+    QTest::addColumn<QVariant>("writtenValue");
+    const int none = -1;
+    const int edit = Qt::EditRole;
+    const int run = RunRowCommandRole;
+    QTest::newRow("enabled with action") << true << "action" << 1 << none << QVariant();
+    QTest::newRow("enabled without action") << true << "nothing" << 0 << edit << QVariant();
+    QTest::newRow("disabled with action") << false << "action" << 0 << none << QVariant();
+    QTest::newRow("disabled without action") << false << "nothing" << 0 << none << QVariant();
+    // A row command goes back to the model by its id.
+    QTest::newRow("enabled with command") << true << "command" << 0 << run << QVariant(7);
+    QTest::newRow("disabled with command") << false << "command" << 0 << none << QVariant();
+    QTest::newRow("disabled command") << true << "disabled command" << 0 << none << QVariant();
 }
 
 void TestTableDelegates::buttonCellClicks()
 {
     QFETCH(bool, enabled);
-    QFETCH(bool, withAction);
+    QFETCH(QString, offers);
     QFETCH(int, triggered);
-    QFETCH(int, invalidWrites);
+    QFETCH(int, writtenRole);
+    QFETCH(QVariant, writtenValue);
     RecordingModel model(1, 2);
     QAction action(QStringLiteral("Identify"));
     QSignalSpy triggers(&action, &QAction::triggered);
     QStandardItem *cell = item(QString(), QStringLiteral("button"));
-    if (withAction)
+    Pxl::RowCommand command;
+    command.id = 7;
+    command.text = QStringLiteral("Identify");
+    command.enabled = offers != QLatin1String("disabled command");
+    if (offers == QLatin1String("action"))
         cell->setData(QVariant::fromValue<QObject *>(&action), ButtonActionRole);
+    else if (offers != QLatin1String("nothing"))
+        cell->setData(QVariant::fromValue(command), ButtonActionRole);
     cell->setEnabled(enabled);
     model.setItem(0, 0, cell);
     model.setItem(0, 1, item(QStringLiteral("text")));
@@ -294,10 +311,11 @@ void TestTableDelegates::buttonCellClicks()
 
     QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, centreOf(&view, 0, 0));
     QCOMPARE(triggers.count(), triggered);
-    QCOMPARE(model.writes.size(), invalidWrites);
-    if (invalidWrites) {
-        QVERIFY(!model.writes.first().value.isValid());
-        QCOMPARE(model.writes.first().role, int(Qt::EditRole));
+    QCOMPARE(model.writes.size(), writtenRole < 0 ? 0 : 1);
+    if (writtenRole >= 0) {
+        QCOMPARE(model.writes.first().role, writtenRole);
+        QCOMPARE(model.writes.first().value, writtenValue);
+        QCOMPARE(model.writes.first().index, model.index(0, 0));
     }
 }
 

@@ -122,9 +122,9 @@ void TestCusConConnector::channelsMoveBetweenTheTables()
 
     // One channel through its Add button: it leaves the left-hand list at once.
     const QList<CusConConnection> before = m_widget->channelsProxy()->connections();
-    QObject *action = available->index(1, 3).data(ChannelOverview::ButtonActionRole).value<QObject *>();
-    QVERIFY(action);
-    QVERIFY(QMetaObject::invokeMethod(action, "trigger"));
+    QTableView *channels = table("channelsTable");
+    QTest::mouseClick(channels->viewport(), Qt::LeftButton, {},
+                      channels->visualRect(available->index(1, ChannelOverview::AddColumn)).center());
     QCOMPARE(m_control->connections(), (QVector<CusConConnection>{before.at(1)}));
     QCOMPARE(available->rowCount(), 2);
     QVERIFY(!m_widget->channelsProxy()->connections().contains(before.at(1)));

@@ -17,6 +17,11 @@
 #include "cuscon/creator/cusconcreatorwindow.h"
 #include "cuscon/submission/cuscondefinitionsubmitdialog.h"
 #include "pxl/core/metatypes.h"
+#include "pxa/repo/presetfunctions.h"
+#include "pxl/core/itemroles.h"
+#include "pxl/core/rowcommand.h"
+#include "pxl/cuscon/channeloverview.h"
+#include "pxl/cuscon/connectionmodel.h"
 #include "pxl/cuscon/definitionmodel.h"
 #include "pxl/cuscon/manager.h"
 #include "pxl/cuscon/modeldecorations.h"
@@ -72,6 +77,8 @@ private slots:
     void designAndInstallGainAndMute();
     void proposedControlNames();
     void addControlLimit();
+    void buttonCellsRunTheirCommand_data();
+    void buttonCellsRunTheirCommand();
     void eqControlGetsDefaultBands();
     void saveAndLoadFile_data();
     void saveAndLoadFile();
@@ -88,6 +95,8 @@ private:
     }
     QPushButton *button(const char *name) const { return child<QPushButton>(name); }
     void addControl(int type, const QString &name = QString());
+    // A click on the cell, as a user clicks a table's button cell.
+    static void clickCell(QTableView *table, int row, int column);
 
     std::unique_ptr<Pxl::DCRUniversal> m_registry;
     std::unique_ptr<Pxl::DeviceManager> m_deviceManager;
@@ -244,9 +253,65 @@ void TestCusConCreatorWindow::addControlLimit()
     addControl(Pxa::Gain);
     QCOMPARE(m_window->definitionModel()->rowCount(), CusConCreatorWindow::MaxControls);
     QVERIFY(!add->isEnabled());
-    QMetaObject::invokeMethod(m_window->definitionModel()->control(0).removeAction, "trigger");
+    clickCell(child<QTableView>("controlsList"), 0, Pxl::Cus::DefinitionModel::RemoveColumn);
     QCOMPARE(m_window->definitionModel()->rowCount(), CusConCreatorWindow::MaxControls - 1);
     QVERIFY(add->isEnabled());
+}
+
+void TestCusConCreatorWindow::clickCell(QTableView *table, int row, int column)
+{
+    QVERIFY(table);
+    const QModelIndex cell = table->model()->index(row, column);
+    table->scrollTo(cell);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(cell).center());
+}
+
+void TestCusConCreatorWindow::buttonCellsRunTheirCommand_data()
+{
+    QTest::addColumn<QString>("clicked");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("changed");
+    QTest::addColumn<int>("rows");
+    // The creator's button cells: each model offers its command, the click
+    // hands it back. One control with one of the two active channels.
+    QTest::newRow("add channel") << "channelsTable" << int(Pxl::Cus::ChannelOverview::AddColumn)
+                                 << "Add" << "connsTable" << 2;
+    QTest::newRow("remove connection") << "connsTable" << int(Pxl::Cus::ConnectionModel::RemoveColumn)
+                                       << "Remove" << "connsTable" << 0;
+    QTest::newRow("remove control") << "controlsList" << int(Pxl::Cus::DefinitionModel::RemoveColumn)
+                                    << "Remove Control" << "controlsList" << 0;
+}
+
+void TestCusConCreatorWindow::buttonCellsRunTheirCommand()
+{
+    QFETCH(QString, clicked);
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    QFETCH(QString, changed);
+    QFETCH(int, rows);
+    addControl(Pxa::Gain);
+    m_window->definitionModel()->connectionModel(0)->addConnection({m_amps.at(0)->uniqueId(), Pxa::inputAddress(0)});
+    // The connection tables of the page the selected control shows.
+    QWidget *page = child<QStackedWidget>("controlDefinitionStack")->currentWidget();
+    const auto table = [this, page](const QString &name) {
+        return name == QLatin1String("controlsList") ? child<QTableView>("controlsList")
+                                                     : page->findChild<QTableView *>(name);
+    };
+    QTableView *clickedTable = table(clicked);
+    QTableView *changedTable = table(changed);
+    QVERIFY(clickedTable && changedTable);
+    QTRY_COMPARE(table(QStringLiteral("channelsTable"))->model()->rowCount(), 1);
+    QCOMPARE(table(QStringLiteral("connsTable"))->model()->rowCount(), 1);
+    QCOMPARE(table(QStringLiteral("controlsList"))->model()->rowCount(), 1);
+    const QModelIndex cell = clickedTable->model()->index(0, column);
+    QCOMPARE(cell.data(Pxl::EditorTypeRole).toString(), QStringLiteral("button"));
+    QCOMPARE(cell.data(Pxl::ButtonActionRole).value<Pxl::RowCommand>().text, text);
+    QVERIFY(clickedTable->isVisible() && !clickedTable->isColumnHidden(column));
+    SAVE_SCREENSHOT(m_window.get(), QStringLiteral("cuscon_creator_before_%1")
+                                        .arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_')));
+    clickCell(clickedTable, 0, column);
+    QCOMPARE(changedTable->model()->rowCount(), rows);
 }
 
 void TestCusConCreatorWindow::eqControlGetsDefaultBands()

@@ -23,6 +23,8 @@
 #include "manager/window/zormanagerwindow.h"
 #include "pxa/converter/binaryconverter.h"
 #include "pxa/link/ipdataexchanger.h"
+#include "pxl/core/itemroles.h"
+#include "pxl/core/rowcommand.h"
 #include "pxl/cuscon/definitionmodel.h"
 #include "pxa/cuscon/cuscondefinition.h"
 #include "pxa/cuscon/cusconvalues.h"
@@ -48,12 +50,6 @@ using Pxl::Cus::OverviewModel;
 namespace {
 
 const Pxa::TIAddr in0{"device", "input", 0};
-
-void trigger(QObject *action)
-{
-    QVERIFY(action);
-    QVERIFY(QMetaObject::invokeMethod(action, "trigger"));
-}
 
 } // namespace
 
@@ -87,6 +83,13 @@ private:
     DeviceSyncer *installController(const QString &name);
     // Shows the window on its custom-controller tab; the tab's table.
     QTableView *showCusConTable();
+    // The widget the table shows in the controller's cell of that column, once
+    // the table has made it.
+    QWidget *cellWidget(const DeviceSyncer *syncer, int column);
+    // Picks the entry from the controller's row menu in the table, as a user does.
+    bool pickFromRowMenu(const DeviceSyncer *syncer, const QString &text);
+    // Clicks the controller's window button in the table.
+    bool clickWindowButton(const DeviceSyncer *syncer);
 
     std::unique_ptr<Pxl::DCRUniversal> m_registry;
     std::unique_ptr<QUdpSocket> m_silentPort;
@@ -206,6 +209,39 @@ QTableView *TestManagerCusCon::showCusConTable()
     return m_window->findChild<QTableView *>(QStringLiteral("cusconTableView"));
 }
 
+QWidget *TestManagerCusCon::cellWidget(const DeviceSyncer *syncer, int column)
+{
+    QTableView *table = showCusConTable();
+    const OverviewModel *model = m_window->cusConOverviewModel();
+    if (!table || !model)
+        return nullptr;
+    int row = -1;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        if (model->entry(r)->controller() == syncer)
+            row = r;
+    }
+    if (row < 0)
+        return nullptr;
+    const QModelIndex cell = table->model()->index(row, column);
+    if (!QTest::qWaitFor([&] { return table->indexWidget(cell) != nullptr; }, 5000))
+        return nullptr;
+    return table->indexWidget(cell);
+}
+
+bool TestManagerCusCon::pickFromRowMenu(const DeviceSyncer *syncer, const QString &text)
+{
+    return pickFromButtonMenu(qobject_cast<QPushButton *>(cellWidget(syncer, OverviewModel::MenuColumn)), text);
+}
+
+bool TestManagerCusCon::clickWindowButton(const DeviceSyncer *syncer)
+{
+    auto *button = qobject_cast<QPushButton *>(cellWidget(syncer, OverviewModel::ControllerColumn));
+    if (!button || !button->isEnabled())
+        return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    return true;
+}
+
 void TestManagerCusCon::rowMenuOffersTheControllerActions()
 {
     DeviceSyncer *syncer = installController(QStringLiteral("Stage"));
@@ -223,6 +259,15 @@ void TestManagerCusCon::rowMenuOffersTheControllerActions()
     QCOMPARE(entries, (QStringList{QStringLiteral("Show Detailed Status"), QStringLiteral("Clone for Editing..."),
                                    QStringLiteral("Save to file..."), QStringLiteral("-"),
                                    QStringLiteral("Erase Custom Controller")}));
+    // Each entry shows the command the model offers, with its icon and state.
+    const auto offered = cell.data(Pxl::OverviewChoicesRole).value<Pxl::RowCommands>();
+    QCOMPARE(button->menu()->actions().size(), offered.size());
+    for (int i = 0; i < offered.size(); ++i) {
+        const QAction *entry = button->menu()->actions().at(i);
+        QCOMPARE(entry->isSeparator(), offered.at(i).isSeparator());
+        QCOMPARE(entry->isEnabled(), offered.at(i).enabled);
+        QCOMPARE(entry->icon().isNull(), offered.at(i).iconName.isEmpty());
+    }
     QVERIFY(pickFromButtonMenu(button, QStringLiteral("Show Detailed Status")));
     QVERIFY(m_window->customControllerStatusDisplay(syncer));
 }
@@ -235,7 +280,7 @@ void TestManagerCusCon::saveWritesTheFile()
     const QString folder = m_data->path() + QStringLiteral("/out");
     QVERIFY(QDir().mkpath(folder));
     prompter->fileAnswer = folder + QStringLiteral("/mine");
-    trigger(m_window->cusConOverviewModel()->action(syncer, OverviewModel::SaveAction));
+    QVERIFY(pickFromRowMenu(syncer, QStringLiteral("Save to file...")));
     QTRY_VERIFY(QFile::exists(folder + QStringLiteral("/mine.hycd")));
     QCOMPARE(prompter->fileDialogs.size(), 1);
     QCOMPARE(prompter->fileDialogs.at(0).caption, QStringLiteral("Save Custom Controller to File..."));
@@ -271,7 +316,7 @@ void TestManagerCusCon::failedSaveIsReported()
     const QString path = m_data->path() + QStringLiteral("/missing/folder/x.hycd");
     prompter->fileAnswer = path;
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^CusCon definitinon \"Stage\" couldn't be written:")));
-    trigger(m_window->cusConOverviewModel()->action(syncer, OverviewModel::SaveAction));
+    QVERIFY(pickFromRowMenu(syncer, QStringLiteral("Save to file...")));
     QTRY_VERIFY(!prompter->boxes.isEmpty());
     const RecordingPrompter::Box &box = prompter->boxes.last();
     QCOMPARE(box.title, QStringLiteral("Failed Saving Custom Controller"));
@@ -297,7 +342,7 @@ void TestManagerCusCon::incompleteControllerWarnsBeforeSaving()
     QTRY_COMPARE(syncer->definitionState(), Pxl::Cus::CtlsComplete);
 
     prompter->fileAnswer = m_data->path() + QStringLiteral("/half.hycd");
-    trigger(m_window->cusConOverviewModel()->action(syncer, OverviewModel::SaveAction));
+    QVERIFY(pickFromRowMenu(syncer, QStringLiteral("Save to file...")));
     QTRY_VERIFY(QFile::exists(m_data->path() + QStringLiteral("/half.hycd")));
     // One box only: the incomplete definition's, with the text for the value state.
     QCOMPARE(prompter->boxes.size(), 1);
@@ -340,7 +385,7 @@ void TestManagerCusCon::runtimeWindowChangesEveryDevice()
 {
     DeviceSyncer *syncer = installController(QStringLiteral("Stage"));
     QVERIFY(syncer);
-    trigger(m_window->cusConOverviewModel()->action(syncer, OverviewModel::ToggleAction));
+    QVERIFY(clickWindowButton(syncer));
     CusConMainWindow *window = m_window->customControllerWindow(syncer);
     QVERIFY(window);
     QTRY_VERIFY(window->panel()->control(0));
@@ -361,7 +406,10 @@ void TestManagerCusCon::runtimeWindowChangesEveryDevice()
     // Closing the window only hides it and clears the row's window button.
     window->close();
     QCOMPARE(m_window->customControllerWindow(syncer), window);
-    QTRY_VERIFY(!m_window->cusConOverviewModel()->action(syncer, OverviewModel::ToggleAction)->property("checked").toBool());
+    auto *button = qobject_cast<QPushButton *>(cellWidget(syncer, OverviewModel::ControllerColumn));
+    QVERIFY(button);
+    QTRY_VERIFY(!button->isChecked());
+    QVERIFY(!m_window->cusConOverviewModel()->action(syncer, OverviewModel::ToggleAction)->checked);
 }
 
 void TestManagerCusCon::eraseAsksAndClosesTheWindows()
@@ -370,7 +418,7 @@ void TestManagerCusCon::eraseAsksAndClosesTheWindows()
     DeviceSyncer *syncer = installController(QStringLiteral("Stage"));
     QVERIFY(syncer);
     const QByteArray id = syncer->id();
-    trigger(m_window->cusConOverviewModel()->action(syncer, OverviewModel::ToggleAction));
+    QVERIFY(clickWindowButton(syncer));
     QPointer<CusConMainWindow> window = m_window->customControllerWindow(syncer);
     QVERIFY(window);
     QVERIFY(window->isVisible());
@@ -382,7 +430,7 @@ void TestManagerCusCon::eraseAsksAndClosesTheWindows()
         online.append(d.get());
     std::sort(online.begin(), online.end(),
               [](const Pxa::Device *a, const Pxa::Device *b) { return a->displayName() < b->displayName(); });
-    trigger(m_window->cusConOverviewModel()->action(syncer, OverviewModel::EraseAction));
+    QVERIFY(pickFromRowMenu(syncer, QStringLiteral("Erase Custom Controller")));
     QCOMPARE(prompter->boxes.size(), 1);
     QCOMPARE(prompter->boxes.at(0).title, QStringLiteral("Erasing Custom Controller"));
     QCOMPARE(prompter->boxes.at(0).text,
@@ -404,7 +452,7 @@ void TestManagerCusCon::cloneOpensTheCreator()
     CusConCreatorWindow *creator = m_window->customControllerCreator();
     QVERIFY(creator);
     QVERIFY(!creator->isVisible());
-    trigger(m_window->cusConOverviewModel()->action(syncer, OverviewModel::CloneAction));
+    QVERIFY(pickFromRowMenu(syncer, QStringLiteral("Clone for Editing...")));
     QTRY_VERIFY(creator->isVisible());
     QCOMPARE(creator->trackedSyncer(), syncer);
     QCOMPARE(creator->definitionModel()->rowCount(), 1);
@@ -492,7 +540,7 @@ void TestManagerCusCon::replacingADirtyDesignAsksFirst()
     prompter->answer = QMessageBox::StandardButton(answer);
 
     if (action == QLatin1String("Clone"))
-        trigger(m_window->cusConOverviewModel()->action(syncer, OverviewModel::CloneAction));
+        QVERIFY(pickFromRowMenu(syncer, QStringLiteral("Clone for Editing...")));
     else
         QVERIFY(pickFromButtonMenu(create, action));
     QCOMPARE(prompter->boxes.size(), 1);
@@ -533,7 +581,7 @@ void TestManagerCusCon::removeFromViewShowsTheNameAsItIs()
     for (const auto &d : m_devices)
         d->setOnline(false);
     prompter->answer = QMessageBox::Cancel;
-    trigger(m_window->cusConOverviewModel()->action(syncer, OverviewModel::EraseAction));
+    QVERIFY(pickFromRowMenu(syncer, QStringLiteral("Erase Custom Controller")));
     QCOMPARE(prompter->boxes.size(), 1);
     const RecordingPrompter::Box &box = prompter->boxes.at(0);
     QCOMPARE(box.title, QStringLiteral("Remove Controller from View"));
@@ -593,7 +641,7 @@ void TestManagerCusCon::runtimeWindowsAndDisplaysGoWithTheManager()
     QVERIFY(syncer);
     ManagerCusConActions *actions = m_window->customControllerActions();
     QVERIFY(actions);
-    trigger(m_window->cusConOverviewModel()->action(syncer, OverviewModel::ToggleAction));
+    QVERIFY(clickWindowButton(syncer));
     QPointer<CusConMainWindow> runtime = actions->runtimeWindow(syncer);
     QVERIFY(runtime);
     QVERIFY(!runtime->parent());

@@ -2,10 +2,13 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "pxl/core/itemroles.h"
+#include "pxl/core/rowcommand.h"
 #include "pxl/cuscon/channeloverview.h"
 #include "pxl/cuscon/connectionmodel.h"
 #include "pxl/cuscon/cusconfunctions.h"
 #include "creatorrig.h"
+#include "support/rowcommands.h"
 #include "support/testmain.h"
 
 using Pxa::CusConConnection;
@@ -97,7 +100,7 @@ void TestCusConChannelOverview::everyInputOfEverySecondGenerationAmplifier()
     // Without a selected control nothing can be added and no EQs are counted.
     QCOMPARE(column(overview, 2), QVector<QString>(8, QStringLiteral("-")).toList());
     QCOMPARE(overview.flags(overview.index(0, 3)), Qt::NoItemFlags);
-    QCOMPARE(overview.index(0, 3).data(ChannelOverview::EditorTypeRole).toString(), QStringLiteral("button"));
+    QCOMPARE(overview.index(0, 3).data(Pxl::EditorTypeRole).toString(), QStringLiteral("button"));
     QCOMPARE(overview.headerData(3, Qt::Horizontal).toString(), QStringLiteral("Add"));
 }
 
@@ -189,11 +192,11 @@ void TestCusConChannelOverview::addButtonsFollowTheSelectedControl()
     overview.setConnectionModel(&connections);
     QSignalSpy requested(&overview, &ChannelOverview::addChannelRequested);
 
-    for (int row : {6, 1}) {
-        QObject *action = overview.index(row, 3).data(ChannelOverview::ButtonActionRole).value<QObject *>();
-        QVERIFY(action);
-        QVERIFY(QMetaObject::invokeMethod(action, "trigger"));
-    }
+    const Pxl::RowCommand add = overview.index(0, 3).data(Pxl::ButtonActionRole).value<Pxl::RowCommand>();
+    QCOMPARE(add.text, QStringLiteral("Add"));
+    QCOMPARE(add.iconName, QStringLiteral("plus32"));
+    for (int row : {6, 1})
+        QVERIFY(runButtonCommand(overview.index(row, 3)));
     QCOMPARE(requested.count(), 2);
     QCOMPARE(requested.at(0).at(0).value<Pxa::Device *>(), m_rig->amp2b());
     QCOMPARE(requested.at(0).at(1).value<TIAddr>(), Pxa::inputAddress(2));
@@ -212,8 +215,10 @@ void TestCusConChannelOverview::addButtonsFollowTheSelectedControl()
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.last().at(0).toModelIndex(), overview.index(0, 3));
     QCOMPARE(changed.last().at(1).toModelIndex(), overview.index(7, 3));
-    QObject *remove = connections.index(0, 3).data(ConnectionModel::ButtonActionRole).value<QObject *>();
-    QVERIFY(QMetaObject::invokeMethod(remove, "trigger"));
+    // A full control takes no more through the Add buttons either.
+    QVERIFY(!runButtonCommand(overview.index(0, 3)));
+    QCOMPARE(requested.count(), 2);
+    QVERIFY(runButtonCommand(connections.index(0, 3)));
     QCOMPARE(changed.count(), 2);
     QCOMPARE(overview.flags(overview.index(7, 0)), Qt::ItemIsEnabled);
 }

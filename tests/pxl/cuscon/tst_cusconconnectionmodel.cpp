@@ -3,11 +3,14 @@
 #include <QtTest>
 
 #include "pxa/cuscon/cuscondefinition.h"
+#include "pxl/core/itemroles.h"
+#include "pxl/core/rowcommand.h"
 #include "pxl/cuscon/connectionmodel.h"
 #include "pxl/cuscon/cusconfunctions.h"
 #include "pxl/cuscon/devicesyncer.h"
 #include "pxl/cuscon/modeldecorations.h"
 #include "creatorrig.h"
+#include "support/rowcommands.h"
 #include "support/testmain.h"
 
 using Pxa::CusConConnection;
@@ -49,12 +52,6 @@ QColor semiAlert()
 QColor alert()
 {
     return ModelDecorations::instance().alertTextColour();
-}
-
-void trigger(QObject *action)
-{
-    QVERIFY(action);
-    QVERIFY(QMetaObject::invokeMethod(action, "trigger"));
 }
 
 enum class DeviceSetUp { None, Ready, Syncing, OutOfSync, Unreadable, Offline, Unknown };
@@ -303,7 +300,7 @@ void TestCusConConnectionModel::duplicatesMakeTheControlIncomplete()
     QCOMPARE(int(model.channelState(0)), int(ConnectionModel::Valid));
 
     // Removing one of the pair through its button makes the control whole again.
-    trigger(model.index(3, ConnectionModel::RemoveColumn).data(ConnectionModel::ButtonActionRole).value<QObject *>());
+    QVERIFY(runButtonCommand(model.index(3, ConnectionModel::RemoveColumn)));
     QCOMPARE(model.rowCount(), 3);
     QVERIFY(model.isComplete());
 
@@ -398,10 +395,10 @@ void TestCusConConnectionModel::choosingDeviceAndChannel()
     QSignalSpy actual(&model, &ConnectionModel::actualDataChanged);
 
     // The first generation offers four inputs and four outputs, the second only inputs.
-    QCOMPARE(model.index(0, 1).data(ConnectionModel::EditorValuesRole).toList().size(), 8);
-    QCOMPARE(model.index(0, 1).data(ConnectionModel::EditorItemsRole).toStringList().value(4),
+    QCOMPARE(model.index(0, 1).data(Pxl::EditorValuesRole).toList().size(), 8);
+    QCOMPARE(model.index(0, 1).data(Pxl::EditorItemsRole).toStringList().value(4),
              QStringLiteral("Output 1"));
-    QCOMPARE(model.index(0, 0).data(ConnectionModel::EditorItemsRole).value<QObject *>(), m_rig->selection.get());
+    QCOMPARE(model.index(0, 0).data(Pxl::EditorItemsRole).value<QObject *>(), m_rig->selection.get());
     QCOMPARE(model.index(0, 0).data(Qt::EditRole).toUInt(), first);
     QCOMPARE(model.index(0, 1).data(Qt::EditRole).value<TIAddr>(), out1);
 
@@ -410,11 +407,11 @@ void TestCusConConnectionModel::choosingDeviceAndChannel()
     QVERIFY(model.setData(model.index(1, 0), QVariant(b)));
     QCOMPARE(model.connections(), (QVector<CusConConnection>{{a, in0}, {b, in1}}));
     QCOMPARE(actual.count(), 2);
-    const QVariantList choices = model.index(0, 1).data(ConnectionModel::EditorValuesRole).toList();
+    const QVariantList choices = model.index(0, 1).data(Pxl::EditorValuesRole).toList();
     QCOMPARE(choices.size(), 4);
     QCOMPARE(choices.at(3).value<TIAddr>(), (TIAddr{"device", "input", 3}));
     // The channel names come from the amplifier's preset.
-    const QStringList names = model.index(0, 1).data(ConnectionModel::EditorItemsRole).toStringList();
+    const QStringList names = model.index(0, 1).data(Pxl::EditorItemsRole).toStringList();
     QCOMPARE(names.size(), 4);
     QCOMPARE(names.at(0), model.index(0, 1).data().toString());
     QVERIFY2(names.at(0).startsWith(QStringLiteral("A: ")), qPrintable(names.at(0)));
@@ -477,9 +474,11 @@ void TestCusConConnectionModel::rowsComeAndGo()
     QCOMPARE(model.freeEqCount({a, in0}, true).count, before - 3);
 
     // A row's button removes that row only, without counting as a user change.
-    QObject *action = model.index(0, 3).data(ConnectionModel::ButtonActionRole).value<QObject *>();
-    QCOMPARE(model.index(0, 3).data(ConnectionModel::EditorTypeRole).toString(), QStringLiteral("button"));
-    trigger(action);
+    QCOMPARE(model.index(0, 3).data(Pxl::EditorTypeRole).toString(), QStringLiteral("button"));
+    const Pxl::RowCommand remove = model.index(0, 3).data(Pxl::ButtonActionRole).value<Pxl::RowCommand>();
+    QCOMPARE(remove.text, QStringLiteral("Remove"));
+    QCOMPARE(remove.iconName, QStringLiteral("minus32"));
+    QVERIFY(runButtonCommand(model.index(0, 3)));
     QCOMPARE(removed.count(), 1);
     QCOMPARE(model.connections(), (QVector<CusConConnection>{{a, in0}, {a, in1}}));
     QVERIFY(model.isComplete());

@@ -3,12 +3,15 @@
 #include <QtTest>
 
 #include "pxa/cuscon/cuscondefinition.h"
+#include "pxl/core/itemroles.h"
+#include "pxl/core/rowcommand.h"
 #include "pxl/cuscon/connectionmodel.h"
 #include "pxl/cuscon/cusconfunctions.h"
 #include "pxl/cuscon/definitionmodel.h"
 #include "pxl/cuscon/devicemodels.h"
 #include "pxl/cuscon/modeldecorations.h"
 #include "creatorrig.h"
+#include "support/rowcommands.h"
 #include "support/testmain.h"
 
 using Pxa::CusConConnection;
@@ -200,7 +203,7 @@ void TestCusConDefinitionModel::stateFollowsDevicesAndControls()
     connections->addConnection({a, cusConDefinitionModelIn0});
     QCOMPARE(model.modelState(), DefinitionModel::ControlsInvalid);
     QCOMPARE(model.index(row, 0).data(Qt::ForegroundRole).value<QColor>(), alert);
-    QCOMPARE(model.index(row, 0).data(DefinitionModel::AlertWhenSelectedRole).toBool(), true);
+    QCOMPARE(model.index(row, 0).data(Pxl::AlertWhenSelectedRole).toBool(), true);
     // A device the selection does not know, beside a known one.
     connections->removeAllConnections();
     connections->addConnections({{a, cusConDefinitionModelIn0}, {0x1234, cusConDefinitionModelIn0}});
@@ -314,12 +317,16 @@ void TestCusConDefinitionModel::loadingAndRemovingControls()
     // Removing through the row's button takes the control and the devices only it used.
     QSignalSpy actual(&model, &DefinitionModel::definitionActuallyChanged);
     QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
-    QCOMPARE(model.index(0, 2).data(DefinitionModel::EditorTypeRole).toString(), QStringLiteral("button"));
-    for (int row : {2, 1}) {
-        QObject *action = model.index(row, 2).data(DefinitionModel::ButtonActionRole).value<QObject *>();
-        QVERIFY(action);
-        QVERIFY(QMetaObject::invokeMethod(action, "trigger"));
-    }
+    QCOMPARE(model.index(0, 2).data(Pxl::EditorTypeRole).toString(), QStringLiteral("button"));
+    const Pxl::RowCommand remove = model.index(0, 2).data(Pxl::ButtonActionRole).value<Pxl::RowCommand>();
+    QCOMPARE(remove.text, QStringLiteral("Remove Control"));
+    QCOMPARE(remove.iconName, QStringLiteral("minus32"));
+    // Only the remove command of the remove cell runs.
+    QVERIFY(!model.setData(model.index(2, 0), remove.id, Pxl::RunRowCommandRole));
+    QVERIFY(!model.setData(model.index(2, 2), remove.id + 1, Pxl::RunRowCommandRole));
+    QCOMPARE(model.rowCount(), 3);
+    for (int row : {2, 1})
+        QVERIFY(runButtonCommand(model.index(row, 2)));
     QCOMPARE(removed.count(), 2);
     QCOMPARE(actual.count(), 2);
     QCOMPARE(model.controlNames(), QStringList{QStringLiteral("Level")});

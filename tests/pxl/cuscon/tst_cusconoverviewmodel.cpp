@@ -3,6 +3,8 @@
 #include <QtTest>
 
 #include "pxa/cuscon/cuscondefinition.h"
+#include "pxl/core/itemroles.h"
+#include "pxl/core/rowcommand.h"
 #include "pxl/cuscon/definitionmodel.h"
 #include "pxl/cuscon/devicesyncer.h"
 #include "pxl/cuscon/modeldecorations.h"
@@ -46,14 +48,14 @@ RowLook look(const OverviewModel &model, int row)
     l.status = model.index(row, OverviewModel::StatusColumn).data().toString();
     l.colour = model.index(row, OverviewModel::StatusColumn).data(Qt::ForegroundRole).value<QColor>();
     l.controllerEnabled = model.flags(model.index(row, OverviewModel::ControllerColumn)) & Qt::ItemIsEnabled;
-    l.cloneEnabled = model.entry(row)->action(OverviewModel::CloneAction)->property("enabled").toBool();
+    l.cloneEnabled = model.entry(row)->action(OverviewModel::CloneAction).enabled;
     return l;
 }
 
-void cusConOverviewModelTrigger(QObject *action)
+// Hands the command back to the cell as a view does; whether the model ran it.
+bool cusConOverviewModelRun(OverviewModel &model, int column, int id)
 {
-    QVERIFY(action);
-    QVERIFY(QMetaObject::invokeMethod(action, "trigger"));
+    return model.setData(model.index(0, column), id, Pxl::RunRowCommandRole);
 }
 
 } // namespace
@@ -68,6 +70,8 @@ private slots:
     void inconsistentController();
     void controllersFoundBeforeTheModelAreListed();
     void actionsAskTheWindow();
+    void commandsOutsideTheirCellAreRefused_data();
+    void commandsOutsideTheirCellAreRefused();
     void controllerNames_data();
     void controllerNames();
     void controllerNameFixup();
@@ -224,6 +228,12 @@ void TestCusConOverviewModel::inconsistentController()
     QCOMPARE(l.colour, ModelDecorations::instance().alertTextColour());
     QVERIFY(!l.controllerEnabled);
     QVERIFY(!l.cloneEnabled);
+    // Neither runs when handed back all the same.
+    QSignalSpy toggled(&model, &OverviewModel::toggleControllerRequested);
+    QSignalSpy edit(&model, &OverviewModel::editRequested);
+    QVERIFY(!cusConOverviewModelRun(model, OverviewModel::ControllerColumn, OverviewModel::ToggleAction));
+    QVERIFY(!cusConOverviewModelRun(model, OverviewModel::MenuColumn, OverviewModel::CloneAction));
+    QCOMPARE(toggled.count() + edit.count(), 0);
 }
 
 void TestCusConOverviewModel::actionsAskTheWindow()
@@ -237,25 +247,33 @@ void TestCusConOverviewModel::actionsAskTheWindow()
     QCOMPARE(model.rowCount(), 1);
     const OverviewModel::Entry *entry = model.entry(0);
 
-    QCOMPARE(model.index(0, 1).data(OverviewModel::CellKindRole).toString(), QStringLiteral("connection"));
-    QCOMPARE(model.index(0, 2).data(OverviewModel::CellKindRole).toString(), QStringLiteral("button"));
-    QCOMPARE(model.index(0, 3).data(OverviewModel::CellKindRole).toString(), QStringLiteral("menu"));
-    QCOMPARE(model.index(0, 0).data(OverviewModel::CellKindRole), QVariant());
-    QCOMPARE(model.index(0, 2).data(OverviewModel::CellActionsRole).value<QObject *>(),
-             entry->action(OverviewModel::ToggleAction));
-    const QList<QObject *> menu = model.index(0, 3).data(OverviewModel::CellActionsRole).value<QList<QObject *>>();
-    QCOMPARE(menu, (QList<QObject *>{entry->action(3), entry->action(4), entry->action(5), entry->action(0),
+    QCOMPARE(model.index(0, 1).data(Pxl::OverviewCellKindRole).toString(), QStringLiteral("connection"));
+    QCOMPARE(model.index(0, 2).data(Pxl::OverviewCellKindRole).toString(), QStringLiteral("button"));
+    QCOMPARE(model.index(0, 3).data(Pxl::OverviewCellKindRole).toString(), QStringLiteral("menu"));
+    QCOMPARE(model.index(0, 0).data(Pxl::OverviewCellKindRole), QVariant());
+    const Pxl::RowCommand toggle = model.index(0, 2).data(Pxl::OverviewChoicesRole).value<Pxl::RowCommand>();
+    QCOMPARE(toggle, entry->action(OverviewModel::ToggleAction));
+    QCOMPARE(toggle.id, int(OverviewModel::ToggleAction));
+    QVERIFY(toggle.checkable && !toggle.checked && toggle.text.isEmpty());
+    QCOMPARE(toggle.iconName, QStringLiteral("bargraph32"));
+    const Pxl::RowCommands menu = model.index(0, 3).data(Pxl::OverviewChoicesRole).value<Pxl::RowCommands>();
+    QCOMPARE(menu, (Pxl::RowCommands{entry->action(3), entry->action(4), entry->action(5), entry->action(0),
                                      entry->action(2)}));
     QStringList menuTexts;
-    for (QObject *action : menu)
-        menuTexts << action->property("text").toString();
+    QStringList menuIcons;
+    for (const Pxl::RowCommand &action : menu) {
+        menuTexts << action.text;
+        menuIcons << action.iconName;
+    }
     QCOMPARE(menuTexts, (QStringList{QStringLiteral("Show Detailed Status"), QStringLiteral("Clone for Editing..."),
                                      QStringLiteral("Save to file..."), QString(),
                                      QStringLiteral("Erase Custom Controller")}));
-    QVERIFY(entry->action(0)->property("separator").toBool());
-    QVERIFY(model.index(0, 1).data(OverviewModel::CellActionsRole).toStringList().isEmpty());
-    QCOMPARE(model.index(0, 1).data(OverviewModel::BusyRole).toBool(), syncer->isBusy());
-    QCOMPARE(model.action(syncer, OverviewModel::ToggleAction), entry->action(1));
+    QCOMPARE(menuIcons, (QStringList{QStringLiteral("linedpaper32"), QString(), QStringLiteral("download32"),
+                                     QString(), QStringLiteral("minus32")}));
+    QVERIFY(entry->action(0).isSeparator());
+    QVERIFY(model.index(0, 1).data(Pxl::OverviewChoicesRole).toStringList().isEmpty());
+    QCOMPARE(model.index(0, 1).data(Pxl::OverviewBusyRole).toBool(), syncer->isBusy());
+    QCOMPARE(model.action(syncer, OverviewModel::ToggleAction), &entry->action(1));
     QVERIFY(!model.action(nullptr, OverviewModel::ToggleAction));
     QVERIFY(model.flags(model.index(0, 1)) & Qt::ItemIsEditable);
     QCOMPARE(model.headerData(3, Qt::Horizontal).toString(), QStringLiteral("Menu"));
@@ -265,19 +283,70 @@ void TestCusConOverviewModel::actionsAskTheWindow()
     QSignalSpy status(&model, &OverviewModel::showDetailedStatusRequested);
     QSignalSpy edit(&model, &OverviewModel::editRequested);
     QSignalSpy save(&model, &OverviewModel::saveRequested);
-    cusConOverviewModelTrigger(entry->action(OverviewModel::ToggleAction));
-    cusConOverviewModelTrigger(entry->action(OverviewModel::ToggleAction));
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QVERIFY(cusConOverviewModelRun(model, OverviewModel::ControllerColumn, OverviewModel::ToggleAction));
+    QVERIFY(entry->action(OverviewModel::ToggleAction).checked);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).toModelIndex(), model.index(0, OverviewModel::ControllerColumn));
+    QVERIFY(cusConOverviewModelRun(model, OverviewModel::ControllerColumn, OverviewModel::ToggleAction));
     QCOMPARE(toggled.count(), 2);
     QCOMPARE(toggled.at(0).at(0).value<const OverviewModel::Entry *>(), entry);
     QCOMPARE(toggled.at(0).at(1).toBool(), true);
     QCOMPARE(toggled.at(1).at(1).toBool(), false);
     for (int action : {OverviewModel::EraseAction, OverviewModel::StatusAction, OverviewModel::CloneAction,
                        OverviewModel::SaveAction})
-        cusConOverviewModelTrigger(entry->action(action));
+        QVERIFY(cusConOverviewModelRun(model, OverviewModel::MenuColumn, action));
     for (QSignalSpy *spy : {&erase, &status, &edit, &save}) {
         QCOMPARE(spy->count(), 1);
         QCOMPARE(spy->first().at(0).value<const OverviewModel::Entry *>(), entry);
     }
+
+    // The window unchecks the toggle when the runtime window closes; that runs nothing.
+    QVERIFY(cusConOverviewModelRun(model, OverviewModel::ControllerColumn, OverviewModel::ToggleAction));
+    changed.clear();
+    model.setActionChecked(syncer, OverviewModel::ToggleAction, false);
+    QVERIFY(!entry->action(OverviewModel::ToggleAction).checked);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).toModelIndex(), model.index(0, OverviewModel::ControllerColumn));
+    QCOMPARE(toggled.count(), 3);
+}
+
+void TestCusConOverviewModel::commandsOutsideTheirCellAreRefused_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<int>("role");
+    QTest::newRow("toggle in the menu") << int(OverviewModel::MenuColumn) << int(OverviewModel::ToggleAction)
+                                        << int(Pxl::RunRowCommandRole);
+    QTest::newRow("save on the button") << int(OverviewModel::ControllerColumn) << int(OverviewModel::SaveAction)
+                                        << int(Pxl::RunRowCommandRole);
+    QTest::newRow("erase on the name") << int(OverviewModel::NameColumn) << int(OverviewModel::EraseAction)
+                                       << int(Pxl::RunRowCommandRole);
+    QTest::newRow("the separator") << int(OverviewModel::MenuColumn) << int(OverviewModel::SeparatorAction)
+                                   << int(Pxl::RunRowCommandRole);
+    QTest::newRow("no such action") << int(OverviewModel::MenuColumn) << int(OverviewModel::ActionCount)
+                                    << int(Pxl::RunRowCommandRole);
+    QTest::newRow("edit role") << int(OverviewModel::MenuColumn) << int(OverviewModel::EraseAction)
+                               << int(Qt::EditRole);
+}
+
+// A cell runs only the enabled commands it offers.
+void TestCusConOverviewModel::commandsOutsideTheirCellAreRefused()
+{
+    QFETCH(int, column);
+    QFETCH(int, id);
+    QFETCH(int, role);
+    OverviewModel model(m_rig->manager.get());
+    const quint32 a = m_rig->amp2a()->uniqueId();
+    auto stage = QSharedPointer<CusConDefinition>::create(QStringLiteral("Stage"), QColor(Qt::red));
+    stage->addControl(cusConOverviewModelControl("Level", Pxa::Gain, {{a, cusConOverviewModelIn0}}));
+    QVERIFY(install(stage, {m_rig->amp2a()}, Pxl::Cus::Complete));
+    QSignalSpy toggled(&model, &OverviewModel::toggleControllerRequested);
+    QSignalSpy erase(&model, &OverviewModel::eraseRequested);
+    QSignalSpy save(&model, &OverviewModel::saveRequested);
+    QVERIFY(!model.setData(model.index(0, column), id, role));
+    QCOMPARE(toggled.count() + erase.count() + save.count(), 0);
+    QVERIFY(!model.entry(0)->action(OverviewModel::ToggleAction).checked);
 }
 
 void TestCusConOverviewModel::controllerNames_data()

@@ -8,6 +8,7 @@
 #include "pxl/cuscon/definitionmodel.h"
 #include "pxl/cuscon/virtualcuscon.h"
 #include "support/cusconvaluefixture.h"
+#include "support/rowcommands.h"
 #include "support/testmain.h"
 
 using Pxl::Cus::DefinitionModel;
@@ -75,8 +76,7 @@ void TestVirtualCusCon::valuesFollowAddedAndRemovedControls()
                                           QStringLiteral("2.5 dB")}));
 
     // Removing the middle control takes exactly its value.
-    QObject *remove = model.index(1, 2).data(DefinitionModel::ButtonActionRole).value<QObject *>();
-    QVERIFY(QMetaObject::invokeMethod(remove, "trigger"));
+    QVERIFY(runButtonCommand(model.index(1, 2)));
     QCOMPARE(texts(preview), (QStringList{QStringLiteral("-6.0 dB"), QStringLiteral("2.5 dB")}));
     QCOMPARE(preview.controlCount(), 2);
     QCOMPARE(preview.controlName(1), QStringLiteral("Trim"));
