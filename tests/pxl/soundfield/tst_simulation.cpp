@@ -2218,40 +2218,64 @@ void TestSimulation::mapsFollowTheInstalledDefinitions()
 // scratch (no cache) exactly, and its map equals that build's to 1e-9 dB.
 // The systems are the default "Line" of the demo definition added through
 // the devices model's add path (its DSP and routing rows and its auto-EQ
-// link) and a copy of it.
+// link) and a copy of it; or two passive systems on an amplifier (its stored
+// preset user settings over a base) whose inputs the virtual matrix feeds.
 void TestSimulation::cachedModelBuildEqualsAFreshBuild_data()
 {
+    QTest::addColumn<bool>("amplified");
     QTest::addColumn<QStringList>("steps");
     // A step, and whether it keeps the levels and the DSP models.
-    QTest::newRow("moves and turns") << QStringList{"move 0", "turn 1", "move 1"};
-    QTest::newRow("gain, then moves") << QStringList{"gain 1", "move 1", "move 0"};
-    QTest::newRow("beam preset, then a move") << QStringList{"move 0", "preset 0", "move 0"};
-    QTest::newRow("virtual matrix channel, then a move") << QStringList{"matrix 0", "move 1", "gain 0"};
+    QTest::newRow("moves and turns") << false << QStringList{"move 0", "turn 1", "move 1"};
+    QTest::newRow("gain, then moves") << false << QStringList{"gain 1", "move 1", "move 0"};
+    QTest::newRow("beam preset, then a move") << false << QStringList{"move 0", "preset 0", "move 0"};
+    QTest::newRow("virtual matrix channel, then a move") << false << QStringList{"matrix 0", "move 1", "gain 0"};
+    QTest::newRow("amplifier: moves, its preset, the matrix")
+        << true << QStringList{"move 0", "turn 1", "amplifier 0", "move 1", "matrix 0", "gain 0", "move 0"};
 }
 
 void TestSimulation::cachedModelBuildEqualsAFreshBuild()
 {
+    QFETCH(bool, amplified);
     QFETCH(QStringList, steps);
     const QDir data(m_rig->folderPath(QStringLiteral("data")));
     QVERIFY(data.mkpath(QStringLiteral(".")));
     Pxl::SpeakerLibraryModel speakers(data, m_rig->registry(), nullptr, QString());
     const auto closeFirst = qScopeGuard([this]() { m_rig->closeAndSettle(); });
-    QVERIFY(simulationTestInstallDemo(speakers));
-    m_rig->useSpeakerLibrary(&speakers);
     // An excitation spectrum: the levels are computed.
     m_rig->offerExcitationSpectra();
-    QVERIFY(m_rig->open({QStringLiteral("UPDATE scenario SET excitation_spectrum = 4;")}));
+    QStringList rows{QStringLiteral("UPDATE scenario SET excitation_spectrum = 4;")};
+    if (amplified) {
+        QString error;
+        const std::unique_ptr<Pxa::DPreset> user = m_rig->amplifierUserPreset(&error);
+        QVERIFY2(user, qPrintable(error));
+        rows << SimulationTest::systemRows(5, 0, 0, 4, 0) << SimulationTest::systemRows(6, 3, 0, 4, 0)
+             << SimulationTest::amplifierRows(4, QString::fromLatin1(Pxl::encodeStoredPresetXml(*user).toHex()))
+             << SimulationTest::routingRow(4, QStringLiteral("amp.0"), 5, QStringLiteral("component.0"))
+             << SimulationTest::routingRow(4, QStringLiteral("amp.1"), 6, QStringLiteral("component.0"));
+        for (int id = 0; id <= 25; ++id)
+            rows << SimulationTest::routingRow(1, QStringLiteral("vm.direct"), 4, QStringLiteral("hwi.%1").arg(id));
+        rows << QStringLiteral("UPDATE device_loudspeaker_system SET auto_eq_id = 1;");
+        m_rig->library.pistonRating = 200.0 * 8.0;
+    } else {
+        QVERIFY(simulationTestInstallDemo(speakers));
+        m_rig->useSpeakerLibrary(&speakers);
+    }
+    QVERIFY(m_rig->open(rows));
     Pxl::DevicesModel *devices = m_rig->manager->devicesModel();
-    const int first = devices->addLoudspeakerSystem(QStringLiteral("kv.demo.line"), QStringLiteral("Line"));
-    QVERIFY(first >= 0);
-    QVERIFY(devices->cloneDevice(devices->deviceObjectAt(devices->rowOfId(first))) >= 0);
+    if (!amplified) {
+        const int first = devices->addLoudspeakerSystem(QStringLiteral("kv.demo.line"), QStringLiteral("Line"));
+        QVERIFY(first >= 0);
+        QVERIFY(devices->cloneDevice(devices->deviceObjectAt(devices->rowOfId(first))) >= 0);
+    }
     const QList<Pxl::LoudspeakerSystemObject *> systems = devices->loudspeakerSystems();
     QCOMPARE(systems.size(), 2);
     systems[1]->setValue(QStringLiteral("ls.pos_x"), 3.0);
     QVERIFY(m_rig->enableAndWait());
     Pxl::Simulation *simulation = m_rig->simulation();
+    QVERIFY(simulation->lastBuildError().isEmpty());
     simulation->setFrequencyBand(*Pxl::Simulation::bandOfType(3, 20));
-    // The systems' auto-EQ gives them a source, so they have levels.
+    // The systems' auto-EQ (or the matrix over the amplifier) gives them a
+    // source, so they have levels.
     QCOMPARE(simulation->currentSystem().levels.size(), 2);
     const QVector<QVector3D> points = simulationTestGridPoints(6, 8);
     const auto levelsEqualFreshBuild = [&](const QString &when) -> QString {
@@ -2309,6 +2333,21 @@ void TestSimulation::cachedModelBuildEqualsAFreshBuild()
             QVERIFY(devices->virtualMatrix() && devices->virtualMatrix()->activePreset());
             preset = devices->virtualMatrix()->activePreset();
         }
+        // An amplifier writes its changed settings back into its row a
+        // moment later, which asks for one more build.
+        bool writtenBack = true;
+        QMetaObject::Connection writeBack;
+        if (what == QLatin1String("amplifier")) {
+            Pxl::AmplifierObject *amplifier = devices->amplifierObjects().value(n);
+            QVERIFY(amplifier && amplifier->activePreset());
+            preset = amplifier->activePreset();
+            writtenBack = false;
+            writeBack = connect(amplifier, &Pxl::AbstractPersistentObject::somethingChanged, this,
+                                [&writtenBack](const QString &key) {
+                                    writtenBack = writtenBack || key == QLatin1String("dsp.user_preset");
+                                });
+        }
+        const auto disconnectWriteBack = qScopeGuard([&writeBack]() { QObject::disconnect(writeBack); });
         const Pxa::TIAddr gain = Pxa::TIAddr::deviceRoot().child(QStringLiteral("output"), 0).child(QStringLiteral("gain"));
         QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
         if (what == QLatin1String("move")) {
@@ -2323,7 +2362,7 @@ void TestSimulation::cachedModelBuildEqualsAFreshBuild()
         }
         // A preset's change may ask for more than one build (its stored
         // copy follows): the model of the last one.
-        QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0 && !simulation->isBuilding(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(writtenBack && changed.count() > 0 && !simulation->isBuilding(), 30000);
         failure = levelsEqualFreshBuild(step);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         const bool keeps = what == QLatin1String("move") || what == QLatin1String("turn");
