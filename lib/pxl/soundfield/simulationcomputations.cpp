@@ -35,6 +35,7 @@
 #include "pxl/scenario/scenariorow.h"
 #include "pxl/soundfield/audiosystembuild.h"
 #include "pxl/soundfield/bandlevels.h"
+#include "pxl/soundfield/curvebandforms.h"
 
 namespace Pxl {
 
@@ -343,10 +344,20 @@ QFuture<SimulationCurve> Simulation::averagedBandSpectrumCurve(const QVector<Wei
         at.push_back(computationPoint(p.first));
         weights.push_back(p.second);
     }
-    // The bands' forms are made on the pool, below the maps' blocks.
-    return Pxa::chainFuture(this, audioSystemFuture(), [bands, at, weights](const Pxa::AudioSystem &audio) {
-        return averagedBandLevels(audio, bands, at, weights);
-    });
+    // The bands' forms are made on the pool, below the maps' blocks, once
+    // for all curves that run on the model (the areas' curves are asked
+    // together).
+    const quint64 model = m_modelSerial;
+    return Pxa::chainFuture(this, audioSystemFuture(),
+                            [this, model, bands, at, weights](const Pxa::AudioSystem &audio) {
+                                std::shared_ptr<CurveBandForms> forms = m_curveForms.lock();
+                                if (!forms || m_curveFormsModel != model) {
+                                    forms = std::make_shared<CurveBandForms>(audio);
+                                    m_curveForms = forms;
+                                    m_curveFormsModel = model;
+                                }
+                                return averagedBandLevels(std::move(forms), bands, at, weights);
+                            });
 }
 
 QFuture<Orv::AutoEqCurves> Simulation::autoEqCurves(AutoEqObject *autoEq)

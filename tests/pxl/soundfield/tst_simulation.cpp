@@ -2378,41 +2378,66 @@ void TestSimulation::cachedModelBuildEqualsAFreshBuild()
 // The spectrum's curve of an area: per band, the weighted mean over the
 // points of each point's band level as the band system gives it point by
 // point, to the bit; computed on the pool (no band system made in the
-// calling thread, which only chains the work).
+// calling thread, which only chains the work). The curves of several areas
+// asked together share the bands' forms of their model, each still its own
+// area's mean; after a move the curves are those of the new model.
 void TestSimulation::averagedBandCurveIsTheWeightedMeanOfPointLevels()
 {
     const QList<Pxl::LoudspeakerSystemObject *> systems = simulationTestOpenThreeMeasured(*m_rig);
     QCOMPARE(systems.size(), 3);
     Pxl::Simulation *simulation = m_rig->simulation();
-    QVector<Pxl::Simulation::WeightedPoint> points;
-    for (int i = 0; i < 37; ++i)
-        points.append({QVector3D(1.0f + 0.4f * (i % 7), -3.0f + 0.9f * (i / 7), 1.2f), 0.5 + 0.01 * i});
-    for (const int type : {2, 3}) {
-        const QFuture<Pxl::Simulation::Curve> future = simulation->averagedBandSpectrumCurve(points, type);
-        QVERIFY(SimulationTest::settled(future) && !future.isCanceled());
-        const Pxl::Simulation::Curve curve = future.result();
-        const Pxa::AudioSystem &audio = simulation->currentSystem().audioSystem;
-        Pxl::Simulation::Curve expected;
-        for (int n = 0;; ++n) {
-            const std::optional<Pxa::FractionalOctaveBands> band = Pxl::Simulation::bandOfType(type, n);
-            const Pxa::PrecomputedBandAudioSystem form(audio, *band);
-            double sum = 0.0;
-            for (const Pxl::Simulation::WeightedPoint &p : qAsConst(points))
-                sum += p.second * form.splAt({double(p.first.x()), double(p.first.y()), double(p.first.z())});
-            expected.append(QPointF(Pxa::Din::bandCentreFrequency(Pxa::Din::BandType(type), n), sum));
-            if (band->frequencies.back() / (2.0 * M_PI) >= 20000.0)
-                break;
-        }
-        QCOMPARE(curve.size(), expected.size());
-        for (int n = 0; n < curve.size(); ++n) {
-            QCOMPARE(curve[n].x(), expected[n].x());
-            QVERIFY2(curve[n].y() == expected[n].y(), qPrintable(QStringLiteral("type %1 band %2: %3 dB, %4 expected")
-                                                                     .arg(type)
-                                                                     .arg(n)
-                                                                     .arg(curve[n].y(), 0, 'g', 17)
-                                                                     .arg(expected[n].y(), 0, 'g', 17)));
-        }
+    QVector<QVector<Pxl::Simulation::WeightedPoint>> areas(3);
+    for (int i = 0; i < 37; ++i) {
+        areas[0].append({QVector3D(1.0f + 0.4f * (i % 7), -3.0f + 0.9f * (i / 7), 1.2f), 0.5 + 0.01 * i});
+        areas[1].append({QVector3D(6.0f - 0.3f * (i % 5), 2.0f + 0.7f * (i / 5), 1.5f), 1.0 / 37.0});
     }
+    areas[2] = areas[0].mid(5, 11);
+    const auto check = [&](const QString &when) -> QString {
+        for (const int type : {2, 3}) {
+            QVector<QFuture<Pxl::Simulation::Curve>> futures;
+            for (const QVector<Pxl::Simulation::WeightedPoint> &points : qAsConst(areas))
+                futures.append(simulation->averagedBandSpectrumCurve(points, type));
+            const Pxa::AudioSystem &audio = simulation->currentSystem().audioSystem;
+            for (int a = 0; a < areas.size(); ++a) {
+                if (!SimulationTest::settled(futures[a]) || futures[a].isCanceled())
+                    return QStringLiteral("%1: the curve of area %2 did not finish").arg(when).arg(a);
+                const Pxl::Simulation::Curve curve = futures[a].result();
+                Pxl::Simulation::Curve expected;
+                for (int n = 0;; ++n) {
+                    const std::optional<Pxa::FractionalOctaveBands> band = Pxl::Simulation::bandOfType(type, n);
+                    const Pxa::PrecomputedBandAudioSystem form(audio, *band);
+                    double sum = 0.0;
+                    for (const Pxl::Simulation::WeightedPoint &p : areas[a])
+                        sum += p.second * form.splAt({double(p.first.x()), double(p.first.y()), double(p.first.z())});
+                    expected.append(QPointF(Pxa::Din::bandCentreFrequency(Pxa::Din::BandType(type), n), sum));
+                    if (band->frequencies.back() / (2.0 * M_PI) >= 20000.0)
+                        break;
+                }
+                if (curve.size() != expected.size())
+                    return QStringLiteral("%1: %2 bands, %3 expected").arg(when).arg(curve.size()).arg(expected.size());
+                for (int n = 0; n < curve.size(); ++n) {
+                    if (curve[n].x() != expected[n].x() || curve[n].y() != expected[n].y())
+                        return QStringLiteral("%1, area %2, type %3, band %4: %5 dB at %6 Hz, %7 dB at %8 Hz expected")
+                            .arg(when)
+                            .arg(a)
+                            .arg(type)
+                            .arg(n)
+                            .arg(curve[n].y(), 0, 'g', 17)
+                            .arg(curve[n].x())
+                            .arg(expected[n].y(), 0, 'g', 17)
+                            .arg(expected[n].x());
+                }
+            }
+        }
+        return QString();
+    };
+    QString failure = check(QStringLiteral("first model"));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
+    systems[1]->setValue(QStringLiteral("ls.pos_x"), systems[1]->position().x() + 1.5);
+    QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0 && !simulation->isBuilding(), 30000);
+    failure = check(QStringLiteral("after a move"));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
 #include "tst_simulation.moc"
