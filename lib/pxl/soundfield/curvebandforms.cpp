@@ -5,6 +5,7 @@
 #include <tuple>
 #include <utility>
 
+#include "pxa/acoustics/precomputedaudiosystem.h"
 #include "pxa/acoustics/precomputedbandaudiosystem.h"
 
 namespace Pxl {
@@ -25,7 +26,22 @@ std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> CurveBandForms::form(cons
     }
     std::call_once(entry->once, [this, &entry, &band]() {
         entry->form = std::make_shared<const Pxa::PrecomputedBandAudioSystem>(m_system, band);
-        ++m_made;
+    });
+    return entry->form;
+}
+
+std::shared_ptr<const Pxa::PrecomputedAudioSystem> CurveBandForms::spectrumForm(const std::vector<double> &omegas)
+{
+    std::shared_ptr<SpectrumEntry> entry;
+    {
+        QMutexLocker lock(&m_mutex);
+        std::shared_ptr<SpectrumEntry> &slot = m_spectrumEntries[omegas];
+        if (!slot)
+            slot = std::make_shared<SpectrumEntry>();
+        entry = slot;
+    }
+    std::call_once(entry->once, [this, &entry, &omegas]() {
+        entry->form = std::make_shared<const Pxa::PrecomputedAudioSystem>(m_system, omegas);
     });
     return entry->form;
 }

@@ -2,7 +2,6 @@
 
 #include <QMutex>
 
-#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,18 +12,19 @@
 #include "pxa/dsp/fractionaloctavebands.h"
 
 namespace Pxa {
+class PrecomputedAudioSystem;
 class PrecomputedBandAudioSystem;
-}
+} // namespace Pxa
 
 namespace Pxl {
 
-// The band forms of one model that the band curves of that model share: the
-// curves of several areas ask for the same bands, and a form (the chains and
-// the measured members' tables at the band's frequencies) costs far more
-// than mapping an area's points on it. The first task that asks for a band
-// makes its form; a task asking for it meanwhile waits for that one. The
-// forms live as long as this object (the curves running on the model hold
-// it). Thread-safe.
+// The forms of one model that the curves of that model share: the curves of
+// several areas ask for the same bands (band curves) or the same frequencies
+// (level curves), and a form (the chains, and for a band the measured
+// members' tables, at its frequencies) costs far more than evaluating an
+// area's points on it. The first task that asks for a form makes it; a task
+// asking for it meanwhile waits for that one. The forms live as long as this
+// object (the curves running on the model hold it). Thread-safe.
 class CurveBandForms
 {
 public:
@@ -37,8 +37,9 @@ public:
     // The form of the band on the model. Throws what the form's construction
     // throws (the next caller then tries again).
     std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> form(const Pxa::FractionalOctaveBands &band);
-    // How many forms were made.
-    int made() const { return m_made.load(); }
+    // The form of the model at the angular frequencies (its chains' responses
+    // there), for level curves. Throws as form().
+    std::shared_ptr<const Pxa::PrecomputedAudioSystem> spectrumForm(const std::vector<double> &omegas);
 
 private:
     struct Entry
@@ -46,11 +47,16 @@ private:
         std::once_flag once;
         std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> form;
     };
+    struct SpectrumEntry
+    {
+        std::once_flag once;
+        std::shared_ptr<const Pxa::PrecomputedAudioSystem> form;
+    };
 
     const Pxa::AudioSystem m_system;
     QMutex m_mutex;
     std::map<std::tuple<int, int, std::vector<double>>, std::shared_ptr<Entry>> m_entries;
-    std::atomic<int> m_made{0};
+    std::map<std::vector<double>, std::shared_ptr<SpectrumEntry>> m_spectrumEntries;
 };
 
 } // namespace Pxl
