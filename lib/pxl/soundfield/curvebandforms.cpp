@@ -1,7 +1,9 @@
 #include "pxl/soundfield/curvebandforms.h"
 
+#include <QMutex>
 #include <QMutexLocker>
 
+#include <memory>
 #include <tuple>
 #include <utility>
 
@@ -10,20 +12,30 @@
 
 namespace Pxl {
 
+namespace {
+
+// The entry of the key, made empty when there is none: its form is made
+// outside the lock, once.
+template <typename Entries, typename Key>
+typename Entries::mapped_type curveFormEntry(QMutex &mutex, Entries &entries, const Key &key)
+{
+    QMutexLocker lock(&mutex);
+    typename Entries::mapped_type &slot = entries[key];
+    if (!slot)
+        slot = std::make_shared<typename Entries::mapped_type::element_type>();
+    return slot;
+}
+
+} // namespace
+
 CurveBandForms::CurveBandForms(Pxa::AudioSystem system) : m_system(std::move(system)) {}
 
 CurveBandForms::~CurveBandForms() = default;
 
 std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> CurveBandForms::form(const Pxa::FractionalOctaveBands &band)
 {
-    std::shared_ptr<Entry> entry;
-    {
-        QMutexLocker lock(&m_mutex);
-        std::shared_ptr<Entry> &slot = m_entries[std::make_tuple(band.firstBand, band.bandsPerOctave, band.frequencies)];
-        if (!slot)
-            slot = std::make_shared<Entry>();
-        entry = slot;
-    }
+    const std::shared_ptr<Entry> entry =
+        curveFormEntry(m_mutex, m_entries, std::make_tuple(band.firstBand, band.bandsPerOctave, band.frequencies));
     std::call_once(entry->once, [this, &entry, &band]() {
         entry->form = std::make_shared<const Pxa::PrecomputedBandAudioSystem>(m_system, band);
     });
@@ -32,14 +44,7 @@ std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> CurveBandForms::form(cons
 
 std::shared_ptr<const Pxa::PrecomputedAudioSystem> CurveBandForms::spectrumForm(const std::vector<double> &omegas)
 {
-    std::shared_ptr<SpectrumEntry> entry;
-    {
-        QMutexLocker lock(&m_mutex);
-        std::shared_ptr<SpectrumEntry> &slot = m_spectrumEntries[omegas];
-        if (!slot)
-            slot = std::make_shared<SpectrumEntry>();
-        entry = slot;
-    }
+    const std::shared_ptr<SpectrumEntry> entry = curveFormEntry(m_mutex, m_spectrumEntries, omegas);
     std::call_once(entry->once, [this, &entry, &omegas]() {
         entry->form = std::make_shared<const Pxa::PrecomputedAudioSystem>(m_system, omegas);
     });
