@@ -590,8 +590,9 @@ void BM_ShowScale50LinesFiveAreas_ActionsUntilMapsOnScreen(benchmark::State &sta
             QTabWidget *tabs = v.window->plotTabs();
             const ActionCost shown = timeChange(s, v, [&] { tabs->setCurrentWidget(v.spectrum); });
             const ActionCost moved = dragMoves(s, v, s.lines.value(11), 1);
-            printCost(state, "spectrum_shown", "Spectrum tab shown (curves)", shown, 1.0, kernel, ceiling.best(), cores);
-            printCost(state, "spectrum_move", "one move, the spectrum shown", moved, 0.5, kernel, ceiling.best(), cores);
+            const double best = ceiling.best();
+            printCost(state, "spectrum_shown", "Spectrum tab shown (curves)", shown, 1.0, kernel, best, cores);
+            printCost(state, "spectrum_move", "one move, the spectrum shown", moved, 0.5, kernel, best, cores);
             state.SetIterationTime(on.wall);
             continue;
         }

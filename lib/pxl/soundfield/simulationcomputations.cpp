@@ -299,8 +299,8 @@ QFuture<SimulationCurve> Simulation::spectrumCurve(const QVector3D &point, const
     const Pxa::Point at = computationPoint(point);
     return Pxa::chainFuture(this, audioSystemFuture(), [at, frequencies](const Pxa::AudioSystem &audio) {
         return QtConcurrent::run([audio, at, frequencies]() {
-            return computationCurve(
-                frequencies, audio.spectrumAt(toAngular(std::vector<double>(frequencies.begin(), frequencies.end())), at));
+            const std::vector<double> omegas = toAngular(std::vector<double>(frequencies.begin(), frequencies.end()));
+            return computationCurve(frequencies, audio.spectrumAt(omegas, at));
         });
     });
 }
