@@ -510,6 +510,45 @@ ActionCost dragMoves(ShowScenario &s, ShowViews &v, Pxl::LoudspeakerSystemObject
     });
 }
 
+// Broadband: its first and full maps, a move of one system there, and back
+// to the 1/12-octave band mapped before it. Broadband's maps cost tens of
+// times a band's: the section runs unless SHOWSCALE_NO_BROADBAND is set, and
+// alone after switching on with SHOWSCALE_ONLY_BROADBAND.
+struct BroadbandCosts
+{
+    ActionCost broadband, move, back;
+};
+
+BroadbandCosts timeBroadband(ShowScenario &s, ShowViews &v, InterleavedCeiling &ceiling, int twelfth)
+{
+    QComboBox *bandType = v.combo("bandTypeBox");
+    QComboBox *band = v.combo("bandSelectorBox");
+    BroadbandCosts costs;
+    costs.broadband = timeChange(s, v, [&] { bandType->setCurrentIndex(Pxa::Din::Broadband); });
+    ceiling.sample();
+    costs.move = dragMoves(s, v, s.lines.value(17), 1);
+    ceiling.sample();
+    costs.back = timeChange(s, v, [&] {
+        bandType->setCurrentIndex(Pxa::Din::TwelfthOctave);
+        band->setCurrentIndex(twelfth);
+    });
+    ceiling.sample();
+    return costs;
+}
+
+// Goals on 8 cores: broadband's first map 1 s and its full maps 15 s; a
+// move's first map there 1 s (its full maps: as broadband's); a band mapped
+// before 0.3 s.
+void reportBroadband(benchmark::State &state, const BroadbandCosts &c, double kernel, double ceiling, int cores)
+{
+    printCost(state, "broadband", "band type -> broadband", c.broadband, 15.0, kernel, ceiling, cores);
+    printFirstMaps(state, "broadband", c.broadband, 1.0, ceiling);
+    printCost(state, "broadband_move", "one move in broadband", c.move, 15.0, kernel, ceiling, cores);
+    printFirstMaps(state, "broadband_move", c.move, 1.0, ceiling);
+    printCost(state, "broadband_back", "broadband -> 1/12 (computed)", c.back, 0.3, kernel, ceiling, cores);
+    printFirstMaps(state, "broadband_back", c.back, 0.0, ceiling);
+}
+
 void BM_ShowScale50LinesFiveAreas_ActionsUntilMapsOnScreen(benchmark::State &state)
 {
     const int cores = usableCores();
@@ -542,6 +581,26 @@ void BM_ShowScale50LinesFiveAreas_ActionsUntilMapsOnScreen(benchmark::State &sta
                 const ActionCost c = timeChange(s, v, [&] { band->setCurrentIndex(first + b); });
                 printCost(state, "band_new", "band change (not computed)", c, 1.0, kernel, ceiling.best(), cores);
             }
+            state.SetIterationTime(on.wall);
+            continue;
+        }
+        if (qEnvironmentVariableIsSet("SHOWSCALE_ONLY_SPECTRUM")) {
+            // For profiles: the spectrum shown after switching on, and a move
+            // of one system while it shows.
+            QTabWidget *tabs = v.window->plotTabs();
+            const ActionCost shown = timeChange(s, v, [&] { tabs->setCurrentWidget(v.spectrum); });
+            const ActionCost moved = dragMoves(s, v, s.lines.value(11), 1);
+            const double best = ceiling.best();
+            printCost(state, "spectrum_shown", "Spectrum tab shown (curves)", shown, 1.0, kernel, best, cores);
+            printCost(state, "spectrum_move", "one move, the spectrum shown", moved, 0.5, kernel, best, cores);
+            state.SetIterationTime(on.wall);
+            continue;
+        }
+        if (qEnvironmentVariableIsSet("SHOWSCALE_ONLY_BROADBAND")) {
+            const BroadbandCosts broad = timeBroadband(s, v, ceiling, band->currentIndex());
+            std::printf("machine ceiling for %d tasks (best of the rounds between the actions): %.2fx\n", cores,
+                        ceiling.best());
+            reportBroadband(state, broad, kernel, ceiling.best(), cores);
             state.SetIterationTime(on.wall);
             continue;
         }
@@ -589,16 +648,8 @@ void BM_ShowScale50LinesFiveAreas_ActionsUntilMapsOnScreen(benchmark::State &sta
         const ActionCost spectrumMove = dragMoves(s, v, s.lines.value(11), 1);
         ceiling.sample();
         timeChange(s, v, [&] { tabs->setCurrentWidget(sideTab); });
-        ActionCost broadband, broadBack;
-        if (!qEnvironmentVariableIsSet("SHOWSCALE_NO_BROADBAND")) {
-            broadband = timeChange(s, v, [&] { bandType->setCurrentIndex(Pxa::Din::Broadband); });
-            ceiling.sample();
-            broadBack = timeChange(s, v, [&] {
-                bandType->setCurrentIndex(Pxa::Din::TwelfthOctave);
-                band->setCurrentIndex(twelfth);
-            });
-            ceiling.sample();
-        }
+        const bool withBroadband = !qEnvironmentVariableIsSet("SHOWSCALE_NO_BROADBAND");
+        const BroadbandCosts broad = withBroadband ? timeBroadband(s, v, ceiling, twelfth) : BroadbandCosts();
         std::printf("machine ceiling for %d tasks (best of the rounds between the actions): %.2fx\n", cores,
                     ceiling.best());
         const double best = ceiling.best();
@@ -635,10 +686,8 @@ void BM_ShowScale50LinesFiveAreas_ActionsUntilMapsOnScreen(benchmark::State &sta
                         newBand.cpuToEnd, move, move <= 0.15 ? "met" : "NOT met", switchOn,
                         switchOn <= 1.5 ? "met" : "NOT met");
         }
-        if (broadband.maps > 0) {
-            report("broadband", "band type -> broadband", broadband, 15.0, 1.0);
-            report("broadband_back", "broadband -> 1/12 (computed)", broadBack, 0.3, 0.0);
-        }
+        if (withBroadband)
+            reportBroadband(state, broad, kernel, best, cores);
         state.SetIterationTime(on.wall);
         state.counters["cores"] = cores;
         state.counters["machine_ceiling"] = ceiling.best();

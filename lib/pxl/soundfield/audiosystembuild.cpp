@@ -16,8 +16,10 @@
 #include "pxa/future/futureobserver.h"
 #include "pxa/future/unhandledexception.h"
 #include "pxa/preset/dpreset.h"
+#include "pxa/rqbin/amplifiercharacteristic.h"
 #include "pxa/tree/treeitem.h"
 #include "pxl/core/logcategories.h"
+#include "pxl/db/dbmanager.h"
 #include "pxl/definitions/properspeakerlibrary.h"
 #include "pxl/definitions/speakerlibrarymodel.h"
 #include "pxl/scenario/amplifier2object.h"
@@ -205,7 +207,7 @@ void buildBeamWiring(LoudspeakerSystemObject *system, const ScenarioSpeakerLibra
 // one), the virtual matrix's preset (by its revision), the excitation (by
 // address: the store holds it), the default levels and the air.
 QByteArray buildLevelKey(const AudioSystemBuildInput &input, quint64 generation, bool applyInputSignal,
-                         const void *matrixPreset, quint64 matrixRevision)
+                         const void *matrixPreset, quint64 matrixRevision, const QByteArray &amplifiers)
 {
     QByteArray key;
     QDataStream out(&key, QIODevice::WriteOnly);
@@ -244,11 +246,15 @@ QByteArray buildLevelKey(const AudioSystemBuildInput &input, quint64 generation,
             out << component.category << component.componentType << component.filterSetting
                 << component.filterSettingCount << component.gainDb << component.inputRoutes;
     }
+    // The amplifiers' models are made anew for every build: they stand in
+    // the key by what they are made from; a beam system's kept model by its
+    // identity.
+    out << amplifiers;
     ids = input.dspMap.keys();
     std::sort(ids.begin(), ids.end());
     out << ids.size();
     for (int id : qAsConst(ids))
-        out << id << quint64(quintptr(input.dspMap[id].dsp.identity()));
+        out << id << (input.dspMap[id].preset ? quint64(0) : quint64(quintptr(input.dspMap[id].dsp.identity())));
     return key;
 }
 
@@ -512,12 +518,30 @@ AudioSystemBuildInput takeBuildInput(ScenarioDbManager *database, const QList<Lo
                                       nullptr});
         input.guards.append(QPointer<QObject>(beam));
     }
-    // The amplifiers' models are made anew for every build: a scenario with
-    // amplifiers computes its levels every time.
-    if (cache && amplifiers.isEmpty() && amplifiers2.isEmpty()) {
+    if (cache) {
+        // What each amplifier's model is made from: its presets (by their
+        // revisions), its converter and the source its user input names.
+        // The second generation's loudspeaker presets come from the
+        // definitions, whose change clears the cache.
+        QByteArray amplifierKey;
+        QDataStream out(&amplifierKey, QIODevice::WriteOnly);
+        const auto presetKey = [cache, &out](Pxa::DPreset *preset) {
+            out << quint64(quintptr(preset)) << cache->presetRevision(preset);
+        };
+        for (AmplifierObject *amplifier : amplifiers) {
+            DbManager *definition = amplifier->dspDefinition();
+            out << amplifier->id() << amplifier->userInput()
+                << (definition ? definition->ampHardware().hardwareId() : 0);
+            presetKey(amplifier->activePreset());
+            presetKey(amplifier->referencePreset());
+        }
+        for (Amplifier2Object *amplifier : amplifiers2) {
+            out << amplifier->id() << amplifier->userInput();
+            presetKey(amplifier->activePreset());
+        }
         input.levelStore = cache->levels();
         input.levelKey = buildLevelKey(input, cache->generation(), applyInputSignal, matrixPreset,
-                                       cache->presetRevision(matrixPreset));
+                                       cache->presetRevision(matrixPreset), amplifierKey);
     }
     return input;
 }

@@ -117,9 +117,10 @@ struct AudioSystemBuildInput
 // model. May throw what the DSP builders throw, and throws Pxa::Exception
 // ("Beam filters of %1 not written: %2") for a system to be built whose beam
 // preset could not take its definition's filters. With a cache, the beam
-// systems' DSP models come from it, and a scenario without amplifiers gets
-// a level key (everything its levels depend on, nothing of where its systems
-// stand), so that a build of equal levels reuses those kept there.
+// systems' DSP models come from it, and the build gets a level key
+// (everything its levels depend on, the amplifiers' presets by their
+// revisions, nothing of where its systems stand), so that a build of equal
+// levels reuses those kept there.
 AudioSystemBuildInput takeBuildInput(ScenarioDbManager *database, const QList<LoudspeakerSystemObject *> &systems,
                                      bool applyInputSignal,
                                      std::shared_ptr<const Pxa::ExcitationSpectrum> excitation,

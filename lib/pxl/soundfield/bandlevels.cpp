@@ -5,11 +5,13 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
 
 #include "pxa/acoustics/precomputedbandaudiosystem.h"
 #include "pxa/acoustics/splmap.h"
 
 #include "pxl/acoustics/channeldspmodel.h"
+#include "pxl/soundfield/curvebandforms.h"
 
 namespace Pxl {
 
@@ -37,7 +39,7 @@ namespace {
 struct BandCurveRun
 {
     QFutureInterface<QVector<QPointF>> result;
-    Pxa::AudioSystem system;
+    std::shared_ptr<CurveBandForms> forms;
     QVector<CurveBand> bands;
     std::vector<Pxa::Point> points;
     std::vector<double> weights;
@@ -51,8 +53,8 @@ void runCurveBand(const std::shared_ptr<BandCurveRun> &run, int n)
     if (!run->result.isCanceled()) {
         // Read through const access: the tasks share the list, and a non-const
         // index would detach it on several threads at once.
-        const Pxa::PrecomputedBandAudioSystem form(run->system, run->bands.at(n).band);
-        const std::vector<double> levels = Pxa::splMap(form, run->points);
+        const std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> form = run->forms->form(run->bands.at(n).band);
+        const std::vector<double> levels = Pxa::splMap(*form, run->points);
         // Summed in point order, as the points' curves add up one by one.
         double sum = 0.0;
         for (std::size_t i = 0; i < levels.size(); ++i)
@@ -69,12 +71,14 @@ void runCurveBand(const std::shared_ptr<BandCurveRun> &run, int n)
             curve.append(QPointF(run->bands.at(b).centre, run->levels[std::size_t(b)]));
         run->result.reportResult(curve);
     }
+    // The forms go with the last curve that holds them.
+    run->forms.reset();
     run->result.reportFinished();
 }
 
 } // namespace
 
-QFuture<QVector<QPointF>> averagedBandLevels(const Pxa::AudioSystem &audioSystem, const QVector<CurveBand> &bands,
+QFuture<QVector<QPointF>> averagedBandLevels(std::shared_ptr<CurveBandForms> forms, const QVector<CurveBand> &bands,
                                              const std::vector<Pxa::Point> &points, const std::vector<double> &weights)
 {
     auto run = std::make_shared<BandCurveRun>();
@@ -85,7 +89,7 @@ QFuture<QVector<QPointF>> averagedBandLevels(const Pxa::AudioSystem &audioSystem
         run->result.reportFinished();
         return future;
     }
-    run->system = audioSystem;
+    run->forms = std::move(forms);
     run->bands = bands;
     run->points = points;
     run->weights = weights;

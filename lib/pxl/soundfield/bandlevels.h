@@ -4,6 +4,7 @@
 #include <QPointF>
 #include <QVector>
 
+#include <memory>
 #include <vector>
 
 #include "pxa/acoustics/audiosystem.h"
@@ -12,6 +13,8 @@
 #include "pxa/tables/din.h"
 
 namespace Pxl {
+
+class CurveBandForms;
 
 // The level at a point per band of a band system, as (centre frequency in Hz,
 // SPL in dB), from the lowest band up to and including the first band whose
@@ -32,13 +35,14 @@ constexpr int kBandCurvePriority = -1;
 
 // The weighted mean of the band levels over the points, as (centre frequency
 // in Hz, level in dB) per band: for each band, the sum over the points in
-// their order of weight times the level (dB) of the band's form of the audio
-// system there. Every band is a task on the global pool, queued at
-// kBandCurvePriority, that makes the band's form itself (none is made in the
-// calling thread) and maps all points at once in the form's point lanes. The
-// future's progress counts the bands; cancelling it skips the bands not yet
-// started. No bands or no points: an empty curve.
-QFuture<QVector<QPointF>> averagedBandLevels(const Pxa::AudioSystem &audioSystem, const QVector<CurveBand> &bands,
+// their order of weight times the level (dB) of the band's form of the
+// model there. Every band is a task on the global pool, queued at
+// kBandCurvePriority, that takes the band's form from the forms (made there
+// by the first curve that asks for it, never in the calling thread) and maps
+// all points at once in the form's point lanes. The future's progress counts
+// the bands; cancelling it skips the bands not yet started. No bands or no
+// points: an empty curve.
+QFuture<QVector<QPointF>> averagedBandLevels(std::shared_ptr<CurveBandForms> forms, const QVector<CurveBand> &bands,
                                              const std::vector<Pxa::Point> &points, const std::vector<double> &weights);
 
 } // namespace Pxl

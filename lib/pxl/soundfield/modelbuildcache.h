@@ -23,10 +23,11 @@ class BeamLoudspeakerSystemObject;
 
 // The limiting levels of one build of the model, kept for the next build
 // whose level key is the same: the key holds everything the levels depend on
-// (the wiring, each system's components, gains and DSP models, the virtual
-// matrix's preset, the excitation and the default levels) and nothing of
-// where the systems stand, so a move of a system reuses them. Written and
-// read by the builds' wiring on the pool threads.
+// (the wiring, each system's components, gains and DSP models, the presets
+// of the amplifiers and of the virtual matrix, the excitation and the
+// default levels) and nothing of where the systems stand, so a move of a
+// system reuses them. Written and read by the builds' wiring on the pool
+// threads.
 class BuildLevelsStore
 {
 public:

@@ -33,6 +33,7 @@ class QuietTimer;
 namespace Pxl {
 
 class BeamsteeringArray;
+class CurveBandForms;
 class LoudspeakerSystemObject;
 class ScenarioDbManager;
 
@@ -204,6 +205,10 @@ private:
     std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> m_bandSystem;
     ComponentRadiatorCache m_radiators;
     ModelBuildCache m_buildCache;
+    // The band forms that the band curves running on a model share, and
+    // that model's build number.
+    std::weak_ptr<CurveBandForms> m_curveForms;
+    quint64 m_curveFormsModel = 0;
 };
 
 } // namespace Pxl

@@ -35,6 +35,7 @@
 #include "pxl/scenario/scenariorow.h"
 #include "pxl/soundfield/audiosystembuild.h"
 #include "pxl/soundfield/bandlevels.h"
+#include "pxl/soundfield/curvebandforms.h"
 
 namespace Pxl {
 
@@ -89,10 +90,22 @@ struct WeightedAveragingReducer
     }
 };
 
-SimulationCurve computationSpectrumCurve(const Pxa::AudioSystem &system, const Pxa::Point &point,
-                               const QVector<double> &frequencies, const std::vector<double> &omegas)
+// The forms the curves running on the model (its build number) share: those
+// of the curves still running on it, else new ones.
+std::shared_ptr<CurveBandForms> computationCurveForms(std::weak_ptr<CurveBandForms> &shared, quint64 &sharedModel,
+                                                      quint64 model, const Pxa::AudioSystem &audio)
 {
-    const std::vector<double> levels = system.spectrumAt(omegas, point);
+    std::shared_ptr<CurveBandForms> forms = shared.lock();
+    if (!forms || sharedModel != model) {
+        forms = std::make_shared<CurveBandForms>(audio);
+        shared = forms;
+        sharedModel = model;
+    }
+    return forms;
+}
+
+SimulationCurve computationCurve(const QVector<double> &frequencies, const std::vector<double> &levels)
+{
     SimulationCurve curve;
     curve.reserve(frequencies.size());
     for (int i = 0; i < frequencies.size(); ++i)
@@ -286,8 +299,8 @@ QFuture<SimulationCurve> Simulation::spectrumCurve(const QVector3D &point, const
     const Pxa::Point at = computationPoint(point);
     return Pxa::chainFuture(this, audioSystemFuture(), [at, frequencies](const Pxa::AudioSystem &audio) {
         return QtConcurrent::run([audio, at, frequencies]() {
-            return computationSpectrumCurve(audio, at, frequencies,
-                                            toAngular(std::vector<double>(frequencies.begin(), frequencies.end())));
+            const std::vector<double> omegas = toAngular(std::vector<double>(frequencies.begin(), frequencies.end()));
+            return computationCurve(frequencies, audio.spectrumAt(omegas, at));
         });
     });
 }
@@ -297,12 +310,20 @@ QFuture<SimulationCurve> Simulation::averagedSpectrumCurve(const QVector<Weighte
 {
     if (!m_enabled)
         return QtConcurrent::run([]() { return SimulationCurve(); });
-    return Pxa::chainFuture(this, audioSystemFuture(), [points, frequencies](const Pxa::AudioSystem &audio) {
+    // The chains' responses at the frequencies are evaluated once, on the
+    // pool, for all curves that run on the model (the same numbers the audio
+    // system gives point by point); only the radiators per point.
+    const quint64 model = m_modelSerial;
+    return Pxa::chainFuture(this, audioSystemFuture(), [this, model, points,
+                                                        frequencies](const Pxa::AudioSystem &audio) {
         const std::vector<double> omegas = toAngular(std::vector<double>(frequencies.begin(), frequencies.end()));
-        const std::function<QPair<SimulationCurve, double>(const WeightedPoint &)> map = [audio, frequencies,
+        const std::shared_ptr<CurveBandForms> forms =
+            computationCurveForms(m_curveForms, m_curveFormsModel, model, audio);
+        const std::function<QPair<SimulationCurve, double>(const WeightedPoint &)> map = [forms, frequencies,
                                                                                omegas](const WeightedPoint &p) {
-            return qMakePair(computationSpectrumCurve(audio, computationPoint(p.first), frequencies, omegas),
-                             p.second);
+            return qMakePair(
+                computationCurve(frequencies, forms->spectrumForm(omegas)->spectrumAt(computationPoint(p.first))),
+                p.second);
         };
         // Reduced in point order, so the sum does not depend on the threads.
         return QtConcurrent::mappedReduced<SimulationCurve>(points, map, WeightedAveragingReducer(),
@@ -343,11 +364,19 @@ QFuture<SimulationCurve> Simulation::averagedBandSpectrumCurve(const QVector<Wei
         at.push_back(computationPoint(p.first));
         weights.push_back(p.second);
     }
-    // The bands' forms are made on the pool, below the maps' blocks.
-    return Pxa::chainFuture(this, audioSystemFuture(), [bands, at, weights](const Pxa::AudioSystem &audio) {
-        return averagedBandLevels(audio, bands, at, weights);
-    });
+    // The bands' forms are made on the pool, below the maps' blocks, once
+    // for all curves that run on the model (the areas' curves are asked
+    // together).
+    const quint64 model = m_modelSerial;
+    return Pxa::chainFuture(this, audioSystemFuture(),
+                            [this, model, bands, at, weights](const Pxa::AudioSystem &audio) {
+                                return averagedBandLevels(
+                                    computationCurveForms(m_curveForms, m_curveFormsModel, model, audio), bands, at,
+                                    weights);
+                            });
 }
+
+
 
 QFuture<Orv::AutoEqCurves> Simulation::autoEqCurves(AutoEqObject *autoEq)
 {

@@ -7,6 +7,8 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/bandlevels.h
   ${CMAKE_CURRENT_LIST_DIR}/componentradiatorcache.cpp
   ${CMAKE_CURRENT_LIST_DIR}/componentradiatorcache.h
+  ${CMAKE_CURRENT_LIST_DIR}/curvebandforms.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/curvebandforms.h
   ${CMAKE_CURRENT_LIST_DIR}/dspmodels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dspmodels.h
   ${CMAKE_CURRENT_LIST_DIR}/gllconfigfile.cpp

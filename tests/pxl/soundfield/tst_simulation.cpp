@@ -2218,40 +2218,64 @@ void TestSimulation::mapsFollowTheInstalledDefinitions()
 // scratch (no cache) exactly, and its map equals that build's to 1e-9 dB.
 // The systems are the default "Line" of the demo definition added through
 // the devices model's add path (its DSP and routing rows and its auto-EQ
-// link) and a copy of it.
+// link) and a copy of it; or two passive systems on an amplifier (its stored
+// preset user settings over a base) whose inputs the virtual matrix feeds.
 void TestSimulation::cachedModelBuildEqualsAFreshBuild_data()
 {
+    QTest::addColumn<bool>("amplified");
     QTest::addColumn<QStringList>("steps");
     // A step, and whether it keeps the levels and the DSP models.
-    QTest::newRow("moves and turns") << QStringList{"move 0", "turn 1", "move 1"};
-    QTest::newRow("gain, then moves") << QStringList{"gain 1", "move 1", "move 0"};
-    QTest::newRow("beam preset, then a move") << QStringList{"move 0", "preset 0", "move 0"};
-    QTest::newRow("virtual matrix channel, then a move") << QStringList{"matrix 0", "move 1", "gain 0"};
+    QTest::newRow("moves and turns") << false << QStringList{"move 0", "turn 1", "move 1"};
+    QTest::newRow("gain, then moves") << false << QStringList{"gain 1", "move 1", "move 0"};
+    QTest::newRow("beam preset, then a move") << false << QStringList{"move 0", "preset 0", "move 0"};
+    QTest::newRow("virtual matrix channel, then a move") << false << QStringList{"matrix 0", "move 1", "gain 0"};
+    QTest::newRow("amplifier: moves, its preset, the matrix")
+        << true << QStringList{"move 0", "turn 1", "amplifier 0", "move 1", "matrix 0", "gain 0", "move 0"};
 }
 
 void TestSimulation::cachedModelBuildEqualsAFreshBuild()
 {
+    QFETCH(bool, amplified);
     QFETCH(QStringList, steps);
     const QDir data(m_rig->folderPath(QStringLiteral("data")));
     QVERIFY(data.mkpath(QStringLiteral(".")));
     Pxl::SpeakerLibraryModel speakers(data, m_rig->registry(), nullptr, QString());
     const auto closeFirst = qScopeGuard([this]() { m_rig->closeAndSettle(); });
-    QVERIFY(simulationTestInstallDemo(speakers));
-    m_rig->useSpeakerLibrary(&speakers);
     // An excitation spectrum: the levels are computed.
     m_rig->offerExcitationSpectra();
-    QVERIFY(m_rig->open({QStringLiteral("UPDATE scenario SET excitation_spectrum = 4;")}));
+    QStringList rows{QStringLiteral("UPDATE scenario SET excitation_spectrum = 4;")};
+    if (amplified) {
+        QString error;
+        const std::unique_ptr<Pxa::DPreset> user = m_rig->amplifierUserPreset(&error);
+        QVERIFY2(user, qPrintable(error));
+        rows << SimulationTest::systemRows(5, 0, 0, 4, 0) << SimulationTest::systemRows(6, 3, 0, 4, 0)
+             << SimulationTest::amplifierRows(4, QString::fromLatin1(Pxl::encodeStoredPresetXml(*user).toHex()))
+             << SimulationTest::routingRow(4, QStringLiteral("amp.0"), 5, QStringLiteral("component.0"))
+             << SimulationTest::routingRow(4, QStringLiteral("amp.1"), 6, QStringLiteral("component.0"));
+        for (int id = 0; id <= 25; ++id)
+            rows << SimulationTest::routingRow(1, QStringLiteral("vm.direct"), 4, QStringLiteral("hwi.%1").arg(id));
+        rows << QStringLiteral("UPDATE device_loudspeaker_system SET auto_eq_id = 1;");
+        m_rig->library.pistonRating = 200.0 * 8.0;
+    } else {
+        QVERIFY(simulationTestInstallDemo(speakers));
+        m_rig->useSpeakerLibrary(&speakers);
+    }
+    QVERIFY(m_rig->open(rows));
     Pxl::DevicesModel *devices = m_rig->manager->devicesModel();
-    const int first = devices->addLoudspeakerSystem(QStringLiteral("kv.demo.line"), QStringLiteral("Line"));
-    QVERIFY(first >= 0);
-    QVERIFY(devices->cloneDevice(devices->deviceObjectAt(devices->rowOfId(first))) >= 0);
+    if (!amplified) {
+        const int first = devices->addLoudspeakerSystem(QStringLiteral("kv.demo.line"), QStringLiteral("Line"));
+        QVERIFY(first >= 0);
+        QVERIFY(devices->cloneDevice(devices->deviceObjectAt(devices->rowOfId(first))) >= 0);
+    }
     const QList<Pxl::LoudspeakerSystemObject *> systems = devices->loudspeakerSystems();
     QCOMPARE(systems.size(), 2);
     systems[1]->setValue(QStringLiteral("ls.pos_x"), 3.0);
     QVERIFY(m_rig->enableAndWait());
     Pxl::Simulation *simulation = m_rig->simulation();
+    QVERIFY(simulation->lastBuildError().isEmpty());
     simulation->setFrequencyBand(*Pxl::Simulation::bandOfType(3, 20));
-    // The systems' auto-EQ gives them a source, so they have levels.
+    // The systems' auto-EQ (or the matrix over the amplifier) gives them a
+    // source, so they have levels.
     QCOMPARE(simulation->currentSystem().levels.size(), 2);
     const QVector<QVector3D> points = simulationTestGridPoints(6, 8);
     const auto levelsEqualFreshBuild = [&](const QString &when) -> QString {
@@ -2309,6 +2333,21 @@ void TestSimulation::cachedModelBuildEqualsAFreshBuild()
             QVERIFY(devices->virtualMatrix() && devices->virtualMatrix()->activePreset());
             preset = devices->virtualMatrix()->activePreset();
         }
+        // An amplifier writes its changed settings back into its row a
+        // moment later, which asks for one more build.
+        bool writtenBack = true;
+        QMetaObject::Connection writeBack;
+        if (what == QLatin1String("amplifier")) {
+            Pxl::AmplifierObject *amplifier = devices->amplifierObjects().value(n);
+            QVERIFY(amplifier && amplifier->activePreset());
+            preset = amplifier->activePreset();
+            writtenBack = false;
+            writeBack = connect(amplifier, &Pxl::AbstractPersistentObject::somethingChanged, this,
+                                [&writtenBack](const QString &key) {
+                                    writtenBack = writtenBack || key == QLatin1String("dsp.user_preset");
+                                });
+        }
+        const auto disconnectWriteBack = qScopeGuard([&writeBack]() { QObject::disconnect(writeBack); });
         const Pxa::TIAddr gain = Pxa::TIAddr::deviceRoot().child(QStringLiteral("output"), 0).child(QStringLiteral("gain"));
         QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
         if (what == QLatin1String("move")) {
@@ -2323,7 +2362,7 @@ void TestSimulation::cachedModelBuildEqualsAFreshBuild()
         }
         // A preset's change may ask for more than one build (its stored
         // copy follows): the model of the last one.
-        QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0 && !simulation->isBuilding(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(writtenBack && changed.count() > 0 && !simulation->isBuilding(), 30000);
         failure = levelsEqualFreshBuild(step);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         const bool keeps = what == QLatin1String("move") || what == QLatin1String("turn");
@@ -2339,41 +2378,66 @@ void TestSimulation::cachedModelBuildEqualsAFreshBuild()
 // The spectrum's curve of an area: per band, the weighted mean over the
 // points of each point's band level as the band system gives it point by
 // point, to the bit; computed on the pool (no band system made in the
-// calling thread, which only chains the work).
+// calling thread, which only chains the work). The curves of several areas
+// asked together share the bands' forms of their model, each still its own
+// area's mean; after a move the curves are those of the new model.
 void TestSimulation::averagedBandCurveIsTheWeightedMeanOfPointLevels()
 {
     const QList<Pxl::LoudspeakerSystemObject *> systems = simulationTestOpenThreeMeasured(*m_rig);
     QCOMPARE(systems.size(), 3);
     Pxl::Simulation *simulation = m_rig->simulation();
-    QVector<Pxl::Simulation::WeightedPoint> points;
-    for (int i = 0; i < 37; ++i)
-        points.append({QVector3D(1.0f + 0.4f * (i % 7), -3.0f + 0.9f * (i / 7), 1.2f), 0.5 + 0.01 * i});
-    for (const int type : {2, 3}) {
-        const QFuture<Pxl::Simulation::Curve> future = simulation->averagedBandSpectrumCurve(points, type);
-        QVERIFY(SimulationTest::settled(future) && !future.isCanceled());
-        const Pxl::Simulation::Curve curve = future.result();
-        const Pxa::AudioSystem &audio = simulation->currentSystem().audioSystem;
-        Pxl::Simulation::Curve expected;
-        for (int n = 0;; ++n) {
-            const std::optional<Pxa::FractionalOctaveBands> band = Pxl::Simulation::bandOfType(type, n);
-            const Pxa::PrecomputedBandAudioSystem form(audio, *band);
-            double sum = 0.0;
-            for (const Pxl::Simulation::WeightedPoint &p : qAsConst(points))
-                sum += p.second * form.splAt({double(p.first.x()), double(p.first.y()), double(p.first.z())});
-            expected.append(QPointF(Pxa::Din::bandCentreFrequency(Pxa::Din::BandType(type), n), sum));
-            if (band->frequencies.back() / (2.0 * M_PI) >= 20000.0)
-                break;
-        }
-        QCOMPARE(curve.size(), expected.size());
-        for (int n = 0; n < curve.size(); ++n) {
-            QCOMPARE(curve[n].x(), expected[n].x());
-            QVERIFY2(curve[n].y() == expected[n].y(), qPrintable(QStringLiteral("type %1 band %2: %3 dB, %4 expected")
-                                                                     .arg(type)
-                                                                     .arg(n)
-                                                                     .arg(curve[n].y(), 0, 'g', 17)
-                                                                     .arg(expected[n].y(), 0, 'g', 17)));
-        }
+    QVector<QVector<Pxl::Simulation::WeightedPoint>> areas(3);
+    for (int i = 0; i < 37; ++i) {
+        areas[0].append({QVector3D(1.0f + 0.4f * (i % 7), -3.0f + 0.9f * (i / 7), 1.2f), 0.5 + 0.01 * i});
+        areas[1].append({QVector3D(6.0f - 0.3f * (i % 5), 2.0f + 0.7f * (i / 5), 1.5f), 1.0 / 37.0});
     }
+    areas[2] = areas[0].mid(5, 11);
+    const auto check = [&](const QString &when) -> QString {
+        for (const int type : {2, 3}) {
+            QVector<QFuture<Pxl::Simulation::Curve>> futures;
+            for (const QVector<Pxl::Simulation::WeightedPoint> &points : qAsConst(areas))
+                futures.append(simulation->averagedBandSpectrumCurve(points, type));
+            const Pxa::AudioSystem &audio = simulation->currentSystem().audioSystem;
+            for (int a = 0; a < areas.size(); ++a) {
+                if (!SimulationTest::settled(futures[a]) || futures[a].isCanceled())
+                    return QStringLiteral("%1: the curve of area %2 did not finish").arg(when).arg(a);
+                const Pxl::Simulation::Curve curve = futures[a].result();
+                Pxl::Simulation::Curve expected;
+                for (int n = 0;; ++n) {
+                    const std::optional<Pxa::FractionalOctaveBands> band = Pxl::Simulation::bandOfType(type, n);
+                    const Pxa::PrecomputedBandAudioSystem form(audio, *band);
+                    double sum = 0.0;
+                    for (const Pxl::Simulation::WeightedPoint &p : areas[a])
+                        sum += p.second * form.splAt({double(p.first.x()), double(p.first.y()), double(p.first.z())});
+                    expected.append(QPointF(Pxa::Din::bandCentreFrequency(Pxa::Din::BandType(type), n), sum));
+                    if (band->frequencies.back() / (2.0 * M_PI) >= 20000.0)
+                        break;
+                }
+                if (curve.size() != expected.size())
+                    return QStringLiteral("%1: %2 bands, %3 expected").arg(when).arg(curve.size()).arg(expected.size());
+                for (int n = 0; n < curve.size(); ++n) {
+                    if (curve[n].x() != expected[n].x() || curve[n].y() != expected[n].y())
+                        return QStringLiteral("%1, area %2, type %3, band %4: %5 dB at %6 Hz, %7 dB at %8 Hz expected")
+                            .arg(when)
+                            .arg(a)
+                            .arg(type)
+                            .arg(n)
+                            .arg(curve[n].y(), 0, 'g', 17)
+                            .arg(curve[n].x())
+                            .arg(expected[n].y(), 0, 'g', 17)
+                            .arg(expected[n].x());
+                }
+            }
+        }
+        return QString();
+    };
+    QString failure = check(QStringLiteral("first model"));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
+    systems[1]->setValue(QStringLiteral("ls.pos_x"), systems[1]->position().x() + 1.5);
+    QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0 && !simulation->isBuilding(), 30000);
+    failure = check(QStringLiteral("after a move"));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
 #include "tst_simulation.moc"

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QMutex>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <tuple>
+#include <vector>
+
+#include "pxa/acoustics/audiosystem.h"
+#include "pxa/dsp/fractionaloctavebands.h"
+
+namespace Pxa {
+class PrecomputedAudioSystem;
+class PrecomputedBandAudioSystem;
+} // namespace Pxa
+
+namespace Pxl {
+
+// The forms of one model that the curves of that model share: the curves of
+// several areas ask for the same bands (band curves) or the same frequencies
+// (level curves), and a form (the chains, and for a band the measured
+// members' tables, at its frequencies) costs far more than evaluating an
+// area's points on it. The first task that asks for a form makes it; a task
+// asking for it meanwhile waits for that one. The forms live as long as this
+// object (the curves running on the model hold it). Thread-safe.
+class CurveBandForms
+{
+public:
+    explicit CurveBandForms(Pxa::AudioSystem system);
+    ~CurveBandForms();
+    CurveBandForms(const CurveBandForms &) = delete;
+    CurveBandForms &operator=(const CurveBandForms &) = delete;
+
+    const Pxa::AudioSystem &system() const { return m_system; }
+    // The form of the band on the model. Throws what the form's construction
+    // throws (the next caller then tries again).
+    std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> form(const Pxa::FractionalOctaveBands &band);
+    // The form of the model at the angular frequencies (its chains' responses
+    // there), for level curves. Throws as form().
+    std::shared_ptr<const Pxa::PrecomputedAudioSystem> spectrumForm(const std::vector<double> &omegas);
+
+private:
+    struct Entry
+    {
+        std::once_flag once;
+        std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> form;
+    };
+    struct SpectrumEntry
+    {
+        std::once_flag once;
+        std::shared_ptr<const Pxa::PrecomputedAudioSystem> form;
+    };
+
+    const Pxa::AudioSystem m_system;
+    QMutex m_mutex;
+    std::map<std::tuple<int, int, std::vector<double>>, std::shared_ptr<Entry>> m_entries;
+    std::map<std::vector<double>, std::shared_ptr<SpectrumEntry>> m_spectrumEntries;
+};
+
+} // namespace Pxl
