@@ -32,6 +32,7 @@
 // between the actions, are printed beside them.
 #include <benchmark/benchmark.h>
 
+#include <QAbstractEventDispatcher>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -43,6 +44,7 @@
 #include <QThreadPool>
 #include <QWindow>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -164,6 +166,54 @@ struct ShowViews
     QList<SplMapPasses *> passes;
 };
 
+// The GUI thread's stretches between two waits of its event loop, in every
+// loop that turns while it watches: the benchmark's own, a drag's between its
+// moves, and any loop a view runs. A waiting thread uses no CPU, so the
+// thread CPU time from one aboutToBlock() of the dispatcher to the next is
+// the stretch between them (the glib dispatcher does not announce every
+// wake-up with awake()); an action made between two turns lies in the
+// stretch that ends at the next wait. Thread CPU time is the figure judged: a
+// loaded machine adds the waits for a core to the wall time.
+class GuiTurnWatch
+{
+public:
+    GuiTurnWatch()
+    {
+        QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(QThread::currentThread());
+        m_clock.start();
+        m_mark = threadSeconds();
+        m_connection = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] { turnEnds(); });
+    }
+    ~GuiTurnWatch() { QObject::disconnect(m_connection); }
+    GuiTurnWatch(const GuiTurnWatch &) = delete;
+    GuiTurnWatch &operator=(const GuiTurnWatch &) = delete;
+
+    // The longest stretch so far (the one running now included), in thread
+    // CPU seconds, and when it ended (seconds after the watch began).
+    double longestCpu()
+    {
+        turnEnds();
+        return m_longestCpu;
+    }
+    double longestEndedAt() const { return m_longestAt; }
+
+private:
+    void turnEnds()
+    {
+        const double now = threadSeconds();
+        if (now - m_mark > m_longestCpu) {
+            m_longestCpu = now - m_mark;
+            m_longestAt = m_clock.nsecsElapsed() * 1e-9;
+        }
+        m_mark = now;
+    }
+
+    QElapsedTimer m_clock;
+    QMetaObject::Connection m_connection;
+    double m_mark = 0.0;
+    double m_longestCpu = 0.0, m_longestAt = 0.0;
+};
+
 // What one action cost until its maps were on screen.
 struct ActionCost
 {
@@ -180,8 +230,10 @@ struct ActionCost
     double wallToEnd = 0.0;
     double cpuToEnd = 0.0;
     // The longest stretch the GUI thread spent on the CPU in one turn of the
-    // event loop, and in the action's own call.
+    // event loop, and in the action's own call (GuiTurnWatch), and when it
+    // ended after the action (NaN: in the action's own call).
     double longestGuiBlock = 0.0;
+    double longestGuiBlockAt = std::numeric_limits<double>::quiet_NaN();
     int maps = 0;
     int coarse = 0; // coarse rasters shown
     // Per change (one, or one per move of a drag): seconds until every view
@@ -310,6 +362,7 @@ ActionCost timeAction(ShowScenario &s, ShowViews &v, const std::function<void(co
     // action (0.05-0.1 CPU-s of a band change).
     QTimer heartbeat;
     heartbeat.start(5);
+    GuiTurnWatch turns;
     clock.start();
     // Each change's count once made: the count before the next change, or
     // after the action.
@@ -356,6 +409,10 @@ ActionCost timeAction(ShowScenario &s, ShowViews &v, const std::function<void(co
     }
     for (const QMetaObject::Connection &c : connections)
         QObject::disconnect(c);
+    if (turns.longestCpu() >= cost.longestGuiBlock) {
+        cost.longestGuiBlock = turns.longestCpu();
+        cost.longestGuiBlockAt = turns.longestEndedAt();
+    }
     cost.wall = lastFull;
     cost.cpu = cost.maps > 0 ? cpuAtLast - cpu0 : processSeconds() - cpu0;
     cost.guiCpu = cost.maps > 0 ? guiAtLast - gui0 : threadSeconds() - gui0;
@@ -472,9 +529,9 @@ void printCost(benchmark::State &state, const char *key, const char *what, const
                 what, c.wall * 1e3, c.cpu, c.guiCpu, c.maps, c.elements * 1e-6, c.computed * 1e-6, goalSeconds,
                 scaledGoal, goalVerdict(c.wall, goalSeconds, scaledGoal));
     std::printf("%-34s %9.1f ms wall, %7.2f CPU-s until every computation ended; longest GUI-thread block %.1f ms "
-                "(goal 16 ms: %s)\n",
+                "CPU (goal 16 ms: %s), ended %.0f ms after the action\n",
                 "", c.wallToEnd * 1e3, c.cpuToEnd, c.longestGuiBlock * 1e3,
-                c.longestGuiBlock <= 0.016 ? "met" : "NOT met");
+                c.longestGuiBlock <= 0.016 ? "met" : "NOT met", c.longestGuiBlockAt * 1e3);
     // Per element only where elements were computed: a map that took every
     // speaker's parts from a kept map computed none.
     if (c.computed > 0.0) {

@@ -4,8 +4,12 @@
 #include <sys/mman.h>
 #endif
 
+#include <QRunnable>
+#include <QThreadPool>
+
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -16,6 +20,22 @@ namespace Pxl {
 namespace {
 
 constexpr std::size_t kLargePage = std::size_t(2) << 20;
+
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+// Maps a new piece's pages in one call on a thread of the global pool, queued
+// ahead of every map block: in the thread that asks for the piece (the GUI
+// thread) it blocked for tens of milliseconds per map of a new band. Blocks
+// that write the piece before it is mapped fault their pages themselves; a
+// page already mapped is left as it is, so no value is lost either way. The
+// task holds the piece: it is not given back while it is being mapped.
+void splPartsPoolMapOnPool(const std::shared_ptr<double> &values, std::size_t bytes)
+{
+    QThreadPool::globalInstance()->start(QRunnable::create([values, bytes]() {
+                                             madvise(values.get(), bytes, MADV_POPULATE_WRITE);
+                                         }),
+                                         std::numeric_limits<int>::max());
+}
+#endif
 
 } // namespace
 
@@ -118,16 +138,8 @@ SplPartsPool::Piece SplPartsPool::allocate(std::size_t count)
     if (bytes >= kLargePage) {
         memory = std::aligned_alloc(kLargePage, bytes);
 #ifdef __linux__
-        if (memory) {
+        if (memory)
             madvise(memory, bytes, MADV_HUGEPAGE);
-#ifdef MADV_POPULATE_WRITE
-            // Mapped here, in one call, rather than by the first writes of the
-            // pool's threads: their page faults at once cost several times the
-            // CPU time on a virtual machine (a kernel without the call says so
-            // and the writes map the memory as before).
-            madvise(memory, bytes, MADV_POPULATE_WRITE);
-#endif
-        }
 #endif
     } else {
         memory = std::malloc(bytes);
@@ -138,7 +150,16 @@ SplPartsPool::Piece SplPartsPool::allocate(std::size_t count)
         const std::lock_guard<std::mutex> lock(m_shared->mutex);
         m_shared->allocated += bytes;
     }
-    return Shared::piece(m_shared, memory, bytes);
+    Piece piece = Shared::piece(m_shared, memory, bytes);
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    // Mapped in one call rather than by the first writes of the maps'
+    // threads, whose page faults at once cost several times the CPU time on
+    // a virtual machine (a kernel without the call says so and the writes
+    // map the memory as before).
+    if (bytes >= kLargePage)
+        splPartsPoolMapOnPool(piece.values, bytes);
+#endif
+    return piece;
 }
 
 void SplPartsPool::setCapacity(std::size_t bytes)

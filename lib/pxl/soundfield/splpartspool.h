@@ -15,8 +15,10 @@ namespace Pxl {
 //
 // The values of a piece are left unset: what a piece held before is never
 // read, its map writes every value first. Pieces from 2 MiB on are whole
-// large pages where the system offers them, mapped by allocate() itself
-// (not by the first writes of the maps' threads). Thread-safe; the pieces it
+// large pages where the system offers them, mapped in one call by a task
+// that allocate() queues on the global thread pool ahead of the maps' blocks
+// (not by the first writes of the maps' threads, nor in the thread that
+// asks for the piece, the GUI thread). Thread-safe; the pieces it
 // handed out outlive it (they are then freed when their last user goes).
 class SplPartsPool
 {

@@ -1189,6 +1189,8 @@ void TestSimulation::mapKeepingPartsEqualsTheMapWithout()
         std::fill(piece.values.get(), piece.values.get() + piece.bytes / sizeof(double),
                   std::numeric_limits<double>::quiet_NaN());
         earlier = piece.values.get();
+        // A large piece comes back once the pool's task that maps it has ended.
+        QThreadPool::globalInstance()->waitForDone();
     }
     QFuture<double> without = Pxl::mapSplValues(band, at, 256);
     Pxl::SplMapRun keeping = Pxl::mapSplValuesKeepingParts(
@@ -1239,6 +1241,13 @@ void TestSimulation::partsPoolKeepsFreeMemoryWithinItsCapacity()
     auto pool = std::make_unique<Pool>(Pool::pieceBytes(large) + Pool::pieceBytes(small));
     Pool::Piece a = pool->allocate(large), b = pool->allocate(small), c = pool->allocate(small);
     QCOMPARE(a.bytes, Pool::pieceBytes(large));
+    // A large piece is mapped by a task on the global pool, which holds it
+    // until it ends: values written meanwhile stay as written.
+    for (std::size_t i = 0; i < large; i += 4096)
+        a.values.get()[i] = double(i);
+    QThreadPool::globalInstance()->waitForDone();
+    for (std::size_t i = 0; i < large; i += 4096)
+        QCOMPARE(a.values.get()[i], double(i));
     const double *memoryA = a.values.get(), *memoryB = b.values.get();
     a.values.reset();
     b.values.reset();
