@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QtTest/QtTest>
 
+#include <memory>
+
 #include <qwt_plot_barchart.h>
 #include <qwt_scale_div.h>
 
@@ -21,12 +24,14 @@
 #include "common/plots/curveplotcurve.h"
 #include "common/plots/measurementimportcurveplot.h"
 #include "common/styleparams/globalstyleparams.h"
+#include "common/tables/windowstylesheets.h"
 #include "pxl/db/dbmanager.h"
 #include "pxl/db/demodevicesingletontable.h"
 #include "pxl/db/projectsettings.h"
 #include "pxl/measurement/textfilecurveimporter.h"
 #include "pxl/measurement/textfilefirimporter.h"
 #include "pxl/registry/dcruniversal.h"
+#include "support/screenfitrow.h"
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 
@@ -90,6 +95,8 @@ private slots:
     void firDialogSeparatorChange();
     void demoDeviceEditor_data();
     void demoDeviceEditor();
+    void dialogsFitTheScreen_data();
+    void dialogsFitTheScreen();
 };
 
 void TestDesignerDialogs::plusMinusReportsEnabledClicks()
@@ -364,6 +371,40 @@ void TestDesignerDialogs::demoDeviceEditor()
     QCOMPARE(demo->value(QStringLiteral("name")).toString(),
              deviceType == 176 ? QStringLiteral("Demo") : QString(31, QLatin1Char('x')));
     QCOMPARE(demo->value(QStringLiteral("has_dante")).toBool(), deviceType != 176);
+}
+
+// Each dialog, as the designer opens it with its own style sheet, fits a
+// laptop screen of 1366 x 768 at 125 % with its buttons on the screen (and a
+// full HD screen at 100 %).
+void TestDesignerDialogs::dialogsFitTheScreen_data()
+{
+    HalcyraTest::addWindowScreenRows({"curve import", "FIR import", "demo device"});
+}
+
+void TestDesignerDialogs::dialogsFitTheScreen()
+{
+    QFETCH(QString, window);
+    const HalcyraTest::ScreenFitRow row;
+    QTemporaryDir dir;
+    QWidget designer;
+    designer.setStyleSheet(PxaGui::WindowStyleSheets::designerWindow());
+    std::unique_ptr<QDialog> dialog;
+    Pxl::TextFileCurveImporter curves(writeDialogTestFile(dir, QStringLiteral("curve.txt"), dialogCurveLines(1025, 24000)));
+    Pxl::TextFileFirImporter taps(writeDialogTestFile(dir, QStringLiteral("taps.txt"), "1.0\n0.5\n0.25\n"),
+                                  Pxa::SpectrumGrid::forSampleRate(48000.0));
+    Pxl::DCRUniversal registry(Pxl::DCRUniversal::ConfigFiles(), QDir(":/fax"));
+    const std::unique_ptr<Pxl::DbManager> project =
+        Pxl::DbManager::createWorkingProject(&registry, nullptr, dir.filePath(QStringLiteral("project")));
+    QVERIFY(project);
+    if (window == "curve import")
+        dialog = std::make_unique<TextFileCurveImportDialog>(&curves, &designer);
+    else if (window == "FIR import")
+        dialog = std::make_unique<TextFileFirImportDialog>(&taps, &designer);
+    else
+        dialog = std::make_unique<DemoDeviceEditorDialog>(project->demoDevices(), project->projectSettings(), &designer);
+    dialog->open();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    row.verifyOnScreen(dialog.get(), window.toLower().replace(QLatin1Char(' '), QLatin1Char('_')) + QStringLiteral("_dialog"));
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestDesignerDialogs)
