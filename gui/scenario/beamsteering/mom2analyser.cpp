@@ -9,6 +9,7 @@
 #include <QLoggingCategory>
 #include <QScopeGuard>
 #include <QSpinBox>
+#include <QVBoxLayout>
 
 #include <qwt_column_symbol.h>
 #include <qwt_plot.h>
@@ -19,10 +20,12 @@
 #include <qwt_plot_legenditem.h>
 #include <qwt_scale_engine.h>
 
+#include "common/containers/contentscrollarea.h"
 #include "common/plots/frequencyscaledraw.h"
 #include "common/plots/plotfrequencygrid.h"
 #include "common/plots/plotscales.h"
 #include "common/styleparams/globalstyleparams.h"
+#include "common/utils/screenfit.h"
 #include "pxl/scenario/beamsteeringalgomom.h"
 
 namespace {
@@ -86,7 +89,14 @@ Mom2Analyser::Mom2Analyser(Pxl::BeamsteeringAlgoMom *optimizer, QWidget *parent)
 {
     setObjectName(QStringLiteral("Mom2Analyser"));
     setWindowTitle(tr("MOM 2 Analyser"));
-    auto *grid = new QGridLayout(this);
+    // The four plots and the values scroll where the screen has less room
+    // than they ask for (a laptop screen, and at 125 % even a full HD one).
+    auto *content = new QWidget(this);
+    content->setObjectName(QStringLiteral("analyserContent"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new PxaGui::ContentScrollArea(content, this));
+    auto *grid = new QGridLayout(content);
     m_ratingPlot = makePlot(this, "ratingPlot");
     m_gaussAmpliPlot = makePlot(this, "gaussAmpliPlot");
     m_phaseShiftPlot = makePlot(this, "phaseShiftPlot");
@@ -182,6 +192,9 @@ Mom2Analyser::Mom2Analyser(Pxl::BeamsteeringAlgoMom *optimizer, QWidget *parent)
         connect(optimizer, &QObject::destroyed, this, &Mom2Analyser::clearAnalysis);
     connect(m_elementSelector, qOverload<int>(&QSpinBox::valueChanged), this, &Mom2Analyser::updateFirPlot);
     connect(m_beamSelector, qOverload<int>(&QSpinBox::valueChanged), this, &Mom2Analyser::updateAnalysis);
+
+    outer->activate();
+    PxaGui::resizeWithinScreen(this, sizeHint());
 }
 
 Mom2Analyser::~Mom2Analyser() = default;
