@@ -9,6 +9,7 @@
 #include <QLoggingCategory>
 #include <QScopeGuard>
 #include <QSpinBox>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <qwt_column_symbol.h>
@@ -26,6 +27,7 @@
 #include "common/plots/plotscales.h"
 #include "common/styleparams/globalstyleparams.h"
 #include "common/utils/screenfit.h"
+#include "common/utils/uiscaler.h"
 #include "pxl/scenario/beamsteeringalgomom.h"
 
 namespace {
@@ -193,8 +195,10 @@ Mom2Analyser::Mom2Analyser(Pxl::BeamsteeringAlgoMom *optimizer, QWidget *parent)
     connect(m_elementSelector, qOverload<int>(&QSpinBox::valueChanged), this, &Mom2Analyser::updateFirPlot);
     connect(m_beamSelector, qOverload<int>(&QSpinBox::valueChanged), this, &Mom2Analyser::updateAnalysis);
 
+    // Room for the vertical scroll bar beside the plots where they scroll.
     outer->activate();
-    PxaGui::resizeWithinScreen(this, sizeHint());
+    PxaGui::resizeWithinScreen(
+        this, sizeHint() + QSize(QWidget::style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) + PxaGui::px(8), 0));
 }
 
 Mom2Analyser::~Mom2Analyser() = default;

@@ -18,6 +18,7 @@
 #include <qwt_scale_div.h>
 
 #include "common/dialogs/demodeviceeditordialog.h"
+#include "common/dialogs/handlexoverduplicatesdialog.h"
 #include "common/dialogs/textfilecurveimportdialog.h"
 #include "common/dialogs/textfilefirimportdialog.h"
 #include "common/indicators/plusminuswidget.h"
@@ -32,6 +33,7 @@
 #include "pxl/measurement/textfilefirimporter.h"
 #include "pxl/registry/dcruniversal.h"
 #include "support/screenfitrow.h"
+#include "support/xoverpresetfixture.h"
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 
@@ -375,10 +377,11 @@ void TestDesignerDialogs::demoDeviceEditor()
 
 // Each dialog, as the designer opens it with its own style sheet, fits a
 // laptop screen of 1366 x 768 at 125 % with its buttons on the screen (and a
-// full HD screen at 100 %).
+// full HD screen at 100 %); so does the question of an upload that finds
+// twelve of the project's speaker presets on the device already.
 void TestDesignerDialogs::dialogsFitTheScreen_data()
 {
-    HalcyraTest::addWindowScreenRows({"curve import", "FIR import", "demo device"});
+    HalcyraTest::addWindowScreenRows({"curve import", "FIR import", "demo device", "preset duplicates"});
 }
 
 void TestDesignerDialogs::dialogsFitTheScreen()
@@ -388,7 +391,10 @@ void TestDesignerDialogs::dialogsFitTheScreen()
     QTemporaryDir dir;
     QWidget designer;
     designer.setStyleSheet(PxaGui::WindowStyleSheets::designerWindow());
-    std::unique_ptr<QDialog> dialog;
+    QVector<Pxa::XoverPresetInfoList::Info> infos;
+    for (int i = 0; i < 12; ++i)
+        infos << xoverInfo(QStringLiteral("vela"), QStringLiteral("k%1").arg(i), QStringLiteral("wide"), storeRow(i));
+    const Pxa::XoverPresetInfoList list = xoverList(infos);
     Pxl::TextFileCurveImporter curves(writeDialogTestFile(dir, QStringLiteral("curve.txt"), dialogCurveLines(1025, 24000)));
     Pxl::TextFileFirImporter taps(writeDialogTestFile(dir, QStringLiteral("taps.txt"), "1.0\n0.5\n0.25\n"),
                                   Pxa::SpectrumGrid::forSampleRate(48000.0));
@@ -396,12 +402,20 @@ void TestDesignerDialogs::dialogsFitTheScreen()
     const std::unique_ptr<Pxl::DbManager> project =
         Pxl::DbManager::createWorkingProject(&registry, nullptr, dir.filePath(QStringLiteral("project")));
     QVERIFY(project);
+    std::unique_ptr<QDialog> dialog;
     if (window == "curve import")
         dialog = std::make_unique<TextFileCurveImportDialog>(&curves, &designer);
     else if (window == "FIR import")
         dialog = std::make_unique<TextFileFirImportDialog>(&taps, &designer);
-    else
+    else if (window == "demo device")
         dialog = std::make_unique<DemoDeviceEditorDialog>(project->demoDevices(), project->projectSettings(), &designer);
+    else if (window == "preset duplicates") {
+        QVector<Pxl::XoverDuplicatePair> duplicates;
+        for (const auto &info : infos)
+            duplicates.append({list.positionOf(info.key()), list.positionOf(info.key())});
+        dialog = std::make_unique<Pxl::HandleXoverDuplicatesDialog>(list, duplicates, QStringLiteral("Stage Left"),
+                                                                    &designer);
+    }
     dialog->open();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
     row.verifyOnScreen(dialog.get(), window.toLower().replace(QLatin1Char(' '), QLatin1Char('_')) + QStringLiteral("_dialog"));
