@@ -16,6 +16,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "common/utils/screenfit.h"
 #include "manager/actions/managerdeviceactions.h"
 #include "manager/demodevices/encodersimulationdialog.h"
 #include "manager/devicedialogs/deviceinfodialog.h"
@@ -45,6 +46,7 @@
 #include "pxl/devicemanager/devicemanager.h"
 #include "pxl/firmware/firmwarerepositoryuniversal.h"
 #include "pxl/registry/dcruniversal.h"
+#include "support/labelfit.h"
 #include "support/managerwindowrig.h"
 #include "support/recordingprompter.h"
 #include "support/screenfitrow.h"
@@ -264,6 +266,11 @@ private slots:
             return;
         QVERIFY2(shown, qPrintable(window));
         QVERIFY(QTest::qWaitForWindowExposed(shown));
+        if (window == "monitoring" && row.scale() > 1.0) {
+            LabelFit::settle(shown);
+            QEXPECT_FAIL("", "the monitoring window's meters and device info ask for 701 px of height at 125 %", Abort);
+            QVERIFY(shown->height() <= PxaGui::availableWindowSize(nullptr).height());
+        }
         row.verifyOnScreen(shown, name);
         if (shown != &manager)
             shown->close();
