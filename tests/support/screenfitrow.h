@@ -6,10 +6,17 @@
 // screen (less a task bar of 40 pixels) and scale while it lives, with the
 // program's font, shows a window with the style the program gives it, and
 // checks that the shown window lies within the room with every text whole
-// and its plots wide enough to read, and saves its screenshot.
+// and its plots wide enough to read, and saves its screenshot. A table over
+// a layer's windows and dialogs (addWindowScreenRows) opens each on the full
+// HD screen at 100 % and on the laptop screen at 125 % and checks that it
+// fits with its frame and that its buttons lie on the screen
+// (ScreenFitRow::verifyOnScreen).
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFont>
+#include <QPushButton>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -17,6 +24,7 @@
 #include <QtTest/QtTest>
 
 #include "common/style/applicationstyle.h"
+#include "common/utils/screenfit.h"
 #include "common/utils/uiscaler.h"
 #include "support/labelfit.h"
 #include "support/screenroom.h"
@@ -31,6 +39,19 @@ inline void addScreenFitRows()
     for (const QSize &screen : {QSize(1920, 1080), QSize(1366, 768)}) {
         for (const double scale : {1.0, 1.25})
             QTest::addRow("%d x %d, %d%%", screen.width(), screen.height(), qRound(scale * 100)) << scale << screen;
+    }
+}
+
+// The columns "window", "scale" and "screen", and for each window named a
+// row on a full HD screen at 100 % and one on a 1366 x 768 screen at 125 %.
+inline void addWindowScreenRows(const QStringList &windows)
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<QSize>("screen");
+    for (const QString &window : windows) {
+        QTest::addRow("%s, 1920 x 1080, 100%%", qPrintable(window)) << window << 1.0 << QSize(1920, 1080);
+        QTest::addRow("%s, 1366 x 768, 125%%", qPrintable(window)) << window << 1.25 << QSize(1366, 768);
     }
 }
 
@@ -79,11 +100,7 @@ public:
     void verifyFits(QWidget *window, const QString &name, int plotWidth = 200, const QStringList &more = {}) const
     {
         LabelFit::settle(window);
-        SAVE_SCREENSHOT(window, QStringLiteral("%1_%2x%3_%4")
-                                    .arg(name)
-                                    .arg(m_screen.width())
-                                    .arg(m_screen.height())
-                                    .arg(qRound(m_scale * 100)));
+        saveShot(window, name);
         QVERIFY2(window->width() <= m_room.width() && window->height() <= m_room.height(),
                  qPrintable(QStringLiteral("%1 x %2 in %3 x %4")
                                 .arg(window->width())
@@ -95,7 +112,59 @@ public:
         VERIFY_NOTHING_CUT(faults);
     }
 
+    // The shown window, laid out, fits the room with the frame that the
+    // window system draws around it, and every push button it shows outside
+    // a scroll area (its button box, its wizard buttons, its default button)
+    // lies whole within it; its screenshot as with verifyFits.
+    void verifyOnScreen(QWidget *window, const QString &name) const
+    {
+        LabelFit::settle(window);
+        saveShot(window, name);
+        const QSize room = PxaGui::availableWindowSize(nullptr);
+        QVERIFY2(window->width() <= room.width() && window->height() <= room.height(),
+                 qPrintable(QStringLiteral("%1 x %2 in a room of %3 x %4 within its frame")
+                                .arg(window->width())
+                                .arg(window->height())
+                                .arg(room.width())
+                                .arg(room.height())));
+        QStringList off;
+        for (QPushButton *button : window->findChildren<QPushButton *>()) {
+            if (!button->isVisible() || inScrollArea(button, window))
+                continue;
+            const QRect shown(button->mapTo(window, QPoint(0, 0)), button->size());
+            if (!window->rect().contains(shown))
+                off << QStringLiteral("\"%1\" (%2) at %3, %4, %5 x %6")
+                           .arg(button->text(), button->objectName())
+                           .arg(shown.x())
+                           .arg(shown.y())
+                           .arg(shown.width())
+                           .arg(shown.height());
+        }
+        QVERIFY2(off.isEmpty(), qPrintable(QStringLiteral("buttons off the window: ") + off.join(QStringLiteral("; "))));
+    }
+
 private:
+    void saveShot(QWidget *window, const QString &name) const
+    {
+        SAVE_SCREENSHOT(window, QStringLiteral("%1_%2x%3_%4")
+                                    .arg(name)
+                                    .arg(m_screen.width())
+                                    .arg(m_screen.height())
+                                    .arg(qRound(m_scale * 100)));
+    }
+
+    // Whether the widget lies in a scroll area's viewport below the window
+    // (the user scrolls to it).
+    static bool inScrollArea(const QWidget *widget, const QWidget *window)
+    {
+        for (const QWidget *w = widget->parentWidget(); w && w != window; w = w->parentWidget()) {
+            const auto *area = qobject_cast<const QAbstractScrollArea *>(w->parentWidget());
+            if (area && area->viewport() == w)
+                return true;
+        }
+        return false;
+    }
+
     double m_scale;
     QSize m_screen;
     QSize m_room;

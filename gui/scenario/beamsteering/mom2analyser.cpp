@@ -9,6 +9,8 @@
 #include <QLoggingCategory>
 #include <QScopeGuard>
 #include <QSpinBox>
+#include <QStyle>
+#include <QVBoxLayout>
 
 #include <qwt_column_symbol.h>
 #include <qwt_plot.h>
@@ -19,10 +21,13 @@
 #include <qwt_plot_legenditem.h>
 #include <qwt_scale_engine.h>
 
+#include "common/containers/contentscrollarea.h"
 #include "common/plots/frequencyscaledraw.h"
 #include "common/plots/plotfrequencygrid.h"
 #include "common/plots/plotscales.h"
 #include "common/styleparams/globalstyleparams.h"
+#include "common/utils/screenfit.h"
+#include "common/utils/uiscaler.h"
 #include "pxl/scenario/beamsteeringalgomom.h"
 
 namespace {
@@ -86,7 +91,14 @@ Mom2Analyser::Mom2Analyser(Pxl::BeamsteeringAlgoMom *optimizer, QWidget *parent)
 {
     setObjectName(QStringLiteral("Mom2Analyser"));
     setWindowTitle(tr("MOM 2 Analyser"));
-    auto *grid = new QGridLayout(this);
+    // The four plots and the values scroll where the screen has less room
+    // than they ask for (a laptop screen, and at 125 % even a full HD one).
+    auto *content = new QWidget(this);
+    content->setObjectName(QStringLiteral("analyserContent"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new PxaGui::ContentScrollArea(content, this));
+    auto *grid = new QGridLayout(content);
     m_ratingPlot = makePlot(this, "ratingPlot");
     m_gaussAmpliPlot = makePlot(this, "gaussAmpliPlot");
     m_phaseShiftPlot = makePlot(this, "phaseShiftPlot");
@@ -182,6 +194,11 @@ Mom2Analyser::Mom2Analyser(Pxl::BeamsteeringAlgoMom *optimizer, QWidget *parent)
         connect(optimizer, &QObject::destroyed, this, &Mom2Analyser::clearAnalysis);
     connect(m_elementSelector, qOverload<int>(&QSpinBox::valueChanged), this, &Mom2Analyser::updateFirPlot);
     connect(m_beamSelector, qOverload<int>(&QSpinBox::valueChanged), this, &Mom2Analyser::updateAnalysis);
+
+    // Room for the vertical scroll bar beside the plots where they scroll.
+    outer->activate();
+    PxaGui::resizeWithinScreen(
+        this, sizeHint() + QSize(QWidget::style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) + PxaGui::px(8), 0));
 }
 
 Mom2Analyser::~Mom2Analyser() = default;

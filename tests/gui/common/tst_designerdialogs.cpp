@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -11,22 +12,28 @@
 #include <QTemporaryDir>
 #include <QtTest/QtTest>
 
+#include <memory>
+
 #include <qwt_plot_barchart.h>
 #include <qwt_scale_div.h>
 
 #include "common/dialogs/demodeviceeditordialog.h"
+#include "common/dialogs/handlexoverduplicatesdialog.h"
 #include "common/dialogs/textfilecurveimportdialog.h"
 #include "common/dialogs/textfilefirimportdialog.h"
 #include "common/indicators/plusminuswidget.h"
 #include "common/plots/curveplotcurve.h"
 #include "common/plots/measurementimportcurveplot.h"
 #include "common/styleparams/globalstyleparams.h"
+#include "common/tables/windowstylesheets.h"
 #include "pxl/db/dbmanager.h"
 #include "pxl/db/demodevicesingletontable.h"
 #include "pxl/db/projectsettings.h"
 #include "pxl/measurement/textfilecurveimporter.h"
 #include "pxl/measurement/textfilefirimporter.h"
 #include "pxl/registry/dcruniversal.h"
+#include "support/screenfitrow.h"
+#include "support/xoverpresetfixture.h"
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 
@@ -90,6 +97,8 @@ private slots:
     void firDialogSeparatorChange();
     void demoDeviceEditor_data();
     void demoDeviceEditor();
+    void dialogsFitTheScreen_data();
+    void dialogsFitTheScreen();
 };
 
 void TestDesignerDialogs::plusMinusReportsEnabledClicks()
@@ -364,6 +373,52 @@ void TestDesignerDialogs::demoDeviceEditor()
     QCOMPARE(demo->value(QStringLiteral("name")).toString(),
              deviceType == 176 ? QStringLiteral("Demo") : QString(31, QLatin1Char('x')));
     QCOMPARE(demo->value(QStringLiteral("has_dante")).toBool(), deviceType != 176);
+}
+
+// Each dialog, as the designer opens it with its own style sheet, fits a
+// laptop screen of 1366 x 768 at 125 % with its buttons on the screen (and a
+// full HD screen at 100 %); so does the question of an upload that finds
+// twelve of the project's speaker presets on the device already.
+void TestDesignerDialogs::dialogsFitTheScreen_data()
+{
+    HalcyraTest::addWindowScreenRows({"curve import", "FIR import", "demo device", "preset duplicates"});
+}
+
+void TestDesignerDialogs::dialogsFitTheScreen()
+{
+    QFETCH(QString, window);
+    const HalcyraTest::ScreenFitRow row;
+    QTemporaryDir dir;
+    QWidget designer;
+    designer.setStyleSheet(PxaGui::WindowStyleSheets::designerWindow());
+    QVector<Pxa::XoverPresetInfoList::Info> infos;
+    for (int i = 0; i < 12; ++i)
+        infos << xoverInfo(QStringLiteral("vela"), QStringLiteral("k%1").arg(i), QStringLiteral("wide"), storeRow(i));
+    const Pxa::XoverPresetInfoList list = xoverList(infos);
+    Pxl::TextFileCurveImporter curves(writeDialogTestFile(dir, QStringLiteral("curve.txt"), dialogCurveLines(1025, 24000)));
+    Pxl::TextFileFirImporter taps(writeDialogTestFile(dir, QStringLiteral("taps.txt"), "1.0\n0.5\n0.25\n"),
+                                  Pxa::SpectrumGrid::forSampleRate(48000.0));
+    Pxl::DCRUniversal registry(Pxl::DCRUniversal::ConfigFiles(), QDir(":/fax"));
+    const std::unique_ptr<Pxl::DbManager> project =
+        Pxl::DbManager::createWorkingProject(&registry, nullptr, dir.filePath(QStringLiteral("project")));
+    QVERIFY(project);
+    std::unique_ptr<QDialog> dialog;
+    if (window == "curve import")
+        dialog = std::make_unique<TextFileCurveImportDialog>(&curves, &designer);
+    else if (window == "FIR import")
+        dialog = std::make_unique<TextFileFirImportDialog>(&taps, &designer);
+    else if (window == "demo device")
+        dialog = std::make_unique<DemoDeviceEditorDialog>(project->demoDevices(), project->projectSettings(), &designer);
+    else if (window == "preset duplicates") {
+        QVector<Pxl::XoverDuplicatePair> duplicates;
+        for (const auto &info : infos)
+            duplicates.append({list.positionOf(info.key()), list.positionOf(info.key())});
+        dialog = std::make_unique<Pxl::HandleXoverDuplicatesDialog>(list, duplicates, QStringLiteral("Stage Left"),
+                                                                    &designer);
+    }
+    dialog->open();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    row.verifyOnScreen(dialog.get(), window.toLower().replace(QLatin1Char(' '), QLatin1Char('_')) + QStringLiteral("_dialog"));
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestDesignerDialogs)

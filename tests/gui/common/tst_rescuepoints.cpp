@@ -26,6 +26,7 @@
 #include "pxl/db/dbmanager.h"
 #include "pxl/registry/dcruniversal.h"
 #include "support/projectfiles.h"
+#include "support/screenfitrow.h"
 #include "support/screenshots.h"
 #include "support/testsettings.h"
 #include "support/widgettestmain.h"
@@ -128,6 +129,8 @@ private slots:
     void restoreAndCancelCloseTheDialog();
     void runMakesTheFolderAndShowsTheDialog();
     void runWithoutAFolderShowsNoDialog();
+    void dialogFitsTheScreen_data();
+    void dialogFitsTheScreen();
 
     // The designer's judge.
     void designerFilesAreJudgedBySummary_data();
@@ -761,6 +764,25 @@ void TestRescuePoints::designerDialogListsAndRestores()
     DesignerRescueHelper alone(m_registry.get());
     QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("No designer to restore the rescue point ") + good));
     alone.restore(good);
+}
+
+void TestRescuePoints::dialogFitsTheScreen_data()
+{
+    HalcyraTest::addWindowScreenRows({"rescue points"});
+}
+
+// The dialog, over a scenario tool's rescue points, fits a laptop screen of
+// 1366 x 768 at 125 % with its buttons on the screen (and a full HD screen).
+void TestRescuePoints::dialogFitsTheScreen()
+{
+    const HalcyraTest::ScreenFitRow row;
+    fill({{"orv-2026-12-14T11_30_05", RescuePointsModel::Understood, "Hall", "<h3>Hall</h3>"},
+          {"orv-2026-12-14T11_30_06", RescuePointsModel::Understood, "Arena", "<h3>Arena</h3>"},
+          {"orv-2026-12-14T11_30_07", RescuePointsModel::Unreadable, "?", "-"}});
+    const auto model = makeModel(QStringLiteral("orv"));
+    RestoreRescuePointDialog dialog(model.get());
+    HalcyraTest::ScreenFitRow::show(&dialog, HalcyraTest::ProgramStyle::Application);
+    row.verifyOnScreen(&dialog, QStringLiteral("restorerescuepointdialog"));
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestRescuePoints)

@@ -35,6 +35,8 @@
 #include "support/presetlibfiles.h"
 #include "support/recordingprompter.h"
 #include "support/refusingamplifier.h"
+#include "common/style/applicationstyle.h"
+#include "support/screenfitrow.h"
 #include "support/screenshots.h"
 #include "support/testsettings.h"
 #include "support/widgettestmain.h"
@@ -100,6 +102,8 @@ private slots:
     void init();
     void cleanup();
     void updateShowsTheChangesAndUploadsTheLibrary();
+    void updateFitsTheScreen_data();
+    void updateFitsTheScreen();
     void invalidLibraryOnTheDeviceShowsNoChanges();
     void ignoreAndCancelUploadNothing();
     void uploadFromAFileRemembersThePath();
@@ -656,6 +660,29 @@ void TestPresetLibDialog::emulatedAmplifierListsTheChanges()
                       Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
     QCOMPARE(finished.at(0).at(0).toInt(), 1);
+}
+
+void TestPresetLibDialog::updateFitsTheScreen_data()
+{
+    HalcyraTest::addWindowScreenRows({"preset library update"});
+}
+
+// The update, with its change log, over the manager window with its style,
+// fits a laptop screen of 1366 x 768 at 125 % with its buttons on the screen
+// (and a full HD screen at 100 %).
+void TestPresetLibDialog::updateFitsTheScreen()
+{
+    const HalcyraTest::ScreenFitRow row;
+    RecordingPrompterGuard prompter;
+    m_managerWindow->setStyleSheet(loadApplicationStyle(m_managerWindow.get()));
+    Pxa::MockDevice *amp = addAmp(3);
+    QVERIFY(amp);
+    const auto factory = makeFactory();
+    QPointer<QWidget> dialog = factory->openPresetLibSingleDeviceUpdate(amp, m_managerWindow.get());
+    QVERIFY2(dialog, qPrintable(prompter->describeBoxes()));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    row.verifyOnScreen(dialog, QStringLiteral("presetlibdialog_update"));
+    dialog->close();
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestPresetLibDialog)

@@ -14,3 +14,6 @@ set_property(TEST test_gui_cusconconnectioninfocolumn APPEND PROPERTY ENVIRONMEN
 halcyra_add_test(NAME test_gui_cuscondefinitionwidgeteq SOURCES tst_cuscondefinitionwidgeteq.cpp
   LIBS halcyra_gui_cuscon halcyra_testsupport halcyra_emulator halcyra_resources LABELS gui LAYER gui)
 set_property(TEST test_gui_cuscondefinitionwidgeteq APPEND PROPERTY ENVIRONMENT "${_shots}")
+halcyra_add_test(NAME test_gui_cusconscreenfit SOURCES tst_cusconscreenfit.cpp
+  LIBS halcyra_gui_cuscon halcyra_testsupport halcyra_emulator halcyra_resources LABELS gui LAYER gui)
+set_property(TEST test_gui_cusconscreenfit APPEND PROPERTY ENVIRONMENT "${_shots}")

@@ -1,3 +1,4 @@
+#include <QDialog>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QListView>
@@ -28,6 +29,7 @@
 #include "pxl/registry/dcruniversal.h"
 #include "support/cusconsyncerrig.h"
 #include "support/cusconvaluefixture.h"
+#include "support/screenfitrow.h"
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 
@@ -67,6 +69,8 @@ private slots:
     void firstViewerReloadsTheValues();
     void detailsColumnFollowsTheFocusedControl();
     void statusDisplayTellsTheDevices();
+    void windowsFitTheScreen_data();
+    void windowsFitTheScreen();
 
 private:
     QSharedPointer<Pxa::CusConDefinition> definition() const;
@@ -322,6 +326,35 @@ void TestCusConMainWindow::statusDisplayTellsTheDevices()
     QCOMPARE(status.textLabel()->text(),
              QStringLiteral("<h2>Status: Ready (3 Device(s))</h2><p>The following devices are found <b>online</b>:</p><ul>")
                  + items.join(QString()) + QStringLiteral("</ul>"));
+}
+
+void TestCusConMainWindow::windowsFitTheScreen_data()
+{
+    HalcyraTest::addWindowScreenRows({"runtime window", "status", "conflict"});
+}
+
+// The controller's window, its status display and its conflict dialog fit a
+// laptop screen of 1366 x 768 at 125 % with their buttons on the screen (and
+// a full HD screen at 100 %), with the style the manager gives them.
+void TestCusConMainWindow::windowsFitTheScreen()
+{
+    QFETCH(QString, window);
+    const HalcyraTest::ScreenFitRow row;
+    DeviceSyncer *syncer = install(true);
+    QVERIFY(syncer);
+    CusConMainWindow runtime(syncer, m_rig->manager.get(), m_registry.get(), 0, false);
+    HalcyraTest::ScreenFitRow::show(&runtime, HalcyraTest::ProgramStyle::Application);
+    std::unique_ptr<QDialog> dialog;
+    if (window == "status")
+        dialog = std::make_unique<CusConDetailedStatusDisplay>(syncer);
+    else if (window == "conflict")
+        dialog = std::make_unique<CusConResolveConflictDialog>(syncer);
+    QWidget *shown = &runtime;
+    if (dialog) {
+        shown = dialog.get();
+        HalcyraTest::ScreenFitRow::show(shown, HalcyraTest::ProgramStyle::Application);
+    }
+    row.verifyOnScreen(shown, QStringLiteral("cuscon_") + window.replace(QLatin1Char(' '), QLatin1Char('_')));
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestCusConMainWindow)

@@ -2,6 +2,7 @@
 // amplifiers on loopback, found by a real device manager) chosen in a table
 // that preselects what can be added, and loudspeaker systems of an installed
 // speaker definition.
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -41,6 +42,8 @@
 #include "support/hysdfiles.h"
 #include "support/recordingprompter.h"
 #include "support/scenariofiles.h"
+#include "common/style/applicationstyle.h"
+#include "support/screenfitrow.h"
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 
@@ -120,6 +123,8 @@ private slots:
     void init();
     void cleanup();
     void connectedDevicesPreselectWhatCanBeAdded();
+    void dialogsFitTheScreen_data();
+    void dialogsFitTheScreen();
     void speakerSystemAddedUnderItsName();
     void failedAdditionShowsItsBox();
     void newSystemNames_data();
@@ -644,6 +649,54 @@ void TestAddObjectDialogs::replacedDefinitionReachesTheScenarioSystems()
     QTRY_COMPARE(fits.count(), 1);
     QCOMPARE(fits.first().first().toBool(), false);
     QVERIFY(!beam->isPresetDsdCompatible());
+}
+
+void TestAddObjectDialogs::dialogsFitTheScreen_data()
+{
+    HalcyraTest::addWindowScreenRows({"speaker system", "connected devices"});
+}
+
+// Both dialogs, over the scenario tool's window with its style, fit a laptop
+// screen of 1366 x 768 at 125 % with their buttons on the screen (and a full
+// HD screen at 100 %): the speaker system's over an installed definition, the
+// connected devices' over two amplifiers found on the network.
+void TestAddObjectDialogs::dialogsFitTheScreen()
+{
+    QFETCH(QString, window);
+    const HalcyraTest::ScreenFitRow row;
+    AddDialogScenario s;
+    std::unique_ptr<Pxl::SpeakerLibraryModel> library = installedLibrary(s.registry.get());
+    QVERIFY(library);
+    Pxl::ScenarioConfiguration::Libraries libraries;
+    libraries.speakerLibraryModel = library.get();
+    libraries.speakerDefinitions = library.get();
+    s.configuration->setLibraries(libraries);
+    QVERIFY2(s.open(), qPrintable(s.error));
+    QWidget scenarioWindow;
+    scenarioWindow.setStyleSheet(loadApplicationStyle(&scenarioWindow));
+    std::unique_ptr<EmulatedManagerRig> found;
+    std::unique_ptr<Pxl::SystemConnectedDevicesModel> connected;
+    std::unique_ptr<QDialog> dialog;
+    if (window == "speaker system") {
+        dialog = std::make_unique<AddSpeakerSystemDialog>(library.get(), s.scenario->devicesModel(), &scenarioWindow);
+    } else {
+        found = std::make_unique<EmulatedManagerRig>(
+            s.registry.get(), 2, [](int n, Pxa::DeviceData &data, Emu::EmulatedDevice *device) {
+                data.setVendorId(4);
+                device->setDeviceDataStore(
+                    {QByteArray(data.firstEntry(), Pxa::DeviceData::EntrySize)},
+                    {Pxl::vendorBlockBytes(QStringLiteral("Amp %1").arg(n), 1, std::nullopt, QString())});
+            });
+        QVERIFY(found->waitForDevices(2));
+        connected = std::make_unique<Pxl::SystemConnectedDevicesModel>(found->manager.get(), s.scenario.get(),
+                                                                       s.configuration.get());
+        dialog = std::make_unique<AddConnectedDevicesDialog>(connected.get(), &scenarioWindow);
+    }
+    dialog->setWindowModality(Qt::NonModal);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    row.verifyOnScreen(dialog.get(), window == "speaker system" ? QStringLiteral("addspeakersystemdialog")
+                                                                : QStringLiteral("addconnecteddevicesdialog"));
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestAddObjectDialogs)

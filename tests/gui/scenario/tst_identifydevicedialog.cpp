@@ -28,6 +28,8 @@
 #include "scenario/sync/orvsyncwidget.h"
 #include "support/emulatedmanagerrig.h"
 #include "support/presetlibraryfixture.h"
+#include "common/style/applicationstyle.h"
+#include "support/screenfitrow.h"
 #include "support/screenshots.h"
 #include "support/testsettings.h"
 #include "support/widgettestmain.h"
@@ -121,6 +123,8 @@ private slots:
     void noMatchingDevice();
     void objectRemovedWhileOpen();
     void syncStripOpensTheDialog();
+    void fitsTheScreen_data();
+    void fitsTheScreen();
 
 private:
     std::unique_ptr<Pxl::DCRUniversal> m_registry;
@@ -260,6 +264,27 @@ void TestIdentifyDeviceDialog::syncStripOpensTheDialog()
     QTest::mouseClick(identify, Qt::LeftButton);
     QCOMPARE(seen, QStringLiteral("Bound"));
     QCOMPARE(object->value(QStringLiteral("dsp.unique_id")).toUInt(), Uid + 4);
+}
+
+void TestIdentifyDeviceDialog::fitsTheScreen_data()
+{
+    HalcyraTest::addWindowScreenRows({"identify device"});
+}
+
+// Over the scenario tool's window with its style, the dialog fits a laptop
+// screen of 1366 x 768 at 125 % with its buttons on the screen (and a full HD
+// screen at 100 %).
+void TestIdentifyDeviceDialog::fitsTheScreen()
+{
+    const HalcyraTest::ScreenFitRow row;
+    IdentifyRig rig(m_registry.get(), amplifierObjectRows(*m_registry, 4, QStringLiteral("Stage Left"), 1, 0));
+    QVERIFY(rig.ready);
+    QWidget scenarioWindow;
+    scenarioWindow.setStyleSheet(loadApplicationStyle(&scenarioWindow));
+    IdentifyDeviceDialog dialog(rig.connected.get(), rig.object(4), &scenarioWindow);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    row.verifyOnScreen(&dialog, QStringLiteral("identifydevicedialog"));
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestIdentifyDeviceDialog)

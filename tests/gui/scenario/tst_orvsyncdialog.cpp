@@ -2,6 +2,7 @@
 // mapper and sync manager of a demo amplifier: its controls by sync
 // state and the rows it fills.
 
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -23,6 +24,8 @@
 #include "pxl/scenario/syncpresetcompare.h"
 #include "scenario/sync/orvsyncdialog.h"
 #include "scenario/sync/orvsyncspeakerdialog.h"
+#include "common/style/applicationstyle.h"
+#include "support/screenfitrow.h"
 #include "support/screenshots.h"
 #include "support/testsettings.h"
 #include "support/widgettestmain.h"
@@ -95,6 +98,8 @@ private slots:
     void controlsByState();
     void masterGainRow();
     void speakerDialogAlone();
+    void dialogsFitTheScreen_data();
+    void dialogsFitTheScreen();
     void deviceGoneWhileOpen_data();
     void deviceGoneWhileOpen();
 };
@@ -274,6 +279,39 @@ void TestOrvSyncDialog::deviceGoneWhileOpen()
     // Enter presses no disabled "Perform Sync": nothing is called done.
     QTest::keyClick(&dialog, Qt::Key_Return);
     QVERIFY(dialog.result() != QDialog::Accepted);
+}
+
+void TestOrvSyncDialog::dialogsFitTheScreen_data()
+{
+    HalcyraTest::addWindowScreenRows({"amplifier", "speaker"});
+}
+
+// Over the scenario tool's window with its style, both direction dialogs,
+// ready to sync, fit a laptop screen of 1366 x 768 at 125 % with their
+// buttons on the screen (and a full HD screen at 100 %).
+void TestOrvSyncDialog::dialogsFitTheScreen()
+{
+    QFETCH(QString, window);
+    const HalcyraTest::ScreenFitRow row;
+    QWidget scenarioWindow;
+    scenarioWindow.setStyleSheet(loadApplicationStyle(&scenarioWindow));
+    std::unique_ptr<Amp1DialogRig> amplifier;
+    std::unique_ptr<MappedSpeakerRig> speaker;
+    std::unique_ptr<QDialog> dialog;
+    if (window == "amplifier") {
+        amplifier = std::make_unique<Amp1DialogRig>();
+        QVERIFY(amplifier->ready);
+        amplifier->mapped->setState(Pxl::Orv::ReadyToSync);
+        dialog = std::make_unique<OrvSyncDialog>(amplifier->mapped, &scenarioWindow);
+    } else {
+        speaker = std::make_unique<MappedSpeakerRig>();
+        QVERIFY(speaker->ready);
+        speaker->speaker->setState(Pxl::Orv::ReadyToSync);
+        dialog = std::make_unique<OrvSyncSpeakerDialog>(speaker->speaker.get(), &scenarioWindow);
+    }
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    row.verifyOnScreen(dialog.get(), QStringLiteral("orvsyncdialog_%1").arg(window));
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestOrvSyncDialog)

@@ -5,6 +5,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -15,6 +16,7 @@
 #include <QtEndian>
 
 #include <memory>
+#include <vector>
 
 #include "pxl/core/metatypes.h"
 #include "pxl/devicemanager/devicelibuploadmodel.h"
@@ -25,6 +27,8 @@
 #include "support/encoderlibrarydevice.h"
 #include "support/founddevicestable.h"
 #include "support/presetlibraryfixture.h"
+#include "common/style/applicationstyle.h"
+#include "support/screenfitrow.h"
 #include "support/screenshots.h"
 #include "support/testsettings.h"
 #include "support/widgettestmain.h"
@@ -57,6 +61,8 @@ class TestReadOnlyLibDialogs : public QObject
 private slots:
     void initTestCase();
     void uploadThenExamine();
+    void dialogsFitTheScreen_data();
+    void dialogsFitTheScreen();
     void duplicatesAreNeverUploaded();
     void deviceGoneDuringTheUploadEndsIt();
 
@@ -280,6 +286,42 @@ void TestReadOnlyLibDialogs::deviceGoneDuringTheUploadEndsIt()
     QVERIFY(writes->loadAcquire() >= 3);
     settleForScreenshot(&dialog);
     SAVE_SCREENSHOT(&dialog, QStringLiteral("readonlylibupload_devicegone"));
+}
+
+void TestReadOnlyLibDialogs::dialogsFitTheScreen_data()
+{
+    HalcyraTest::addWindowScreenRows({"upload", "examine"});
+}
+
+// Over the scenario tool's window with its style, both dialogs fit a laptop
+// screen of 1366 x 768 at 125 % with their buttons on the screen (and a full
+// HD screen at 100 %), for a library of four presets and two fitting devices.
+void TestReadOnlyLibDialogs::dialogsFitTheScreen()
+{
+    QFETCH(QString, window);
+    const HalcyraTest::ScreenFitRow row;
+    PresetLibraryFixture scenario(m_registry.get());
+    QVERIFY(scenario.isReady());
+    for (const char *name : {"A01", "A02 Talk", "B01", "C01"})
+        QVERIFY(scenario.addPreset(QString::fromLatin1(name), dialogsSpecM));
+    std::vector<std::shared_ptr<EncoderLibraryDeviceState>> states;
+    EmulatedManagerRig rig(m_registry.get(), 2, [&](int, Pxa::DeviceData &data, Emu::EmulatedDevice *d) {
+        makeEncoderAmplifier(data, d, 1);
+        states.push_back(serveEncoderLibrary(d, 0));
+    });
+    QVERIFY(rig.waitForDevices(2));
+    FoundDevicesTable devices({rig.device(2), rig.device(3)});
+    QWidget scenarioWindow;
+    scenarioWindow.setStyleSheet(loadApplicationStyle(&scenarioWindow));
+    std::unique_ptr<QDialog> dialog;
+    if (window == "upload")
+        dialog = std::make_unique<ReadOnlyLibUploadDialog>(scenario.presets(), &devices, scenario.manager->scenario(),
+                                                           &scenarioWindow);
+    else
+        dialog = std::make_unique<ReadOnlyLibExamineDialog>(scenario.presets(), &devices, &scenarioWindow);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    row.verifyOnScreen(dialog.get(), QStringLiteral("readonlylib%1").arg(window));
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestReadOnlyLibDialogs)
