@@ -17,7 +17,9 @@
 
 #include <cmath>
 #include <functional>
+#include <qwt_plot_curve.h>
 
+#include "common/plots/curveplotcurve.h"
 #include "designer/plots/eqplot.h"
 #include "designer/plots/plotgroup.h"
 #include "designer/window/presetoverviewwidget.h"

@@ -78,7 +78,8 @@ QAction *entryOf(const QMenu *menu, const QString &text)
 template <typename Window> Window *shownChild(QWidget *parent)
 {
     Window *found = nullptr;
-    QTest::qWaitFor(
+    // A time-out leaves found null, which the caller checks.
+    (void)QTest::qWaitFor(
         [&] {
             for (Window *window : parent->findChildren<Window *>()) {
                 if (window->isVisible())
@@ -156,7 +157,8 @@ private slots:
             bool checked = false;
             QTimer::singleShot(0, &manager, [&] {
                 QWidget *modal = nullptr;
-                QTest::qWaitFor([&] { return (modal = QApplication::activeModalWidget()) != nullptr; }, 5000);
+                // A time-out leaves modal null, which the check below fails on.
+                (void)QTest::qWaitFor([&] { return (modal = QApplication::activeModalWidget()) != nullptr; }, 5000);
                 checked = true;
                 QVERIFY(modal && modal->inherits(className));
                 QVERIFY(QTest::qWaitForWindowExposed(modal));
