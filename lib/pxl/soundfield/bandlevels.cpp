@@ -183,6 +183,7 @@ void planSpectrumCurve(SpectrumCurveRun &run)
         return;
     run.after = std::make_shared<SpectrumCurveParts>();
     run.after->form = run.form;
+    run.after->model = run.forms->model();
     run.afterBytes = bytes;
     run.evaluated.resize(groups);
     for (std::size_t g = 0; g < groups; ++g) {

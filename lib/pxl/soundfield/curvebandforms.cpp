@@ -27,7 +27,9 @@ typename Entries::mapped_type curveFormEntry(QMutex &mutex, Entries &entries, co
 
 } // namespace
 
-CurveBandForms::CurveBandForms(Pxa::AudioSystem system) : m_system(std::move(system)) {}
+CurveBandForms::CurveBandForms(Pxa::AudioSystem system, quint64 model) : m_system(std::move(system)), m_model(model)
+{
+}
 
 CurveBandForms::~CurveBandForms() = default;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMutex>
+#include <QtGlobal>
 
 #include <map>
 #include <memory>
@@ -28,12 +29,15 @@ namespace Pxl {
 class CurveBandForms
 {
 public:
-    explicit CurveBandForms(Pxa::AudioSystem system);
+    // The forms of the system of a model (its build number, 0 where none is
+    // told).
+    explicit CurveBandForms(Pxa::AudioSystem system, quint64 model = 0);
     ~CurveBandForms();
     CurveBandForms(const CurveBandForms &) = delete;
     CurveBandForms &operator=(const CurveBandForms &) = delete;
 
     const Pxa::AudioSystem &system() const { return m_system; }
+    quint64 model() const { return m_model; }
     // The form of the band on the model. Throws what the form's construction
     // throws (the next caller then tries again).
     std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> form(const Pxa::FractionalOctaveBands &band);
@@ -51,6 +55,7 @@ private:
     };
 
     const Pxa::AudioSystem m_system;
+    const quint64 m_model;
     QMutex m_mutex;
     std::map<std::tuple<int, int, std::vector<double>>, std::shared_ptr<Entry>> m_entries;
     std::map<std::vector<double>, std::shared_ptr<Entry>> m_spectrumEntries;

@@ -60,6 +60,26 @@ void KeptSpectrumParts::keep(const std::vector<Pxa::Point> &points, const std::v
         return;
     m_entries.push_front({points, omegas, std::move(parts), bytes});
     m_bytes += bytes;
+    // Each model's form holds the model and its measurement tables at the
+    // curves' frequencies, which may be far larger than the sums: the parts
+    // of the newest two models stay (the current one's, and those of the
+    // model before, which the curves not yet made again on the current one
+    // take), older ones go (parts of points no curve asks for any more, such
+    // as an area's before it moved, would keep their models otherwise).
+    quint64 models[2] = {0, 0};
+    int seen = 0;
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        const quint64 model = it->parts->model;
+        if ((seen > 0 && model == models[0]) || (seen > 1 && model == models[1])) {
+            ++it;
+        } else if (seen < 2) {
+            models[seen++] = model;
+            ++it;
+        } else {
+            m_bytes -= it->bytes;
+            it = m_entries.erase(it);
+        }
+    }
     while (m_bytes > m_maxBytes && !m_entries.empty()) {
         m_bytes -= m_entries.back().bytes;
         m_entries.pop_back();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMutex>
+#include <QtGlobal>
 
 #include <atomic>
 #include <cstddef>
@@ -33,8 +34,10 @@ struct SpectrumCurveParts
         std::vector<double> im;
     };
 
-    // The form the sums were evaluated on, and each group's sums.
+    // The form the sums were evaluated on, its model's build number, and
+    // each group's sums.
     std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> form;
+    quint64 model = 0;
     std::vector<std::shared_ptr<const GroupSums>> groups;
 };
 
@@ -60,7 +63,8 @@ public:
     std::shared_ptr<const SpectrumCurveParts> find(const std::vector<Pxa::Point> &points,
                                                    const std::vector<double> &omegas) const;
     // Keeps the parts of the points' curve in place of those kept before;
-    // the oldest parts go while more than the maximum bytes are kept.
+    // the parts of other models than the newest two go, and the oldest parts
+    // while more than the maximum bytes are kept.
     void keep(const std::vector<Pxa::Point> &points, const std::vector<double> &omegas,
               std::shared_ptr<const SpectrumCurveParts> parts, std::size_t bytes);
     void clear();

@@ -94,7 +94,7 @@ std::shared_ptr<CurveBandForms> computationCurveForms(std::weak_ptr<CurveBandFor
 {
     std::shared_ptr<CurveBandForms> forms = shared.lock();
     if (!forms || sharedModel != model) {
-        forms = std::make_shared<CurveBandForms>(audio);
+        forms = std::make_shared<CurveBandForms>(audio, model);
         shared = forms;
         sharedModel = model;
     }

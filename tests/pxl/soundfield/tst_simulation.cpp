@@ -154,6 +154,8 @@ private slots:
     void averagedBandCurveIsTheWeightedMeanOfPointLevels();
     void averagedLevelCurveIsTheWeightedMeanOfPointLevels_data();
     void averagedLevelCurveIsTheWeightedMeanOfPointLevels();
+    void keptCurvePartsStayWithinTheirMemory_data();
+    void keptCurvePartsStayWithinTheirMemory();
 
 private:
     bool openOneSystem(int pistons = 8);
@@ -2585,6 +2587,55 @@ void TestSimulation::averagedLevelCurveIsTheWeightedMeanOfPointLevels()
     QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0 && !simulation->isBuilding(), 30000);
     failure = check(QStringLiteral("after a gain"), 2);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
+}
+
+// The kept sums of the level curves stay within their bytes, and the forms
+// (models with their measurement tables) they hold stay few: the parts of
+// other models than the newest two go, even when their points are never
+// asked for again. Each step keeps the parts of one curve: its points (a
+// letter), its model (a digit; each curve's form is its own, as the curves
+// of one model that do not run at the same time have) and its bytes;
+// afterwards the points whose parts are found, with their model.
+void TestSimulation::keptCurvePartsStayWithinTheirMemory_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("found");
+    QTest::addColumn<int>("bytes");
+
+    QTest::newRow("two areas on one model") << QStringList{"a1 100", "b1 100"} << "a1 b1" << 200;
+    QTest::newRow("a curve again on a new model") << QStringList{"a1 100", "b1 100", "a2 100"} << "a2 b1" << 200;
+    QTest::newRow("an area moved twice between moves")
+        << QStringList{"a1 100", "b1 100", "a2 100", "c2 100", "a3 100", "c3 100"} << "a3 c3" << 200;
+    QTest::newRow("more bytes than the maximum")
+        << QStringList{"a1 100", "b1 100", "c1 100", "d1 100", "e1 100"} << "b1 c1 d1 e1" << 400;
+    QTest::newRow("larger than a curve may keep") << QStringList{"a1 100", "a1 101", "b1 50"} << "b1" << 50;
+}
+
+void TestSimulation::keptCurvePartsStayWithinTheirMemory()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, found);
+    QFETCH(int, bytes);
+    Pxl::KeptSpectrumParts kept(400);
+    QCOMPARE(kept.maxCurveBytes(), std::size_t(100));
+    const auto pointsOf = [](QChar name) { return std::vector<Pxa::Point>{{double(name.unicode()), 0.0, 1.0}}; };
+    const std::vector<double> omegas{100.0, 1000.0};
+    for (const QString &step : qAsConst(steps)) {
+        auto parts = std::make_shared<Pxl::SpectrumCurveParts>();
+        parts->form = std::make_shared<const Pxa::PrecomputedBandAudioSystem>(Pxa::AudioSystem(),
+                                                                              Pxa::FractionalOctaveBands(2, 0, 3));
+        parts->model = quint64(step.at(1).digitValue());
+        kept.keep(pointsOf(step.at(0)), omegas, parts, step.mid(3).toULongLong());
+    }
+    QStringList present;
+    for (const QChar name : QStringLiteral("abcde")) {
+        if (const std::shared_ptr<const Pxl::SpectrumCurveParts> parts = kept.find(pointsOf(name), omegas))
+            present << QString(name) + QString::number(parts->model);
+    }
+    QCOMPARE(present.join(QLatin1Char(' ')), found);
+    QCOMPARE(kept.keptBytes(), std::size_t(bytes));
+    // Other frequencies are another curve's.
+    QVERIFY(!kept.find(pointsOf(QLatin1Char('b')), {100.0}));
 }
 
 #include "tst_simulation.moc"
