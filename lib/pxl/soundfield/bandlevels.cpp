@@ -50,6 +50,7 @@ struct BandCurveRun
 {
     QFutureInterface<QVector<QPointF>> result;
     std::shared_ptr<CurveBandForms> forms;
+    std::shared_ptr<KeptSpectrumParts> kept;
     QVector<CurveBand> bands;
     std::vector<Pxa::Point> points;
     std::vector<double> weights;
@@ -58,13 +59,80 @@ struct BandCurveRun
     std::atomic<int> done{0};
 };
 
+// The points' levels in the band, as Pxa::splMap gives them (the speakers'
+// parts summed in speaker order: the same numbers), each speaker's parts
+// taken from those kept of the points in the band where the speaker
+// evaluates as the kept one, and kept for the next curve (within the kept
+// parts' memory).
+std::vector<double> keptBandLevels(const Pxa::PrecomputedBandAudioSystem &form,
+                                   const std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> &shared,
+                                   quint64 model, const std::vector<Pxa::Point> &points, KeptSpectrumParts &kept)
+{
+    const std::vector<double> &omegas = form.bands().frequencies;
+    const std::size_t speakers = form.system().speakers().size();
+    const std::size_t count = points.size();
+    const std::size_t c = form.coherentCount();
+    const std::shared_ptr<const SpectrumCurveParts> before = kept.find(points, omegas);
+    const bool comparable = before && before->band && before->form && before->groups.size() == speakers
+                            && before->form->system().speakers().size() == speakers;
+    const std::size_t bytes = speakers * count * (1 + 2 * c) * sizeof(double);
+    std::shared_ptr<SpectrumCurveParts> after;
+    if (bytes <= kept.maxCurveBytes()) {
+        after = std::make_shared<SpectrumCurveParts>();
+        after->form = shared;
+        after->model = model;
+        after->band = true;
+    }
+    std::vector<double> incoherent(count, 0.0), part(count);
+    std::vector<std::complex<double>> sums(count * c), coherent(count * c);
+    std::size_t reused = 0;
+    for (std::size_t s = 0; s < speakers; ++s) {
+        std::shared_ptr<const SpectrumCurveParts::GroupSums> parts;
+        if (comparable && form.evaluatesAs(s, *before->form, s)) {
+            parts = before->groups[s];
+            std::copy(parts->re.begin(), parts->re.end(), part.begin());
+            for (std::size_t e = 0; e < count * c; ++e)
+                coherent[e] = {parts->im[2 * e], parts->im[2 * e + 1]};
+            ++reused;
+        } else {
+            form.speakerParts(points.data(), count, s, part.data(), coherent.data());
+            if (after) {
+                auto evaluated = std::make_shared<SpectrumCurveParts::GroupSums>();
+                evaluated->re = part;
+                evaluated->im.resize(2 * count * c);
+                for (std::size_t e = 0; e < count * c; ++e) {
+                    evaluated->im[2 * e] = coherent[e].real();
+                    evaluated->im[2 * e + 1] = coherent[e].imag();
+                }
+                parts = evaluated;
+            }
+        }
+        if (after)
+            after->groups.push_back(parts);
+        for (std::size_t i = 0; i < count; ++i) {
+            incoherent[i] += part[i];
+            for (std::size_t j = 0; j < c; ++j)
+                sums[i * c + j] += coherent[i * c + j];
+        }
+    }
+    kept.countGroups(reused, speakers - reused);
+    if (after)
+        kept.keep(points, omegas, after, bytes);
+    std::vector<double> levels(count);
+    for (std::size_t i = 0; i < count; ++i)
+        levels[i] = form.levelOfParts(incoherent[i], sums.data() + i * c);
+    return levels;
+}
+
 void runCurveBand(const std::shared_ptr<BandCurveRun> &run, int n)
 {
     if (!run->result.isCanceled()) {
         // Read through const access: the tasks share the list, and a non-const
         // index would detach it on several threads at once.
         const std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> form = run->forms->form(run->bands.at(n).band);
-        const std::vector<double> levels = Pxa::splMap(*form, run->points);
+        const std::vector<double> levels =
+            run->kept ? keptBandLevels(*form, form, run->forms->model(), run->points, *run->kept)
+                      : Pxa::splMap(*form, run->points);
         // Summed in point order, as the points' curves add up one by one.
         double sum = 0.0;
         for (std::size_t i = 0; i < levels.size(); ++i)
@@ -89,7 +157,8 @@ void runCurveBand(const std::shared_ptr<BandCurveRun> &run, int n)
 } // namespace
 
 QFuture<QVector<QPointF>> averagedBandLevels(std::shared_ptr<CurveBandForms> forms, const QVector<CurveBand> &bands,
-                                             const std::vector<Pxa::Point> &points, const std::vector<double> &weights)
+                                             const std::vector<Pxa::Point> &points, const std::vector<double> &weights,
+                                             std::shared_ptr<KeptSpectrumParts> kept)
 {
     auto run = std::make_shared<BandCurveRun>();
     run->result.reportStarted();
@@ -100,6 +169,7 @@ QFuture<QVector<QPointF>> averagedBandLevels(std::shared_ptr<CurveBandForms> for
         return future;
     }
     run->forms = std::move(forms);
+    run->kept = std::move(kept);
     run->bands = bands;
     run->points = points;
     run->weights = weights;
@@ -164,7 +234,7 @@ void planSpectrumCurve(SpectrumCurveRun &run)
     const std::size_t groups = KeptSpectrumParts::groupsOf(speakers);
     run.reused.assign(groups, false);
     const SpectrumCurveParts *before = run.before.get();
-    if (before && before->form && before->groups.size() == groups
+    if (before && !before->band && before->form && before->groups.size() == groups
         && before->form->system().speakers().size() == speakers) {
         for (std::size_t g = 0; g < groups; ++g) {
             bool same = true;

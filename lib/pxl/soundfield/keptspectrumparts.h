@@ -17,27 +17,32 @@ class PrecomputedBandAudioSystem;
 
 namespace Pxl {
 
-// The speakers' sums of a level curve's points, kept for the next curve of
-// the same points and frequencies: after a change (a system moved) a curve
-// evaluates only the groups of speakers that changed and takes the other
-// groups' sums from here.
+// The speakers' sums of a spectrum curve's points, kept for the next curve
+// of the same points and frequencies: after a change (a system moved) a
+// curve evaluates only the groups of speakers that changed and takes the
+// other groups' sums from here.
 struct SpectrumCurveParts
 {
-    // One group's sums at every point and frequency: the summed powers (at
-    // the incoherent frequencies) or the real parts of the summed pressures
-    // (at the coherent ones) at re[i n + k], the imaginary parts at the
-    // coherent frequencies at im[i c + j] (j the frequency's place among the
-    // c coherent ones).
+    // One group's sums at every point. A level curve's group (of several
+    // speakers, KeptSpectrumParts::groupsOf): at each frequency the summed
+    // powers (at the incoherent frequencies) or the real parts of the summed
+    // pressures (at the coherent ones) at re[i n + k], the imaginary parts at
+    // the coherent frequencies at im[i c + j] (j the frequency's place among
+    // the c coherent ones). A band's group (one speaker): its part of the
+    // point's level in the band (PrecomputedBandAudioSystem::speakerParts)
+    // at re[i], its pressures at the band's c coherent frequencies at
+    // im[2 (i c + j)] (real) and im[2 (i c + j) + 1] (imaginary).
     struct GroupSums
     {
         std::vector<double> re;
         std::vector<double> im;
     };
 
-    // The form the sums were evaluated on, its model's build number, and
-    // each group's sums.
+    // The form the sums were evaluated on, its model's build number, whether
+    // they are a band's (else a level curve's), and each group's sums.
     std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> form;
     quint64 model = 0;
+    bool band = false;
     std::vector<std::shared_ptr<const GroupSums>> groups;
 };
 
@@ -48,10 +53,11 @@ class KeptSpectrumParts
 public:
     explicit KeptSpectrumParts(std::size_t maxBytes);
 
-    // The speakers are summed in groups of consecutive speakers (in speaker
-    // order), and the groups' sums in group order, whether a group's sums
-    // are kept or evaluated: a curve made of kept sums is the same number as
-    // one evaluated afresh. The number of groups of s speakers.
+    // A level curve's speakers are summed in groups of consecutive speakers
+    // (in speaker order), and the groups' sums in group order, whether a
+    // group's sums are kept or evaluated: a curve made of kept sums is the
+    // same number as one evaluated afresh. The number of groups of s
+    // speakers.
     static std::size_t groupsOf(std::size_t speakers);
     // The first speaker of group g of s speakers (g = groupsOf(s): s).
     static std::size_t firstSpeakerOf(std::size_t group, std::size_t speakers);

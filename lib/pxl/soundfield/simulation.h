@@ -131,9 +131,10 @@ public:
     std::optional<Pxa::AudioSystem::LimitingLevel> systemLevel(QObject *system) const;
     // Level curves: (frequency in Hz, level in dB). Empty while off. A
     // point's curve is the curve of an area of that one point. An area's
-    // curve keeps its speakers' sums (KeptSpectrumParts): the next curve of
-    // the same points and frequencies, on a later model, evaluates only the
-    // groups of speakers that changed.
+    // curve keeps its speakers' sums (KeptSpectrumParts), a level curve per
+    // group of speakers, a band curve per speaker and band: the next curve
+    // of the same points and frequencies, on a later model, evaluates only
+    // the groups or speakers that changed.
     QFuture<Curve> spectrumCurve(const QVector3D &point, const QVector<double> &frequencies);
     QFuture<Curve> averagedSpectrumCurve(const QVector<WeightedPoint> &points, const QVector<double> &frequencies);
     // At most this many bytes hold the kept sums of the level curves (50

@@ -343,7 +343,7 @@ QFuture<SimulationCurve> Simulation::averagedBandSpectrumCurve(const QVector<Wei
                             [this, model, bands, at, weights](const Pxa::AudioSystem &audio) {
                                 return averagedBandLevels(
                                     computationCurveForms(m_curveForms, m_curveFormsModel, model, audio), bands, at,
-                                    weights);
+                                    weights, m_keptCurves);
                             });
 }
 

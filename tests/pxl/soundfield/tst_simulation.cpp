@@ -2396,7 +2396,8 @@ void TestSimulation::cachedModelBuildEqualsAFreshBuild()
 // point, to the bit; computed on the pool (no band system made in the
 // calling thread, which only chains the work). The curves of several areas
 // asked together share the bands' forms of their model, each still its own
-// area's mean; after a move the curves are those of the new model.
+// area's mean; after a move the curves are those of the new model, each band
+// taking the kept parts of the two systems that did not move.
 void TestSimulation::averagedBandCurveIsTheWeightedMeanOfPointLevels()
 {
     const QList<Pxl::LoudspeakerSystemObject *> systems = simulationTestOpenThreeMeasured(*m_rig);
@@ -2408,7 +2409,9 @@ void TestSimulation::averagedBandCurveIsTheWeightedMeanOfPointLevels()
         areas[1].append({QVector3D(6.0f - 0.3f * (i % 5), 2.0f + 0.7f * (i / 5), 1.5f), 1.0 / 37.0});
     }
     areas[2] = areas[0].mid(5, 11);
-    const auto check = [&](const QString &when) -> QString {
+    const auto check = [&](const QString &when, std::size_t reusedPerBand) -> QString {
+        const std::size_t reusedBefore = simulation->keptCurveParts().reusedGroups();
+        std::size_t bands = 0;
         for (const int type : {2, 3}) {
             QVector<QFuture<Pxl::Simulation::Curve>> futures;
             for (const QVector<Pxl::Simulation::WeightedPoint> &points : qAsConst(areas))
@@ -2431,6 +2434,7 @@ void TestSimulation::averagedBandCurveIsTheWeightedMeanOfPointLevels()
                 }
                 if (curve.size() != expected.size())
                     return QStringLiteral("%1: %2 bands, %3 expected").arg(when).arg(curve.size()).arg(expected.size());
+                bands += std::size_t(curve.size());
                 for (int n = 0; n < curve.size(); ++n) {
                     if (curve[n].x() != expected[n].x() || curve[n].y() != expected[n].y())
                         return QStringLiteral("%1, area %2, type %3, band %4: %5 dB at %6 Hz, %7 dB at %8 Hz expected")
@@ -2445,14 +2449,21 @@ void TestSimulation::averagedBandCurveIsTheWeightedMeanOfPointLevels()
                 }
             }
         }
+        // Each system's parts are kept apart.
+        const std::size_t reused = simulation->keptCurveParts().reusedGroups() - reusedBefore;
+        if (reused != reusedPerBand * bands)
+            return QStringLiteral("%1: %2 systems' parts taken from kept parts, %3 expected")
+                .arg(when)
+                .arg(reused)
+                .arg(reusedPerBand * bands);
         return QString();
     };
-    QString failure = check(QStringLiteral("first model"));
+    QString failure = check(QStringLiteral("first model"), 0);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
     systems[1]->setValue(QStringLiteral("ls.pos_x"), systems[1]->position().x() + 1.5);
     QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0 && !simulation->isBuilding(), 30000);
-    failure = check(QStringLiteral("after a move"));
+    failure = check(QStringLiteral("after a move"), 2);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
