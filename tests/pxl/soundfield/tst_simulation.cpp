@@ -1795,6 +1795,19 @@ QList<Pxl::LoudspeakerSystemObject *> simulationTestOpenThreeMeasured(Simulation
     return rig.manager->devicesModel()->loudspeakerSystems();
 }
 
+// Three areas for the spectrum's curves: two of 37 points, the first of
+// uneven weights, and a part of the first.
+QVector<QVector<Pxl::Simulation::WeightedPoint>> simulationTestCurveAreas()
+{
+    QVector<QVector<Pxl::Simulation::WeightedPoint>> areas(3);
+    for (int i = 0; i < 37; ++i) {
+        areas[0].append({QVector3D(1.0f + 0.4f * (i % 7), -3.0f + 0.9f * (i / 7), 1.2f), 0.5 + 0.01 * i});
+        areas[1].append({QVector3D(6.0f - 0.3f * (i % 5), 2.0f + 0.7f * (i / 5), 1.5f), 1.0 / 37.0});
+    }
+    areas[2] = areas[0].mid(5, 11);
+    return areas;
+}
+
 } // namespace
 
 // The maps the simulation keeps, and the parts of unchanged systems that a
@@ -2403,12 +2416,7 @@ void TestSimulation::averagedBandCurveIsTheWeightedMeanOfPointLevels()
     const QList<Pxl::LoudspeakerSystemObject *> systems = simulationTestOpenThreeMeasured(*m_rig);
     QCOMPARE(systems.size(), 3);
     Pxl::Simulation *simulation = m_rig->simulation();
-    QVector<QVector<Pxl::Simulation::WeightedPoint>> areas(3);
-    for (int i = 0; i < 37; ++i) {
-        areas[0].append({QVector3D(1.0f + 0.4f * (i % 7), -3.0f + 0.9f * (i / 7), 1.2f), 0.5 + 0.01 * i});
-        areas[1].append({QVector3D(6.0f - 0.3f * (i % 5), 2.0f + 0.7f * (i / 5), 1.5f), 1.0 / 37.0});
-    }
-    areas[2] = areas[0].mid(5, 11);
+    const QVector<QVector<Pxl::Simulation::WeightedPoint>> areas = simulationTestCurveAreas();
     const auto check = [&](const QString &when, std::size_t reusedPerBand) -> QString {
         const std::size_t reusedBefore = simulation->keptCurveParts().reusedGroups();
         std::size_t bands = 0;
@@ -2508,12 +2516,7 @@ void TestSimulation::averagedLevelCurveIsTheWeightedMeanOfPointLevels()
     QVector<double> frequencies;
     for (int k = 0; k < 61; ++k)
         frequencies.append(20.0 * std::pow(1000.0, k / 60.0));
-    QVector<QVector<Pxl::Simulation::WeightedPoint>> areas(3);
-    for (int i = 0; i < 37; ++i) {
-        areas[0].append({QVector3D(1.0f + 0.4f * (i % 7), -3.0f + 0.9f * (i / 7), 1.2f), 0.5 + 0.01 * i});
-        areas[1].append({QVector3D(6.0f - 0.3f * (i % 5), 2.0f + 0.7f * (i / 5), 1.5f), 1.0 / 37.0});
-    }
-    areas[2] = areas[0].mid(5, 11);
+    const QVector<QVector<Pxl::Simulation::WeightedPoint>> areas = simulationTestCurveAreas();
     const auto check = [&](const QString &when, std::size_t reusedPerCurve) -> QString {
         const std::size_t reusedBefore = simulation->keptCurveParts().reusedGroups();
         QVector<QFuture<Pxl::Simulation::Curve>> futures;
