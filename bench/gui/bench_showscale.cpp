@@ -76,6 +76,7 @@
 #include "pxl/scenario/scenariodbmanager.h"
 #include "pxl/scenario/scenariomodelregistry.h"
 #include "pxl/soundfield/simulation.h"
+#include "common/plots/plotfrequencygrid.h"
 #include "scenario/analysis/spectrum.h"
 #include "scenario/venue/listenercurve.h"
 #include "scenario/venue/listenerareaplotitem.h"
@@ -551,6 +552,24 @@ void printCost(benchmark::State &state, const char *key, const char *what, const
     (void)cores;
 }
 
+// The elements a shown spectrum's level curves evaluate from scratch: the
+// areas' points times the model's radiators times the curves' frequencies,
+// and the CPU time until every computation ended per element against the
+// kernel.
+void printSpectrumElements(benchmark::State &state, const char *key, const ShowScenario &s, const ActionCost &c,
+                           double kernel)
+{
+    double points = 0.0;
+    for (Pxl::ListenerAreaObject *area : s.areas)
+        points += area->weightedPoints(1.0).size();
+    const double elements = points * radiatorCount(*s.simulation) * plotFrequencyGrid().size();
+    const double x = elements > 0.0 && kernel > 0.0 ? c.cpuToEnd / elements / kernel : 0.0;
+    state.counters[std::string(key) + "_curve_x_kernel"] = x;
+    std::printf("%-34s %9.0f points in the areas' curves, %.1f M elements from scratch; %.1f ns CPU per element "
+                "(%.1fx the kernel; goal 2x)\n",
+                "", points, elements * 1e-6, elements > 0.0 ? c.cpuToEnd / elements * 1e9 : 0.0, x);
+}
+
 ActionCost dragMoves(ShowScenario &s, ShowViews &v, Pxl::LoudspeakerSystemObject *system, int moves)
 {
     return timeAction(s, v, [&](const std::function<void()> &changing) {
@@ -649,7 +668,9 @@ void BM_ShowScale50LinesFiveAreas_ActionsUntilMapsOnScreen(benchmark::State &sta
             const ActionCost moved = dragMoves(s, v, s.lines.value(11), 1);
             const double best = ceiling.best();
             printCost(state, "spectrum_shown", "Spectrum tab shown (curves)", shown, 1.0, kernel, best, cores);
+            printSpectrumElements(state, "spectrum_shown", s, shown, kernel);
             printCost(state, "spectrum_move", "one move, the spectrum shown", moved, 0.5, kernel, best, cores);
+            printSpectrumElements(state, "spectrum_move", s, moved, kernel);
             state.SetIterationTime(on.wall);
             continue;
         }
@@ -731,7 +752,9 @@ void BM_ShowScale50LinesFiveAreas_ActionsUntilMapsOnScreen(benchmark::State &sta
         report("type_change", "band type change 1/12 -> third", typeChange, 1.0, 0.0);
         report("type_back", "band type back to 1/12 (computed)", typeBack, 0.3, 0.0);
         report("spectrum_shown", "Spectrum tab shown (curves)", spectrumShown, 1.0, 0.0);
+        printSpectrumElements(state, "spectrum_shown", s, spectrumShown, kernel);
         report("spectrum_move", "one move, the spectrum shown", spectrumMove, 0.5, 0.1);
+        printSpectrumElements(state, "spectrum_move", s, spectrumMove, kernel);
         // What the user waits for, in the process's CPU time until every
         // computation has ended, against a new 1/12-octave band.
         if (newBand.cpuToEnd > 0.0) {

@@ -355,6 +355,25 @@ std::vector<double> PrecomputedBandAudioSystem::powerSpectrumAt(const Point &poi
     return powers;
 }
 
+void PrecomputedBandAudioSystem::speakerPressuresAtPoints(const Point *points, std::size_t count, std::size_t s,
+                                                          double *re, double *im) const
+{
+    if (inPointLanes(s)) {
+        measuredPressuresAtPoints(points, count, s, re, im);
+        return;
+    }
+    const std::size_t n = m_bands.frequencies.size();
+    thread_local AudioSystem::Pressures pressures;
+    pressures.resize(n);
+    for (std::size_t i = 0; i < count; ++i) {
+        speakerPressureInto(points[i], s, pressures.data());
+        for (std::size_t k = 0; k < n; ++k) {
+            re[k * count + i] = pressures[k].real();
+            im[k * count + i] = pressures[k].imag();
+        }
+    }
+}
+
 double PrecomputedBandAudioSystem::speakerPart(const Point &point, std::size_t s,
                                                std::complex<double> *coherent) const
 {

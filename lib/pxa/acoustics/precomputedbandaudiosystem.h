@@ -27,6 +27,12 @@ public:
     // sum (n values, overwritten).
     void speakerPressureInto(const Point &point, std::size_t s, std::complex<double> *sum) const;
     std::vector<double> powerSpectrumAt(const Point &point) const;
+    // The pressures of speaker s at count points, frequency after frequency
+    // (re[k count + i], im[k count + i]): the values speakerPressureInto
+    // gives point by point (to the bit), a speaker of measured composites in
+    // lanes across the points.
+    void speakerPressuresAtPoints(const Point *points, std::size_t count, std::size_t s, double *re,
+                                  double *im) const;
     // The level (dB) at a point: the band mean of the speakers' powers, where
     // the pressures add as complex values at the coherent frequencies (up to
     // the system's coherence threshold) and as powers above it. Each

@@ -15,6 +15,7 @@
 namespace Pxl {
 
 class CurveBandForms;
+class KeptSpectrumParts;
 
 // The level at a point per band of a band system, as (centre frequency in Hz,
 // SPL in dB), from the lowest band up to and including the first band whose
@@ -41,8 +42,35 @@ constexpr int kBandCurvePriority = -1;
 // by the first curve that asks for it, never in the calling thread) and maps
 // all points at once in the form's point lanes. The future's progress counts
 // the bands; cancelling it skips the bands not yet started. No bands or no
-// points: an empty curve.
+// points: an empty curve. With kept parts, each band takes the parts of the
+// speakers that evaluate as those kept of the same points in the band (a
+// move of one system evaluates that system only), summed in speaker order
+// as the map sums them (the same numbers), and keeps its own (one group per
+// speaker, within the parts' memory).
 QFuture<QVector<QPointF>> averagedBandLevels(std::shared_ptr<CurveBandForms> forms, const QVector<CurveBand> &bands,
-                                             const std::vector<Pxa::Point> &points, const std::vector<double> &weights);
+                                             const std::vector<Pxa::Point> &points, const std::vector<double> &weights,
+                                             std::shared_ptr<KeptSpectrumParts> kept = nullptr);
+
+// The weighted mean of the levels over the points at each frequency (Hz),
+// as (frequency, level in dB): for each frequency, the sum over the points in
+// their order of weight times the level there of the model's form at the
+// frequencies (CurveBandForms::spectrumForm), where the speakers' pressures
+// add as complex values at the coherent frequencies (up to the system's
+// coherence threshold) and as powers above it, in speaker order (as
+// Pxa::AudioSystem::combinePowers adds them). The points go in blocks, each a
+// task on the global pool queued at kBandCurvePriority, evaluated in the
+// form's point lanes; the form is made there by the first block that asks
+// for it, never in the calling thread. The future's progress counts the
+// blocks; cancelling it skips the blocks not yet started. No frequencies or
+// no points: an empty curve. With kept parts, a curve takes the sums of the
+// groups of speakers that evaluate as those of the parts kept of the same
+// points and frequencies (KeptSpectrumParts; a move of one system evaluates
+// that system's group only), and keeps its own parts there when it ends
+// (within the parts' memory).
+QFuture<QVector<QPointF>> averagedSpectrumLevels(std::shared_ptr<CurveBandForms> forms,
+                                                 const QVector<double> &frequencies,
+                                                 const std::vector<Pxa::Point> &points,
+                                                 const std::vector<double> &weights,
+                                                 std::shared_ptr<KeptSpectrumParts> kept = nullptr);
 
 } // namespace Pxl

@@ -7,7 +7,6 @@
 #include <tuple>
 #include <utility>
 
-#include "pxa/acoustics/precomputedaudiosystem.h"
 #include "pxa/acoustics/precomputedbandaudiosystem.h"
 
 namespace Pxl {
@@ -28,7 +27,9 @@ typename Entries::mapped_type curveFormEntry(QMutex &mutex, Entries &entries, co
 
 } // namespace
 
-CurveBandForms::CurveBandForms(Pxa::AudioSystem system) : m_system(std::move(system)) {}
+CurveBandForms::CurveBandForms(Pxa::AudioSystem system, quint64 model) : m_system(std::move(system)), m_model(model)
+{
+}
 
 CurveBandForms::~CurveBandForms() = default;
 
@@ -42,11 +43,14 @@ std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> CurveBandForms::form(cons
     return entry->form;
 }
 
-std::shared_ptr<const Pxa::PrecomputedAudioSystem> CurveBandForms::spectrumForm(const std::vector<double> &omegas)
+std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> CurveBandForms::spectrumForm(const std::vector<double> &omegas)
 {
-    const std::shared_ptr<SpectrumEntry> entry = curveFormEntry(m_mutex, m_spectrumEntries, omegas);
+    const std::shared_ptr<Entry> entry = curveFormEntry(m_mutex, m_spectrumEntries, omegas);
     std::call_once(entry->once, [this, &entry, &omegas]() {
-        entry->form = std::make_shared<const Pxa::PrecomputedAudioSystem>(m_system, omegas);
+        Pxa::FractionalOctaveBands frequencies(0, 0, 1);
+        frequencies.bandsPerOctave = 0;
+        frequencies.frequencies = omegas;
+        entry->form = std::make_shared<const Pxa::PrecomputedBandAudioSystem>(m_system, std::move(frequencies));
     });
     return entry->form;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMutex>
+#include <QtGlobal>
 
 #include <map>
 #include <memory>
@@ -12,7 +13,6 @@
 #include "pxa/dsp/fractionaloctavebands.h"
 
 namespace Pxa {
-class PrecomputedAudioSystem;
 class PrecomputedBandAudioSystem;
 } // namespace Pxa
 
@@ -20,26 +20,32 @@ namespace Pxl {
 
 // The forms of one model that the curves of that model share: the curves of
 // several areas ask for the same bands (band curves) or the same frequencies
-// (level curves), and a form (the chains, and for a band the measured
-// members' tables, at its frequencies) costs far more than evaluating an
-// area's points on it. The first task that asks for a form makes it; a task
-// asking for it meanwhile waits for that one. The forms live as long as this
-// object (the curves running on the model hold it). Thread-safe.
+// (level curves), and a form (the chains, the members' filters and the
+// measured members' tables at its frequencies) costs far more than
+// evaluating an area's points on it. The first task that asks for a form
+// makes it; a task asking for it meanwhile waits for that one. The forms live
+// as long as this object (the curves running on the model hold it).
+// Thread-safe.
 class CurveBandForms
 {
 public:
-    explicit CurveBandForms(Pxa::AudioSystem system);
+    // The forms of the system of a model (its build number, 0 where none is
+    // told).
+    explicit CurveBandForms(Pxa::AudioSystem system, quint64 model = 0);
     ~CurveBandForms();
     CurveBandForms(const CurveBandForms &) = delete;
     CurveBandForms &operator=(const CurveBandForms &) = delete;
 
     const Pxa::AudioSystem &system() const { return m_system; }
+    quint64 model() const { return m_model; }
     // The form of the band on the model. Throws what the form's construction
     // throws (the next caller then tries again).
     std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> form(const Pxa::FractionalOctaveBands &band);
-    // The form of the model at the angular frequencies (its chains' responses
-    // there), for level curves. Throws as form().
-    std::shared_ptr<const Pxa::PrecomputedAudioSystem> spectrumForm(const std::vector<double> &omegas);
+    // The form of the model at the angular frequencies, for level curves: a
+    // band form whose frequencies are these, of no band scheme (its bands per
+    // octave are 0, so no measurement takes them for bands of its own). Throws
+    // as form().
+    std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> spectrumForm(const std::vector<double> &omegas);
 
 private:
     struct Entry
@@ -47,16 +53,12 @@ private:
         std::once_flag once;
         std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> form;
     };
-    struct SpectrumEntry
-    {
-        std::once_flag once;
-        std::shared_ptr<const Pxa::PrecomputedAudioSystem> form;
-    };
 
     const Pxa::AudioSystem m_system;
+    const quint64 m_model;
     QMutex m_mutex;
     std::map<std::tuple<int, int, std::vector<double>>, std::shared_ptr<Entry>> m_entries;
-    std::map<std::vector<double>, std::shared_ptr<SpectrumEntry>> m_spectrumEntries;
+    std::map<std::vector<double>, std::shared_ptr<Entry>> m_spectrumEntries;
 };
 
 } // namespace Pxl

@@ -24,6 +24,7 @@
 #include "pxl/scenario/scenariospeakerlibrary.h"
 #include "pxl/scenario/scenariosignalfilter.h"
 #include "pxl/soundfield/audiosystembuild.h"
+#include "pxl/soundfield/keptspectrumparts.h"
 
 namespace Pxl {
 
@@ -68,6 +69,7 @@ Simulation::Simulation(ScenarioDbManager *database, QObject *parent)
     , m_rebuildTimer(new Pxa::QuietTimer(kRebuildQuietMs, kRebuildLongestWaitMs, this))
     , m_buildWatcher(new QFutureWatcher<ExtendedSystem>(this))
     , m_band(simulationEmptyBand())
+    , m_keptCurves(std::make_shared<KeptSpectrumParts>(kKeptCurveBytes))
 {
     if (m_database) {
         if (auto *filter = qobject_cast<ScenarioSignalFilter *>(m_database->signalFilter()))
@@ -160,6 +162,7 @@ void Simulation::dropModel()
     m_current = ExtendedSystem();
     m_hasModel = false;
     m_modelChanges = 0;
+    m_keptCurves->clear();
     modelReplaced();
 }
 

@@ -34,6 +34,7 @@ namespace Pxl {
 
 class BeamsteeringArray;
 class CurveBandForms;
+class KeptSpectrumParts;
 class LoudspeakerSystemObject;
 class ScenarioDbManager;
 
@@ -128,9 +129,19 @@ public:
                                                   const Pxa::FrequencyGrid &grid) const;
     // The system's headroom and what limits it first; none without a model.
     std::optional<Pxa::AudioSystem::LimitingLevel> systemLevel(QObject *system) const;
-    // Level curves: (frequency in Hz, level in dB). Empty while off.
+    // Level curves: (frequency in Hz, level in dB). Empty while off. A
+    // point's curve is the curve of an area of that one point. An area's
+    // curve keeps its speakers' sums (KeptSpectrumParts), a level curve per
+    // group of speakers, a band curve per speaker and band: the next curve
+    // of the same points and frequencies, on a later model, evaluates only
+    // the groups or speakers that changed.
     QFuture<Curve> spectrumCurve(const QVector3D &point, const QVector<double> &frequencies);
     QFuture<Curve> averagedSpectrumCurve(const QVector<WeightedPoint> &points, const QVector<double> &frequencies);
+    // At most this many bytes hold the kept sums of the level curves (50
+    // systems in eight groups on 300 points at 1000 frequencies, 365 of them
+    // coherent, take 26 MB).
+    static constexpr std::size_t kKeptCurveBytes = std::size_t(128) << 20;
+    const KeptSpectrumParts &keptCurveParts() const { return *m_keptCurves; }
     QFuture<Curve> bandSpectrumCurve(const QVector3D &point, int bandType);
     QFuture<Curve> averagedBandSpectrumCurve(const QVector<WeightedPoint> &points, int bandType);
     // The simulated source curve of an auto-EQ at its listener object (its
@@ -209,6 +220,8 @@ private:
     // that model's build number.
     std::weak_ptr<CurveBandForms> m_curveForms;
     quint64 m_curveFormsModel = 0;
+    // The level curves' kept sums, shared with the curves that keep them.
+    std::shared_ptr<KeptSpectrumParts> m_keptCurves;
 };
 
 } // namespace Pxl

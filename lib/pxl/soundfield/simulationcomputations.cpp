@@ -75,20 +75,17 @@ Pxa::Point computationPoint(const QVector3D &v)
     return {double(v.x()), double(v.y()), double(v.z())};
 }
 
-// Adds weighted curves of equal x values: x from the curve, y summed.
-struct WeightedAveragingReducer
+// The points in metres and their weights, in their order.
+void computationWeightedPoints(const QVector<Simulation::WeightedPoint> &points, std::vector<Pxa::Point> &at,
+                               std::vector<double> &weights)
 {
-    void operator()(SimulationCurve &sum, const QPair<SimulationCurve, double> &contribution) const
-    {
-        const SimulationCurve &curve = contribution.first;
-        if (sum.isEmpty())
-            sum.resize(curve.size());
-        for (int i = 0; i < curve.size() && i < sum.size(); ++i) {
-            sum[i].setX(curve[i].x());
-            sum[i].setY(sum[i].y() + contribution.second * curve[i].y());
-        }
+    at.reserve(std::size_t(points.size()));
+    weights.reserve(std::size_t(points.size()));
+    for (const Simulation::WeightedPoint &p : points) {
+        at.push_back(computationPoint(p.first));
+        weights.push_back(p.second);
     }
-};
+}
 
 // The forms the curves running on the model (its build number) share: those
 // of the curves still running on it, else new ones.
@@ -97,20 +94,11 @@ std::shared_ptr<CurveBandForms> computationCurveForms(std::weak_ptr<CurveBandFor
 {
     std::shared_ptr<CurveBandForms> forms = shared.lock();
     if (!forms || sharedModel != model) {
-        forms = std::make_shared<CurveBandForms>(audio);
+        forms = std::make_shared<CurveBandForms>(audio, model);
         shared = forms;
         sharedModel = model;
     }
     return forms;
-}
-
-SimulationCurve computationCurve(const QVector<double> &frequencies, const std::vector<double> &levels)
-{
-    SimulationCurve curve;
-    curve.reserve(frequencies.size());
-    for (int i = 0; i < frequencies.size(); ++i)
-        curve.append(QPointF(frequencies[i], levels[std::size_t(i)]));
-    return curve;
 }
 
 // The pressures of a level curve (dB) in single precision.
@@ -294,41 +282,29 @@ std::optional<Pxa::AudioSystem::LimitingLevel> Simulation::systemLevel(QObject *
 
 QFuture<SimulationCurve> Simulation::spectrumCurve(const QVector3D &point, const QVector<double> &frequencies)
 {
-    if (!m_enabled)
-        return QtConcurrent::run([]() { return SimulationCurve(); });
-    const Pxa::Point at = computationPoint(point);
-    return Pxa::chainFuture(this, audioSystemFuture(), [at, frequencies](const Pxa::AudioSystem &audio) {
-        return QtConcurrent::run([audio, at, frequencies]() {
-            const std::vector<double> omegas = toAngular(std::vector<double>(frequencies.begin(), frequencies.end()));
-            return computationCurve(frequencies, audio.spectrumAt(omegas, at));
-        });
-    });
+    // A point's curve is the mean of an area of that one point: the same
+    // numbers as the point in an area's curve.
+    return averagedSpectrumCurve({{point, 1.0}}, frequencies);
 }
 
 QFuture<SimulationCurve> Simulation::averagedSpectrumCurve(const QVector<WeightedPoint> &points,
-                                                 const QVector<double> &frequencies)
+                                                           const QVector<double> &frequencies)
 {
     if (!m_enabled)
         return QtConcurrent::run([]() { return SimulationCurve(); });
-    // The chains' responses at the frequencies are evaluated once, on the
-    // pool, for all curves that run on the model (the same numbers the audio
-    // system gives point by point); only the radiators per point.
+    std::vector<Pxa::Point> at;
+    std::vector<double> weights;
+    computationWeightedPoints(points, at, weights);
+    // The form at the frequencies (the chains, the members' filters and
+    // tables, the air) is made once, on the pool, for all curves that run on
+    // the model; the points are evaluated in its point lanes.
     const quint64 model = m_modelSerial;
-    return Pxa::chainFuture(this, audioSystemFuture(), [this, model, points,
-                                                        frequencies](const Pxa::AudioSystem &audio) {
-        const std::vector<double> omegas = toAngular(std::vector<double>(frequencies.begin(), frequencies.end()));
-        const std::shared_ptr<CurveBandForms> forms =
-            computationCurveForms(m_curveForms, m_curveFormsModel, model, audio);
-        const std::function<QPair<SimulationCurve, double>(const WeightedPoint &)> map = [forms, frequencies,
-                                                                               omegas](const WeightedPoint &p) {
-            return qMakePair(
-                computationCurve(frequencies, forms->spectrumForm(omegas)->spectrumAt(computationPoint(p.first))),
-                p.second);
-        };
-        // Reduced in point order, so the sum does not depend on the threads.
-        return QtConcurrent::mappedReduced<SimulationCurve>(points, map, WeightedAveragingReducer(),
-                                                  QtConcurrent::OrderedReduce | QtConcurrent::SequentialReduce);
-    });
+    return Pxa::chainFuture(this, audioSystemFuture(),
+                            [this, model, frequencies, at, weights](const Pxa::AudioSystem &audio) {
+                                return averagedSpectrumLevels(
+                                    computationCurveForms(m_curveForms, m_curveFormsModel, model, audio), frequencies,
+                                    at, weights, m_keptCurves);
+                            });
 }
 
 QFuture<SimulationCurve> Simulation::bandSpectrumCurve(const QVector3D &point, int bandType)
@@ -358,12 +334,7 @@ QFuture<SimulationCurve> Simulation::averagedBandSpectrumCurve(const QVector<Wei
     }
     std::vector<Pxa::Point> at;
     std::vector<double> weights;
-    at.reserve(std::size_t(points.size()));
-    weights.reserve(std::size_t(points.size()));
-    for (const WeightedPoint &p : points) {
-        at.push_back(computationPoint(p.first));
-        weights.push_back(p.second);
-    }
+    computationWeightedPoints(points, at, weights);
     // The bands' forms are made on the pool, below the maps' blocks, once
     // for all curves that run on the model (the areas' curves are asked
     // together).
@@ -372,7 +343,7 @@ QFuture<SimulationCurve> Simulation::averagedBandSpectrumCurve(const QVector<Wei
                             [this, model, bands, at, weights](const Pxa::AudioSystem &audio) {
                                 return averagedBandLevels(
                                     computationCurveForms(m_curveForms, m_curveFormsModel, model, audio), bands, at,
-                                    weights);
+                                    weights, m_keptCurves);
                             });
 }
 

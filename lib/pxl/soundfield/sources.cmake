@@ -13,6 +13,8 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/dspmodels.h
   ${CMAKE_CURRENT_LIST_DIR}/gllconfigfile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gllconfigfile.h
+  ${CMAKE_CURRENT_LIST_DIR}/keptspectrumparts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/keptspectrumparts.h
   ${CMAKE_CURRENT_LIST_DIR}/keptsplmaps.cpp
   ${CMAKE_CURRENT_LIST_DIR}/keptsplmaps.h
   ${CMAKE_CURRENT_LIST_DIR}/modelbuildcache.cpp

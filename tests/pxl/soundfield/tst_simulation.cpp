@@ -18,6 +18,9 @@
 #include "pxl/scenario/scenariorow.h"
 #include "pxl/scenario/loudspeakersystemobject.h"
 #include "pxl/soundfield/audiosystembuild.h"
+#include "pxl/soundfield/bandlevels.h"
+#include "pxl/soundfield/curvebandforms.h"
+#include "pxl/soundfield/keptspectrumparts.h"
 #include "pxl/soundfield/keptsplmaps.h"
 #include "pxl/soundfield/splmapping.h"
 #include "pxl/soundfield/splpartspool.h"
@@ -149,6 +152,10 @@ private slots:
     void cachedModelBuildEqualsAFreshBuild_data();
     void cachedModelBuildEqualsAFreshBuild();
     void averagedBandCurveIsTheWeightedMeanOfPointLevels();
+    void averagedLevelCurveIsTheWeightedMeanOfPointLevels_data();
+    void averagedLevelCurveIsTheWeightedMeanOfPointLevels();
+    void keptCurvePartsStayWithinTheirMemory_data();
+    void keptCurvePartsStayWithinTheirMemory();
 
 private:
     bool openOneSystem(int pistons = 8);
@@ -1788,6 +1795,19 @@ QList<Pxl::LoudspeakerSystemObject *> simulationTestOpenThreeMeasured(Simulation
     return rig.manager->devicesModel()->loudspeakerSystems();
 }
 
+// Three areas for the spectrum's curves: two of 37 points, the first of
+// uneven weights, and a part of the first.
+QVector<QVector<Pxl::Simulation::WeightedPoint>> simulationTestCurveAreas()
+{
+    QVector<QVector<Pxl::Simulation::WeightedPoint>> areas(3);
+    for (int i = 0; i < 37; ++i) {
+        areas[0].append({QVector3D(1.0f + 0.4f * (i % 7), -3.0f + 0.9f * (i / 7), 1.2f), 0.5 + 0.01 * i});
+        areas[1].append({QVector3D(6.0f - 0.3f * (i % 5), 2.0f + 0.7f * (i / 5), 1.5f), 1.0 / 37.0});
+    }
+    areas[2] = areas[0].mid(5, 11);
+    return areas;
+}
+
 } // namespace
 
 // The maps the simulation keeps, and the parts of unchanged systems that a
@@ -2389,19 +2409,17 @@ void TestSimulation::cachedModelBuildEqualsAFreshBuild()
 // point, to the bit; computed on the pool (no band system made in the
 // calling thread, which only chains the work). The curves of several areas
 // asked together share the bands' forms of their model, each still its own
-// area's mean; after a move the curves are those of the new model.
+// area's mean; after a move the curves are those of the new model, each band
+// taking the kept parts of the two systems that did not move.
 void TestSimulation::averagedBandCurveIsTheWeightedMeanOfPointLevels()
 {
     const QList<Pxl::LoudspeakerSystemObject *> systems = simulationTestOpenThreeMeasured(*m_rig);
     QCOMPARE(systems.size(), 3);
     Pxl::Simulation *simulation = m_rig->simulation();
-    QVector<QVector<Pxl::Simulation::WeightedPoint>> areas(3);
-    for (int i = 0; i < 37; ++i) {
-        areas[0].append({QVector3D(1.0f + 0.4f * (i % 7), -3.0f + 0.9f * (i / 7), 1.2f), 0.5 + 0.01 * i});
-        areas[1].append({QVector3D(6.0f - 0.3f * (i % 5), 2.0f + 0.7f * (i / 5), 1.5f), 1.0 / 37.0});
-    }
-    areas[2] = areas[0].mid(5, 11);
-    const auto check = [&](const QString &when) -> QString {
+    const QVector<QVector<Pxl::Simulation::WeightedPoint>> areas = simulationTestCurveAreas();
+    const auto check = [&](const QString &when, std::size_t reusedPerBand) -> QString {
+        const std::size_t reusedBefore = simulation->keptCurveParts().reusedGroups();
+        std::size_t bands = 0;
         for (const int type : {2, 3}) {
             QVector<QFuture<Pxl::Simulation::Curve>> futures;
             for (const QVector<Pxl::Simulation::WeightedPoint> &points : qAsConst(areas))
@@ -2424,6 +2442,7 @@ void TestSimulation::averagedBandCurveIsTheWeightedMeanOfPointLevels()
                 }
                 if (curve.size() != expected.size())
                     return QStringLiteral("%1: %2 bands, %3 expected").arg(when).arg(curve.size()).arg(expected.size());
+                bands += std::size_t(curve.size());
                 for (int n = 0; n < curve.size(); ++n) {
                     if (curve[n].x() != expected[n].x() || curve[n].y() != expected[n].y())
                         return QStringLiteral("%1, area %2, type %3, band %4: %5 dB at %6 Hz, %7 dB at %8 Hz expected")
@@ -2438,15 +2457,199 @@ void TestSimulation::averagedBandCurveIsTheWeightedMeanOfPointLevels()
                 }
             }
         }
+        // Each system's parts are kept apart.
+        const std::size_t reused = simulation->keptCurveParts().reusedGroups() - reusedBefore;
+        if (reused != reusedPerBand * bands)
+            return QStringLiteral("%1: %2 systems' parts taken from kept parts, %3 expected")
+                .arg(when)
+                .arg(reused)
+                .arg(reusedPerBand * bands);
         return QString();
     };
-    QString failure = check(QStringLiteral("first model"));
+    QString failure = check(QStringLiteral("first model"), 0);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
     systems[1]->setValue(QStringLiteral("ls.pos_x"), systems[1]->position().x() + 1.5);
     QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0 && !simulation->isBuilding(), 30000);
-    failure = check(QStringLiteral("after a move"));
+    failure = check(QStringLiteral("after a move"), 2);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
+}
+
+// The spectrum's level curve of an area: per frequency, the weighted mean
+// over the points of each point's level, where the systems' pressures add as
+// complex values up to the coherence threshold and as powers above it. The
+// curve is evaluated in the point lanes of the model's form at the curve's
+// frequencies; the plain model evaluates each point frequency by frequency
+// (the measurement sampled per frequency, the air's attenuation and the
+// filters per point): the two agree to 1e-9 dB (the lanes' sine, cosine and
+// exponential lie within a few units in the last place of the C library's,
+// and the factors are multiplied in another order: about 1e-15 relative in a
+// pressure, far below 1e-9 dB even where coherent pressures cancel to a
+// thousandth). The area's curve is also, to the bit, the weighted sum in
+// point order of its points' own curves (a point's values do not depend on
+// the points evaluated beside it). After a move of one system, and a gain of
+// another, each curve evaluates that system's group of speakers only and
+// takes the others' sums from the parts the curve of the same points kept,
+// and is still, to the bit, the curve evaluated afresh on the new model.
+void TestSimulation::averagedLevelCurveIsTheWeightedMeanOfPointLevels_data()
+{
+    QTest::addColumn<bool>("airAbsorption");
+    QTest::addColumn<double>("coherentThresholdHz");
+
+    QTest::newRow("with the air's absorption, coherent up to 300 Hz") << true << 300.0;
+    QTest::newRow("without it, coherent up to 2 kHz") << false << 2000.0;
+}
+
+void TestSimulation::averagedLevelCurveIsTheWeightedMeanOfPointLevels()
+{
+    QFETCH(bool, airAbsorption);
+    QFETCH(double, coherentThresholdHz);
+    const QList<Pxl::LoudspeakerSystemObject *> systems = simulationTestOpenThreeMeasured(*m_rig);
+    QCOMPARE(systems.size(), 3);
+    Pxl::Simulation *simulation = m_rig->simulation();
+    QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
+    m_rig->manager->scenario()->setValue(QStringLiteral("air_absorption"), airAbsorption ? 1 : 0);
+    m_rig->manager->scenario()->setValue(QStringLiteral("coherent_threshold"), coherentThresholdHz);
+    QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0 && !simulation->isBuilding(), 30000);
+    QCOMPARE(simulation->currentSystem().audioSystem.coherentThreshold(), 2.0 * M_PI * coherentThresholdHz);
+    QCOMPARE(bool(simulation->currentSystem().audioSystem.environment()->airAbsorption), airAbsorption);
+    QVector<double> frequencies;
+    for (int k = 0; k < 61; ++k)
+        frequencies.append(20.0 * std::pow(1000.0, k / 60.0));
+    const QVector<QVector<Pxl::Simulation::WeightedPoint>> areas = simulationTestCurveAreas();
+    const auto check = [&](const QString &when, std::size_t reusedPerCurve) -> QString {
+        const std::size_t reusedBefore = simulation->keptCurveParts().reusedGroups();
+        QVector<QFuture<Pxl::Simulation::Curve>> futures;
+        for (const QVector<Pxl::Simulation::WeightedPoint> &points : qAsConst(areas))
+            futures.append(simulation->averagedSpectrumCurve(points, frequencies));
+        QVector<QFuture<Pxl::Simulation::Curve>> pointCurves;
+        for (const Pxl::Simulation::WeightedPoint &p : qAsConst(areas[0]))
+            pointCurves.append(simulation->spectrumCurve(p.first, frequencies));
+        const Pxa::AudioSystem &audio = simulation->currentSystem().audioSystem;
+        std::vector<double> omegas;
+        for (double f : qAsConst(frequencies))
+            omegas.push_back(2.0 * M_PI * f);
+        for (int a = 0; a < areas.size(); ++a) {
+            if (!SimulationTest::settled(futures[a]) || futures[a].isCanceled())
+                return QStringLiteral("%1: the curve of area %2 did not finish").arg(when).arg(a);
+            const Pxl::Simulation::Curve curve = futures[a].result();
+            if (curve.size() != frequencies.size())
+                return QStringLiteral("%1: %2 levels, %3 expected").arg(when).arg(curve.size()).arg(frequencies.size());
+            std::vector<double> expected(omegas.size(), 0.0);
+            for (const Pxl::Simulation::WeightedPoint &p : qAsConst(areas[a])) {
+                const std::vector<double> levels =
+                    audio.spectrumAt(omegas, {double(p.first.x()), double(p.first.y()), double(p.first.z())});
+                for (std::size_t k = 0; k < omegas.size(); ++k)
+                    expected[k] += p.second * levels[k];
+            }
+            std::vector<Pxa::Point> at;
+            std::vector<double> weights;
+            for (const Pxl::Simulation::WeightedPoint &p : qAsConst(areas[a])) {
+                at.push_back({double(p.first.x()), double(p.first.y()), double(p.first.z())});
+                weights.push_back(p.second);
+            }
+            const QFuture<Pxl::Simulation::Curve> fresh =
+                Pxl::averagedSpectrumLevels(std::make_shared<Pxl::CurveBandForms>(audio), frequencies, at, weights);
+            if (!SimulationTest::settled(fresh) || fresh.isCanceled())
+                return QStringLiteral("%1: the fresh curve of area %2 did not finish").arg(when).arg(a);
+            if (fresh.result() != curve)
+                return QStringLiteral("%1: the curve of area %2 is not the one evaluated afresh").arg(when).arg(a);
+            for (int k = 0; k < curve.size(); ++k) {
+                if (curve[k].x() != frequencies[k] || !(std::abs(curve[k].y() - expected[std::size_t(k)]) < 1e-9))
+                    return QStringLiteral("%1, area %2: %3 dB at %4 Hz, %5 dB expected")
+                        .arg(when)
+                        .arg(a)
+                        .arg(curve[k].y(), 0, 'g', 17)
+                        .arg(curve[k].x())
+                        .arg(expected[std::size_t(k)], 0, 'g', 17);
+            }
+        }
+        std::vector<double> sums(std::size_t(frequencies.size()), 0.0);
+        for (int i = 0; i < pointCurves.size(); ++i) {
+            if (!SimulationTest::settled(pointCurves[i]) || pointCurves[i].isCanceled())
+                return QStringLiteral("%1: the curve of point %2 did not finish").arg(when).arg(i);
+            for (int k = 0; k < frequencies.size(); ++k)
+                sums[std::size_t(k)] = sums[std::size_t(k)] + areas[0][i].second * pointCurves[i].result()[k].y();
+        }
+        for (int k = 0; k < frequencies.size(); ++k) {
+            if (futures[0].result()[k].y() != sums[std::size_t(k)])
+                return QStringLiteral("%1: %2 dB at %3 Hz, the points' curves sum to %4 dB")
+                    .arg(when)
+                    .arg(futures[0].result()[k].y(), 0, 'g', 17)
+                    .arg(frequencies[k])
+                    .arg(sums[std::size_t(k)], 0, 'g', 17);
+        }
+        // Each system is a group of its own here.
+        const std::size_t reused = simulation->keptCurveParts().reusedGroups() - reusedBefore;
+        const std::size_t curves = std::size_t(futures.size() + pointCurves.size());
+        if (reused != reusedPerCurve * curves)
+            return QStringLiteral("%1: %2 groups taken from kept parts, %3 expected")
+                .arg(when)
+                .arg(reused)
+                .arg(reusedPerCurve * curves);
+        return QString();
+    };
+    QString failure = check(QStringLiteral("first model"), 0);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    changed.clear();
+    systems[1]->setValue(QStringLiteral("ls.pos_x"), systems[1]->position().x() + 1.5);
+    QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0 && !simulation->isBuilding(), 30000);
+    failure = check(QStringLiteral("after a move"), 2);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    changed.clear();
+    systems[2]->setValue(QStringLiteral("ls.gain"), -4.5);
+    QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0 && !simulation->isBuilding(), 30000);
+    failure = check(QStringLiteral("after a gain"), 2);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+}
+
+// The kept sums of the level curves stay within their bytes, and the forms
+// (models with their measurement tables) they hold stay few: the parts of
+// other models than the newest two go, even when their points are never
+// asked for again. Each step keeps the parts of one curve: its points (a
+// letter), its model (a digit; each curve's form is its own, as the curves
+// of one model that do not run at the same time have) and its bytes;
+// afterwards the points whose parts are found, with their model.
+void TestSimulation::keptCurvePartsStayWithinTheirMemory_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("found");
+    QTest::addColumn<int>("bytes");
+
+    QTest::newRow("two areas on one model") << QStringList{"a1 100", "b1 100"} << "a1 b1" << 200;
+    QTest::newRow("a curve again on a new model") << QStringList{"a1 100", "b1 100", "a2 100"} << "a2 b1" << 200;
+    QTest::newRow("an area moved twice between moves")
+        << QStringList{"a1 100", "b1 100", "a2 100", "c2 100", "a3 100", "c3 100"} << "a3 c3" << 200;
+    QTest::newRow("more bytes than the maximum")
+        << QStringList{"a1 100", "b1 100", "c1 100", "d1 100", "e1 100"} << "b1 c1 d1 e1" << 400;
+    QTest::newRow("larger than a curve may keep") << QStringList{"a1 100", "a1 101", "b1 50"} << "b1" << 50;
+}
+
+void TestSimulation::keptCurvePartsStayWithinTheirMemory()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, found);
+    QFETCH(int, bytes);
+    Pxl::KeptSpectrumParts kept(400);
+    QCOMPARE(kept.maxCurveBytes(), std::size_t(100));
+    const auto pointsOf = [](QChar name) { return std::vector<Pxa::Point>{{double(name.unicode()), 0.0, 1.0}}; };
+    const std::vector<double> omegas{100.0, 1000.0};
+    for (const QString &step : qAsConst(steps)) {
+        auto parts = std::make_shared<Pxl::SpectrumCurveParts>();
+        parts->form = std::make_shared<const Pxa::PrecomputedBandAudioSystem>(Pxa::AudioSystem(),
+                                                                              Pxa::FractionalOctaveBands(2, 0, 3));
+        parts->model = quint64(step.at(1).digitValue());
+        kept.keep(pointsOf(step.at(0)), omegas, parts, step.mid(3).toULongLong());
+    }
+    QStringList present;
+    for (const QChar name : QStringLiteral("abcde")) {
+        if (const std::shared_ptr<const Pxl::SpectrumCurveParts> parts = kept.find(pointsOf(name), omegas))
+            present << QString(name) + QString::number(parts->model);
+    }
+    QCOMPARE(present.join(QLatin1Char(' ')), found);
+    QCOMPARE(kept.keptBytes(), std::size_t(bytes));
+    // Other frequencies are another curve's.
+    QVERIFY(!kept.find(pointsOf(QLatin1Char('b')), {100.0}));
 }
 
 #include "tst_simulation.moc"
