@@ -56,6 +56,9 @@ public:
         // Moving other objects replots with unchanged maps: the drawn map is
         // kept until the raster or the view changes.
         m_spectrogram.setCachePolicy(QwtPlotRasterItem::PaintCache);
+        // Rendered in tiles, on the thread pool where it has threads free;
+        // the painting thread renders every tile no thread took.
+        m_spectrogram.setRenderThreadCount(0);
         setRenderHint(QwtPlotItem::RenderAntialiased, true);
     }
 
