@@ -56,6 +56,9 @@ public:
         // Moving other objects replots with unchanged maps: the drawn map is
         // kept until the raster or the view changes.
         m_spectrogram.setCachePolicy(QwtPlotRasterItem::PaintCache);
+        // Rendered in tiles, on the thread pool where it has threads free;
+        // the painting thread renders every tile no thread took.
+        m_spectrogram.setRenderThreadCount(0);
         setRenderHint(QwtPlotItem::RenderAntialiased, true);
     }
 
@@ -262,6 +265,7 @@ void ListenerAreaPlotItem::updateGeometry()
     if (!m_area)
         return;
     m_path = m_area->outlinePath();
+    m_points.clear();
     m_label->setText(VenueLabels::boldName(m_area->valueAt(2).toString()), QwtText::RichText);
     placeRaster(m_passes.shownMap() == 0 || m_passes.isShownFull());
     m_mapItem->m_spectrogram.invalidateCache();
@@ -319,15 +323,16 @@ void ListenerAreaPlotItem::computeMap()
     // The simulation may have been switched off while the timer ran.
     if (!m_area || !m_simulation || !m_simulation->isSimulationEnabled())
         return;
-    // The full raster's rectangle (the raster may show a coarse one).
-    const QRectF rect = m_path.boundingRect();
-    // The area's shape read once for all the raster's points (reading it
-    // goes through the object's values by name).
-    const Pxl::AreaShape shape = m_area->shape();
-    const QVector<QVector3D> points =
-        mapPoints(rect, rasterSide, [&shape](const QPointF &q) { return shape.heightAt(q); });
+    if (m_points.isEmpty()) {
+        // The full raster's rectangle (the raster may show a coarse one).
+        const QRectF rect = m_path.boundingRect();
+        // The area's shape read once for all the raster's points (reading
+        // it goes through the object's values by name).
+        const Pxl::AreaShape shape = m_area->shape();
+        m_points = mapPoints(rect, rasterSide, [&shape](const QPointF &q) { return shape.heightAt(q); });
+    }
     m_columns = rasterSide;
-    m_passes.start(m_simulation, points, rasterSide);
+    m_passes.start(m_simulation, m_points, rasterSide);
 }
 
 bool ListenerAreaPlotItem::showMap(const QVector<double> &levels, int columns, bool full)

@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QVector3D>
+#include <QVector>
 
 #include <memory>
 #include <vector>
@@ -109,6 +110,10 @@ private:
     std::vector<std::unique_ptr<QwtPlotMarker>> m_handles;
     std::unique_ptr<QwtPlotCurve> m_rotationLine;
     int m_columns = rasterSide;
+    // The full raster's points of the area as it is now (every map of
+    // another band or model asks for the same points); empty after a
+    // change of the area.
+    QVector<QVector3D> m_points;
     SplMapPasses m_passes;
     // The first map (SplMapPasses numbering) of the chosen band and signal.
     quint64 m_firstMapOfBand = 0;

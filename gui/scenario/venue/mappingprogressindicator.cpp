@@ -20,6 +20,9 @@ MappingProgressIndicator::MappingProgressIndicator(QWidget *parent)
     m_progressBar->setRange(0, 100);
     m_progressBar->setValue(24);
     layout->addWidget(m_progressBar);
+    m_progressTimer.setSingleShot(true);
+    m_progressTimer.setInterval(0);
+    connect(&m_progressTimer, &QTimer::timeout, this, &MappingProgressIndicator::applyProgress);
     updateVisibility();
 }
 
@@ -81,5 +84,14 @@ void MappingProgressIndicator::updateVisibility()
 
 void MappingProgressIndicator::updateProgress()
 {
+    if (!isVisible())
+        applyProgress();
+    else if (!m_progressTimer.isActive())
+        m_progressTimer.start();
+}
+
+void MappingProgressIndicator::applyProgress()
+{
+    m_progressTimer.stop();
     m_progressBar->setValue(int(meanProgress(m_watchers) * 100.0));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QTimer>
 
 #include "common/containers/plotcontrol.h"
 
@@ -29,8 +30,13 @@ public:
 
 private:
     void updateVisibility();
+    // A bar on screen takes the progress in the next turn of the event loop
+    // (a progress bar repaints at once, and the watchers report every block
+    // of every map); a hidden one at once.
     void updateProgress();
+    void applyProgress();
 
     QProgressBar *m_progressBar;
+    QTimer m_progressTimer;
     QList<QFutureWatcherBase *> m_watchers;
 };

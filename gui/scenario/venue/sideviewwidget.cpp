@@ -118,6 +118,9 @@ SideViewWidget::SideViewWidget(Pxl::ScenarioDbManager *manager, VenueSimulation 
                                                              : new QwtLinearColorMap);
     m_spectrogram->setData(m_raster);
     m_spectrogram->setCachePolicy(QwtPlotRasterItem::PaintCache);
+    // The map's image is rendered in tiles, on the thread pool where it has
+    // threads free; the painting thread renders every tile no thread took.
+    m_spectrogram->setRenderThreadCount(0);
     // No map until one is computed: the raster's zeros would read as a
     // computed map in the scale's lowest colour.
     m_spectrogram->setVisible(false);

@@ -24,7 +24,12 @@ VenuePlotWidget::VenuePlotWidget(Pxl::ScenarioDbManager *manager, VenueSimulatio
     , m_simulation(simulation)
     , m_grid(new QwtPlotGrid)
 {
-    setCanvas(new KeptBorderCanvas(this));
+    auto *keptCanvas = new KeptBorderCanvas(this);
+    // A replot marks the canvas for the next paint rather than painting at
+    // once: the maps of several areas that arrive in one turn of the event
+    // loop, or the moves of a drag, cost one paint.
+    keptCanvas->setPaintAttribute(QwtPlotCanvas::ImmediatePaint, false);
+    setCanvas(keptCanvas);
     // Where the map would be: why the sound field cannot be computed.
     (new BuildErrorNotice(canvas()))->follow(simulation);
     m_savedCursor = canvas()->cursor();

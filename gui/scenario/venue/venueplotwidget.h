@@ -26,8 +26,9 @@ class ScenarioDbManager;
 // What the top and the side view share: the venue's models and their
 // synchronizers, a view of one scale in pixels per metre about a centre, the
 // grid, the hovered item, the saved canvas cursor, the style colours both
-// read, and the replot of the next event-loop turn. Each view keeps its own
-// maps, modes, keys and mouse handling.
+// read, and the replot of the next event-loop turn. A replot paints the
+// canvas in the next paint of the window, not at once. Each view keeps its
+// own maps, modes, keys and mouse handling.
 class VenuePlotWidget : public QwtPlot
 {
     Q_OBJECT

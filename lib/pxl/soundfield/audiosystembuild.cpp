@@ -203,8 +203,8 @@ void buildBeamWiring(LoudspeakerSystemObject *system, const ScenarioSpeakerLibra
 
 // Everything the limiting levels of a build depend on, and nothing of where
 // its systems stand or how they are turned: the wiring, each system's
-// components, gains and DSP model (by identity: a kept model is the same
-// one), the virtual matrix's preset (by its revision), the excitation (by
+// components, gains and DSP model (by identity, or design while it is made:
+// a kept model is the same one), the virtual matrix's preset (by its revision), the excitation (by
 // address: the store holds it), the default levels and the air.
 QByteArray buildLevelKey(const AudioSystemBuildInput &input, quint64 generation, bool applyInputSignal,
                          const void *matrixPreset, quint64 matrixRevision, const QByteArray &amplifiers)
@@ -255,6 +255,12 @@ QByteArray buildLevelKey(const AudioSystemBuildInput &input, quint64 generation,
     out << ids.size();
     for (int id : qAsConst(ids))
         out << id << (input.dspMap[id].preset ? quint64(0) : quint64(quintptr(input.dspMap[id].dsp.identity())));
+    // A kept model still being designed by the number of its design.
+    ids = input.pendingDsps.keys();
+    std::sort(ids.begin(), ids.end());
+    out << ids.size();
+    for (int id : qAsConst(ids))
+        out << id << input.pendingDsps[id].design;
     return key;
 }
 
@@ -511,11 +517,14 @@ AudioSystemBuildInput takeBuildInput(ScenarioDbManager *database, const QList<Lo
         auto *beam = qobject_cast<BeamLoudspeakerSystemObject *>(system);
         if (!beam || !beam->beamPreset())
             continue;
-        const auto offset = [beam](int channel) { return beam->channelDelayOffset(channel); };
-        input.dspMap.insert(beam->id(),
-                            DeviceDsp{cache ? cache->beamSystemDsp(*beam, applyInputSignal)
-                                            : buildBeamSystemDsp(*beam->beamPreset(), offset, applyInputSignal),
-                                      nullptr});
+        if (cache) {
+            input.dspMap.remove(beam->id());
+            input.pendingDsps.insert(beam->id(), cache->beamSystemDsp(*beam, applyInputSignal));
+        } else {
+            const auto offset = [beam](int channel) { return beam->channelDelayOffset(channel); };
+            input.dspMap.insert(beam->id(),
+                                DeviceDsp{buildBeamSystemDsp(*beam->beamPreset(), offset, applyInputSignal), nullptr});
+        }
         input.guards.append(QPointer<QObject>(beam));
     }
     if (cache) {
@@ -552,6 +561,9 @@ QFuture<ExtendedSystem> buildAudioSystem(QObject *context, AudioSystemBuildInput
     QVector<QFuture<Speaker>> speakerFutures;
     for (const SpeakerBuildRecord &record : qAsConst(input.speakers))
         speakerFutures.append(buildSpeaker(context, record, library, cache));
+    QVector<QFuture<Pxa::AudioSystem::DSP>> dspFutures;
+    for (const PendingDsp &pending : qAsConst(input.pendingDsps))
+        dspFutures.append(pending.model);
     const auto shared = std::make_shared<const AudioSystemBuildInput>(std::move(input));
     const auto assemble = [shared, speakerFutures]() {
         QHash<int, Speaker> speakers;
@@ -562,7 +574,14 @@ QFuture<ExtendedSystem> buildAudioSystem(QObject *context, AudioSystemBuildInput
             speakers.insert(shared->speakers[i].systemId,
                             future.resultCount() > 0 ? future.resultAt(0) : Speaker());
         }
-        AudioSystemRoutingBuilder builder(shared->routing, speakers, shared->dspMap, shared->source);
+        DeviceDspMap dsps = shared->dspMap;
+        for (auto it = shared->pendingDsps.cbegin(); it != shared->pendingDsps.cend(); ++it) {
+            if (Pxa::FutureDetail::hasException(it->model))
+                Pxa::FutureDetail::throwPossibleException(it->model);
+            if (it->model.resultCount() > 0)
+                dsps.insert(it.key(), DeviceDsp{it->model.resultAt(0), nullptr});
+        }
+        AudioSystemRoutingBuilder builder(shared->routing, speakers, dsps, shared->source);
         // The levels of an earlier build of equal levels (a move of a system
         // changes none of what they depend on), else computed and kept.
         const std::optional<AudioSystemRoutingBuilder::ComputedLevels> kept =
@@ -580,14 +599,16 @@ QFuture<ExtendedSystem> buildAudioSystem(QObject *context, AudioSystemBuildInput
         return finishedBuildFuture(system);
     };
     // Nothing to wait for: the model is wired here and now.
-    if (speakerFutures.isEmpty())
+    if (speakerFutures.isEmpty() && dspFutures.isEmpty())
         return buildHere(assemble);
-    // Speakers assembled at once (their radiators were built before) are
-    // wired on the pool straight away.
+    // Speakers assembled at once (their radiators were built before) and
+    // models designed before are wired on the pool straight away.
     const QFuture<ExtendedSystem> wired =
-        buildAllFinished(speakerFutures)
+        buildAllFinished(speakerFutures) && buildAllFinished(dspFutures)
             ? buildOnPool(assemble)
-            : Pxa::chainFuture(context, buildAllSettled(context, speakerFutures),
+            : Pxa::chainFuture(context,
+                               buildAllSettled(context, QVector<QFuture<void>>{buildAllSettled(context, speakerFutures),
+                                                                               buildAllSettled(context, dspFutures)}),
                                [assemble]() { return buildOnPool(assemble); });
     return Pxa::chainFuture(context, wired, guarded);
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -99,6 +100,9 @@ struct AudioSystemBuildInput
     RoutingSnapshot routing;
     QVector<SpeakerBuildRecord> speakers;
     DeviceDspMap dspMap;
+    // Models still being designed (with a cache, the beam systems'), by
+    // device id: the wiring waits for them and takes them beside dspMap's.
+    QHash<int, PendingDsp> pendingDsps;
     std::shared_ptr<SourceDsp> source;
     std::shared_ptr<const Pxa::ExcitationSpectrum> excitation;
     AudioSystemRoutingBuilder::DefaultLevels defaultLevels;
@@ -117,7 +121,8 @@ struct AudioSystemBuildInput
 // model. May throw what the DSP builders throw, and throws Pxa::Exception
 // ("Beam filters of %1 not written: %2") for a system to be built whose beam
 // preset could not take its definition's filters. With a cache, the beam
-// systems' DSP models come from it, and the build gets a level key
+// systems' DSP models come from it (designed on the global thread pool:
+// pendingDsps), and the build gets a level key
 // (everything its levels depend on, the amplifiers' presets by their
 // revisions, nothing of where its systems stand), so that a build of equal
 // levels reuses those kept there.

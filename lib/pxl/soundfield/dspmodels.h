@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QHash>
 #include <QString>
 #include <QVector>
@@ -97,6 +98,15 @@ struct DeviceDsp
 // By the device's id in the scenario: the models outlive the objects they
 // were built from and never point back at them.
 using DeviceDspMap = QHash<int, DeviceDsp>;
+
+// A device's model still being designed on the global thread pool (the
+// future carries what its builder throws), and which design it is: equal
+// numbers, the same model.
+struct PendingDsp
+{
+    QFuture<Pxa::AudioSystem::DSP> model;
+    quint64 design = 0;
+};
 
 // The models of a list of devices; a device without a preset is left out
 // with the warning "No preset for amp".

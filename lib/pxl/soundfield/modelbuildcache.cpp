@@ -1,10 +1,16 @@
 #include "pxl/soundfield/modelbuildcache.h"
 
 #include <QMutexLocker>
+#include <QString>
+#include <QThreadPool>
 
+#include <utility>
+
+#include "pxa/future/deferredfuture.h"
+#include "pxa/future/futureobserver.h"
 #include "pxa/preset/dpreset.h"
+#include "pxa/tree/tiaddr.h"
 #include "pxl/scenario/beamloudspeakersystemobject.h"
-#include "pxl/soundfield/dspmodels.h"
 
 namespace Pxl {
 
@@ -72,32 +78,45 @@ quint64 ModelBuildCache::presetRevision(Pxa::DPreset *preset)
     return m_revisions.value(preset);
 }
 
-Pxa::AudioSystem::DSP ModelBuildCache::beamSystemDsp(BeamLoudspeakerSystemObject &system, bool applyInputSignal)
+PendingDsp ModelBuildCache::beamSystemDsp(BeamLoudspeakerSystemObject &system, bool applyInputSignal)
 {
     Pxa::DPreset *preset = system.beamPreset();
+    if (!preset)
+        return {};
     const quint64 revision = presetRevision(preset);
+    QVector<double> offsets;
+    const int outputs = preset->childCount(Pxa::TIAddr::deviceRoot(), QStringLiteral("output"));
+    offsets.reserve(outputs);
+    for (int channel = 0; channel < outputs; ++channel)
+        offsets.append(system.channelDelayOffset(channel));
     const auto kept = m_beamDsps.constFind(system.id());
+    // A design that failed is made again (as the build that asks again
+    // expects), one that runs or succeeded is shared.
     if (kept != m_beamDsps.cend() && kept->preset == preset && kept->revision == revision
-        && kept->applyInputSignal == applyInputSignal) {
-        bool same = true;
-        for (const QPair<int, double> &offset : kept->offsets)
-            same = same && system.channelDelayOffset(offset.first) == offset.second;
-        if (same)
-            return kept->dsp;
-    }
+        && kept->applyInputSignal == applyInputSignal && kept->offsets == offsets
+        && !Pxa::FutureDetail::hasException(kept->dsp.model))
+        return kept->dsp;
+    // The design reads only its own copy of the preset: the scenario's may
+    // change meanwhile.
+    std::shared_ptr<Pxa::DPreset> copy(preset->clone());
+    copy->moveToThread(nullptr);
+    Pxa::DeferredFuture<Pxa::AudioSystem::DSP> designed;
+    QThreadPool::globalInstance()->start([designed, copy, offsets, applyInputSignal]() mutable {
+        try {
+            const auto offset = [&offsets](int channel) { return offsets.value(channel); };
+            designed.complete(buildBeamSystemDsp(*copy, offset, applyInputSignal));
+        } catch (...) {
+            designed.failWithCurrentException();
+        }
+    });
     BeamDsp entry;
     entry.preset = preset;
     entry.revision = revision;
     entry.applyInputSignal = applyInputSignal;
-    QVector<QPair<int, double>> &offsets = entry.offsets;
-    const auto offset = [&system, &offsets](int channel) {
-        const double value = system.channelDelayOffset(channel);
-        offsets.append({channel, value});
-        return value;
-    };
-    entry.dsp = buildBeamSystemDsp(*preset, offset, applyInputSignal);
+    entry.offsets = std::move(offsets);
+    entry.dsp = {designed.future(), ++m_designs};
     ++m_dspBuilds;
-    const Pxa::AudioSystem::DSP dsp = entry.dsp;
+    const PendingDsp dsp = entry.dsp;
     m_beamDsps.insert(system.id(), std::move(entry));
     return dsp;
 }

@@ -12,6 +12,7 @@
 
 #include "pxa/acoustics/audiosystem.h"
 #include "pxl/soundfield/audiosystemroutingbuilder.h"
+#include "pxl/soundfield/dspmodels.h"
 
 namespace Pxa {
 class DPreset;
@@ -53,7 +54,9 @@ private:
 //  - the DSP model of each beam-steering system, made again only when its
 //    preset changed (counted from the preset's change signals, the same that
 //    ask for a rebuild) or what else its builder reads (the channels' delay
-//    offsets, whether the input signal applies) differs; the kept model is
+//    offsets, whether the input signal applies) differs; it is designed on
+//    the global thread pool from a copy of the preset (its FIR filters' and
+//    responses' design takes milliseconds per system), and the kept model is
 //    only read by the models that share it;
 //  - the limiting levels of the last build (BuildLevelsStore).
 // Used in the thread that owns the scenario; the levels store is shared with
@@ -67,13 +70,16 @@ public:
     // The changes of the preset so far: equal numbers, equal presets.
     quint64 presetRevision(Pxa::DPreset *preset);
     // The beam system's DSP model from its beam preset, kept while its key
-    // stays the same. Throws what the builder throws.
-    Pxa::AudioSystem::DSP beamSystemDsp(BeamLoudspeakerSystemObject &system, bool applyInputSignal);
+    // stays the same. What the design reads (a copy of the preset, the
+    // channels' delay offsets) is taken here; the design runs on the global
+    // thread pool and its future carries what the builder throws. A design
+    // still running is shared by the builds that ask for it meanwhile.
+    PendingDsp beamSystemDsp(BeamLoudspeakerSystemObject &system, bool applyInputSignal);
     const std::shared_ptr<BuildLevelsStore> &levels() const { return m_levels; }
     // The speaker definitions changed: nothing kept is used again.
     void clear();
 
-    // How many beam DSP models were made since the cache was made.
+    // How many beam DSP models were designed since the cache was made.
     int dspBuilds() const { return m_dspBuilds; }
     // Changes with every clear(): part of the level key.
     quint64 generation() const { return m_generation; }
@@ -84,9 +90,9 @@ private:
         const Pxa::DPreset *preset = nullptr;
         quint64 revision = 0;
         bool applyInputSignal = false;
-        // The delay offset of every channel the builder asked for.
-        QVector<QPair<int, double>> offsets;
-        Pxa::AudioSystem::DSP dsp;
+        // The delay offset of every output channel of the preset.
+        QVector<double> offsets;
+        PendingDsp dsp;
     };
     void watch(Pxa::DPreset *preset);
 
@@ -94,6 +100,7 @@ private:
     QHash<int, BeamDsp> m_beamDsps;
     std::shared_ptr<BuildLevelsStore> m_levels = std::make_shared<BuildLevelsStore>();
     int m_dspBuilds = 0;
+    quint64 m_designs = 0;
     quint64 m_generation = 0;
     quint64 m_nextRevision = 0;
 };

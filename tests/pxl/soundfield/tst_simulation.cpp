@@ -20,8 +20,10 @@
 #include "pxl/soundfield/audiosystembuild.h"
 #include "pxl/soundfield/bandlevels.h"
 #include "pxl/soundfield/curvebandforms.h"
+#include "pxl/soundfield/dspmodels.h"
 #include "pxl/soundfield/keptspectrumparts.h"
 #include "pxl/soundfield/keptsplmaps.h"
+#include "pxl/soundfield/modelbuildcache.h"
 #include "pxl/soundfield/splmapping.h"
 #include "pxl/soundfield/splpartspool.h"
 #include "pxa/preset/dpreset.h"
@@ -151,6 +153,7 @@ private slots:
     void mapsFollowTheInstalledDefinitions();
     void cachedModelBuildEqualsAFreshBuild_data();
     void cachedModelBuildEqualsAFreshBuild();
+    void beamDspDesignReadsThePresetAsAsked();
     void averagedBandCurveIsTheWeightedMeanOfPointLevels();
     void averagedLevelCurveIsTheWeightedMeanOfPointLevels_data();
     void averagedLevelCurveIsTheWeightedMeanOfPointLevels();
@@ -2402,6 +2405,85 @@ void TestSimulation::cachedModelBuildEqualsAFreshBuild()
         // Only the changed beam preset's model is made again.
         QCOMPARE(cache.dspBuilds(), dspBuilds + (what == QLatin1String("preset") ? 1 : 0));
     }
+}
+
+// Where two DSP models differ (their filters' responses at a few
+// frequencies, their routing and limiters); empty when nowhere.
+QString simulationTestDspDifference(const Pxa::AudioSystem::DSP &got, const Pxa::AudioSystem::DSP &expected)
+{
+    const Pxa::AudioSystem::DSP::Internal &a = got.internal();
+    const Pxa::AudioSystem::DSP::Internal &b = expected.internal();
+    if (a.inputFilters.size() != b.inputFilters.size() || a.outputFilters.size() != b.outputFilters.size()
+        || a.routing != b.routing || a.limiters.size() != b.limiters.size())
+        return QStringLiteral("%1 outputs, %2 expected").arg(a.outputFilters.size()).arg(b.outputFilters.size());
+    const auto differs = [](const Pxa::FilterPtr &x, const Pxa::FilterPtr &y) {
+        if (x->delay() != y->delay())
+            return true;
+        for (const double hz : {31.5, 250.0, 1000.0, 4000.0, 16000.0}) {
+            if (x->response(2.0 * M_PI * hz) != y->response(2.0 * M_PI * hz))
+                return true;
+        }
+        return false;
+    };
+    for (std::size_t i = 0; i < a.inputFilters.size(); ++i) {
+        if (differs(a.inputFilters[i], b.inputFilters[i]))
+            return QStringLiteral("input %1").arg(i);
+    }
+    for (std::size_t k = 0; k < a.outputFilters.size(); ++k) {
+        if (differs(a.outputFilters[k], b.outputFilters[k]))
+            return QStringLiteral("output %1").arg(k);
+        if (a.limiters[k].size() != b.limiters[k].size())
+            return QStringLiteral("output %1's limiters").arg(k);
+    }
+    return QString();
+}
+
+// The beam systems' DSP models are designed on the thread pool from what the
+// cache took when it was asked: the model equals a design made at that moment
+// in the asking thread, whatever the preset becomes while it runs; a second
+// ask before the preset changes shares the design, and an ask after the
+// change designs the changed preset.
+void TestSimulation::beamDspDesignReadsThePresetAsAsked()
+{
+    const QDir data(m_rig->folderPath(QStringLiteral("data")));
+    QVERIFY(data.mkpath(QStringLiteral(".")));
+    Pxl::SpeakerLibraryModel speakers(data, m_rig->registry(), nullptr, QString());
+    const auto closeFirst = qScopeGuard([this]() { m_rig->closeAndSettle(); });
+    QVERIFY(simulationTestInstallDemo(speakers));
+    m_rig->useSpeakerLibrary(&speakers);
+    QVERIFY(m_rig->open(QStringList()));
+    Pxl::DevicesModel *devices = m_rig->manager->devicesModel();
+    const int id = devices->addLoudspeakerSystem(QStringLiteral("kv.demo.line"), QStringLiteral("Line"));
+    QVERIFY(id >= 0);
+    auto *beam = qobject_cast<Pxl::BeamLoudspeakerSystemObject *>(devices->deviceObjectAt(devices->rowOfId(id)));
+    QVERIFY(beam && beam->beamPreset());
+    Pxa::DPreset *preset = beam->beamPreset();
+    const Pxa::TIAddr gain = Pxa::TIAddr::deviceRoot().child(QStringLiteral("output"), 0).child(QStringLiteral("gain"));
+    const double before = preset->value(gain).toDouble();
+    const auto offset = [beam](int channel) { return beam->channelDelayOffset(channel); };
+
+    Pxl::ModelBuildCache cache;
+    const Pxl::PendingDsp asked = cache.beamSystemDsp(*beam, true);
+    const Pxa::AudioSystem::DSP expected = Pxl::buildBeamSystemDsp(*preset, offset, true);
+    const Pxl::PendingDsp shared = cache.beamSystemDsp(*beam, true);
+    QCOMPARE(shared.design, asked.design);
+    QCOMPARE(cache.dspBuilds(), 1);
+    // Changed while (or before) the design runs.
+    QVERIFY(preset->setValue(gain, before - 5.0));
+    const Pxa::AudioSystem::DSP changed = Pxl::buildBeamSystemDsp(*preset, offset, true);
+    QVERIFY(!simulationTestDspDifference(changed, expected).isEmpty());
+    QVERIFY(SimulationTest::settled(asked.model));
+    QCOMPARE(asked.model.resultCount(), 1);
+    QString difference = simulationTestDspDifference(asked.model.result(), expected);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+
+    const Pxl::PendingDsp again = cache.beamSystemDsp(*beam, true);
+    QVERIFY(again.design != asked.design);
+    QCOMPARE(cache.dspBuilds(), 2);
+    QVERIFY(SimulationTest::settled(again.model));
+    QCOMPARE(again.model.resultCount(), 1);
+    difference = simulationTestDspDifference(again.model.result(), changed);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 // The spectrum's curve of an area: per band, the weighted mean over the
