@@ -7,6 +7,8 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -16,7 +18,6 @@
 #include <QtTest>
 #include <memory>
 
-#include "common/utils/screenfit.h"
 #include "manager/actions/managerdeviceactions.h"
 #include "manager/demodevices/encodersimulationdialog.h"
 #include "manager/devicedialogs/deviceinfodialog.h"
@@ -268,10 +269,12 @@ private slots:
             return;
         QVERIFY2(shown, qPrintable(window));
         QVERIFY(QTest::qWaitForWindowExposed(shown));
-        if (window == "monitoring" && row.scale() > 1.0) {
+        if (window == "monitoring" && row.scale() == 1.0) {
+            // Where the screen has the room, the meters show whole.
             LabelFit::settle(shown);
-            QEXPECT_FAIL("", "the monitoring window's meters and device info ask for 701 px of height at 125 %", Abort);
-            QVERIFY(shown->height() <= PxaGui::availableWindowSize(nullptr).height());
+            auto *meters = shown->findChild<QScrollArea *>(QStringLiteral("metersScrollArea"));
+            QVERIFY(meters);
+            QCOMPARE(meters->verticalScrollBar()->maximum(), 0);
         }
         row.verifyOnScreen(shown, name);
         if (shown != &manager)
