@@ -1,8 +1,10 @@
 #include "common/containers/contentscrollarea.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QLayout>
 #include <QMainWindow>
+#include <QScrollBar>
 
 #include "common/utils/screenfit.h"
 
@@ -22,6 +24,34 @@ QSize ContentScrollArea::sizeHint() const
         return QScrollArea::sizeHint();
     const int frame = 2 * frameWidth();
     return content->sizeHint().expandedTo(content->minimumSizeHint()) + QSize(frame, frame);
+}
+
+QSize ContentScrollArea::minimumSizeHint() const
+{
+    QSize hint = QScrollArea::minimumSizeHint();
+    const QWidget *content = widget();
+    if (m_widthFollowsContent && content) {
+        const int contentWidth = content->minimumSizeHint().expandedTo(content->minimumSize()).width();
+        hint.setWidth(contentWidth + verticalScrollBar()->sizeHint().width() + 2 * frameWidth());
+    }
+    return hint;
+}
+
+void ContentScrollArea::setWidthFollowsContent(bool follows)
+{
+    if (follows == m_widthFollowsContent)
+        return;
+    m_widthFollowsContent = follows;
+    setHorizontalScrollBarPolicy(follows ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    updateGeometry();
+}
+
+bool ContentScrollArea::eventFilter(QObject *watched, QEvent *event)
+{
+    // The content's layout changed: its minimum width may have too.
+    if (m_widthFollowsContent && watched == widget() && event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
 }
 
 void ContentScrollArea::scrollCentralWidget(QMainWindow *window, const QSize &minimum)

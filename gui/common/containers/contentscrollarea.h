@@ -3,7 +3,9 @@
 #include <QScrollArea>
 #include <QSize>
 
+class QEvent;
 class QMainWindow;
+class QObject;
 
 namespace PxaGui {
 
@@ -20,11 +22,24 @@ public:
     explicit ContentScrollArea(QWidget *content, QWidget *parent = nullptr);
 
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    // Whether the area is at least as wide as its content's minimum, with
+    // room for the vertical scroll bar, so that only the height scrolls
+    // (false by default: both scroll). The window's layout follows the
+    // content's width as it changes.
+    void setWidthFollowsContent(bool follows);
 
     // Puts the window's central widget into a content scroll area, bounds
     // the window's minimum size to its screen's room and sizes the window to
     // what its content asks for, as far as the screen has room.
     static void scrollCentralWidget(QMainWindow *window, const QSize &minimum);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool m_widthFollowsContent = false;
 };
 
 } // namespace PxaGui

@@ -20,9 +20,7 @@ QSize &availableOverride()
 constexpr int kFrameWidth = 2 * 8;
 constexpr int kFrameHeight = 32 + 8;
 
-} // namespace
-
-QSize availableWindowSize(const QWidget *window)
+QSize screenRoom(const QWidget *window)
 {
     QSize available = availableOverride();
     if (!available.isValid()) {
@@ -30,12 +28,33 @@ QSize availableWindowSize(const QWidget *window)
         const QScreen *screen = handle && handle->screen() ? handle->screen() : QGuiApplication::primaryScreen();
         available = screen ? screen->availableGeometry().size() : QSize();
     }
+    return available;
+}
+
+// The frame around the shown window, or the usual one before it has one.
+QSize frameOf(const QWidget *window)
+{
+    if (window && window->isWindow() && window->isVisible())
+        return window->frameGeometry().size() - window->geometry().size();
+    return QSize(kFrameWidth, kFrameHeight);
+}
+
+} // namespace
+
+QSize availableWindowSize(const QWidget *window)
+{
+    const QSize available = screenRoom(window);
     if (!available.isValid())
         return QSize();
-    QSize frame(kFrameWidth, kFrameHeight);
-    if (window && window->isWindow() && window->isVisible())
-        frame = window->frameGeometry().size() - window->geometry().size();
-    return available - frame;
+    return available - frameOf(window);
+}
+
+QSize availableFirstShowSize(const QWidget *window)
+{
+    const QSize available = screenRoom(window);
+    if (!available.isValid())
+        return QSize();
+    return available - frameOf(window).expandedTo(QSize(kFrameWidth, kFrameHeight));
 }
 
 void resizeWithinScreen(QWidget *window, const QSize &wanted)

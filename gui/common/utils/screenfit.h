@@ -11,6 +11,12 @@ namespace PxaGui {
 // system draws around it.
 QSize availableWindowSize(const QWidget *window);
 
+// As availableWindowSize, for a window that sizes itself while it is first
+// shown, before the window system has framed it (and before the frame it
+// will get can be measured): its frame counts as at least the usual one, so
+// that the framed window fits.
+QSize availableFirstShowSize(const QWidget *window);
+
 // Resizes the window to the wanted size, as far as its screen has room for it.
 void resizeWithinScreen(QWidget *window, const QSize &wanted);
 

@@ -10,6 +10,7 @@
 
 #include "common/prompt/prompter.h"
 #include "common/styleparams/globalstyleparams.h"
+#include "common/utils/uiscaler.h"
 #include "common/views/descriptionfilemanagerdelegate.h"
 #include "manager/definitions/definitionmanagerform.h"
 #include "pxl/definitions/dsplibrary.h"
@@ -63,11 +64,11 @@ DddManagerWindow::DddManagerWindow(Pxl::DspLibrary *library, Pxl::ScenarioDbMana
         QHeaderView *header = m_table->horizontalHeader();
         header->setSectionResizeMode(Pxl::DspLibrary::ModelIdColumn, QHeaderView::ResizeToContents);
         header->setSectionResizeMode(Pxl::DspLibrary::UninstallColumn, QHeaderView::Fixed);
-        header->resizeSection(Pxl::DspLibrary::UninstallColumn, 60);
+        header->resizeSection(Pxl::DspLibrary::UninstallColumn, PxaGui::px(60));
         header->setSectionResizeMode(Pxl::DspLibrary::RevisionColumn, QHeaderView::Fixed);
-        header->resizeSection(Pxl::DspLibrary::RevisionColumn, 40);
+        header->resizeSection(Pxl::DspLibrary::RevisionColumn, PxaGui::px(40));
         header->setSectionResizeMode(Pxl::DspLibrary::NameColumn, QHeaderView::Fixed);
-        header->resizeSection(Pxl::DspLibrary::NameColumn, 180);
+        header->resizeSection(Pxl::DspLibrary::NameColumn, PxaGui::px(180));
         header->setSectionResizeMode(Pxl::DspLibrary::PresetsColumn, QHeaderView::Stretch);
     }
     connect(m_installButton, &QPushButton::clicked, this, [this]() { askAndInstallDspDefinition(this); });

@@ -15,6 +15,7 @@
 #include "pxa/core/filenames.h"
 #include "common/styleparams/globalstyleparams.h"
 #include "common/utils/guiutils.h"
+#include "common/utils/uiscaler.h"
 #include "common/views/descriptionfilemanagerdelegate.h"
 #include "manager/definitions/definitionmanagerform.h"
 #include "pxa/future/futureobserver.h"
@@ -77,7 +78,7 @@ DsdManagerWindow::DsdManagerWindow(Pxl::SpeakerLibraryModel *libraryModel, Pxl::
     header->setSectionResizeMode(Pxl::DsdFilesModel::RevisionColumn, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(Pxl::DsdFilesModel::OriginColumn, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(Pxl::DsdFilesModel::UninstallColumn, QHeaderView::Fixed);
-    header->resizeSection(Pxl::DsdFilesModel::UninstallColumn, 60);
+    header->resizeSection(Pxl::DsdFilesModel::UninstallColumn, PxaGui::px(60));
     header->setSectionResizeMode(Pxl::DsdFilesModel::ComponentsColumn, QHeaderView::Stretch);
     header->setSectionHidden(Pxl::DsdFilesModel::OriginColumn,
                              !(m_libraryModel && m_libraryModel->library()->hasBuiltInFolder()));

@@ -113,6 +113,8 @@ void DeviceMeterWidget::showComponents(int count)
             label->setVisible(visible);
     }
     m_inputMeter->setVisible(true);
+    // The layouts above hold the size of every column until told.
+    updateGeometry();
 }
 
 void DeviceMeterWidget::onMonitoringData(Pxa::Device *, const Pxa::MonitoringData &data, int component)

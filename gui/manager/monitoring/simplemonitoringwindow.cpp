@@ -5,19 +5,23 @@
 #include <QStyle>
 
 #include <QScreen>
+#include <QShowEvent>
 
 #include <QTextDocument>
 
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include "common/containers/contentscrollarea.h"
 #include "common/indicators/ledindicator.h"
 #include "common/styleparams/globalstyleparams.h"
 #include "common/utils/guiutils.h"
+#include "common/utils/screenfit.h"
 #include "manager/monitoring/devicemeterwidget.h"
 #include "pxa/deviceinterface/device.h"
 #include "pxa/identity/devicedata.h"
@@ -26,6 +30,23 @@
 #include "pxl/devicemanager/synccategorydemand.h"
 #include "pxl/deviceinfo/devicetexts.h"
 #include "pxl/sync/abstractsyncmanager.h"
+
+namespace {
+
+// Lays out the widget and everything in it, the innermost layouts first, so
+// that each size hint above them is current (a layout that changes tells the
+// one above it only in a later turn of the event loop).
+void activateInnermostFirst(QWidget *widget)
+{
+    for (QWidget *child : widget->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!child->isWindow())
+            activateInnermostFirst(child);
+    }
+    if (QLayout *layout = widget->layout())
+        layout->activate();
+}
+
+} // namespace
 
 SimpleMonitoringWindow::SimpleMonitoringWindow(Pxl::AbstractSyncManager *syncManager, Pxl::DCRUniversal *registry,
                                                QWidget *parent)
@@ -66,7 +87,10 @@ void SimpleMonitoringWindow::buildForm()
     m_heading->setProperty("ver4_style", QStringLiteral("heading"));
     layout->addWidget(m_heading);
 
-    auto *meters = new QGroupBox(tr("Meters"), this);
+    // The meters stack four scales per component: where the screen is lower
+    // than they ask for (a laptop at 125 %), they scroll, as wide as they
+    // are, instead of the window running off the screen.
+    auto *meters = new QGroupBox(tr("Meters"));
     meters->setObjectName(QStringLiteral("groupBox"));
     meters->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     auto *metersLayout = new QVBoxLayout(meters);
@@ -74,7 +98,11 @@ void SimpleMonitoringWindow::buildForm()
     m_meteringWidget->setObjectName(QStringLiteral("meteringWidget"));
     m_meteringWidget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     metersLayout->addWidget(m_meteringWidget);
-    layout->addWidget(meters);
+    m_metersArea = new PxaGui::ContentScrollArea(meters, this);
+    m_metersArea->setObjectName(QStringLiteral("metersScrollArea"));
+    m_metersArea->setWidthFollowsContent(true);
+    m_metersArea->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    layout->addWidget(m_metersArea);
 
     auto *info = new QGroupBox(tr("Device Info"), this);
     info->setObjectName(QStringLiteral("groupBox_2"));
@@ -143,6 +171,26 @@ void SimpleMonitoringWindow::showEvent(QShowEvent *event)
     m_demand = std::make_unique<Pxl::SyncCategoryDemand>(m_syncManager.data(),
                                                          QSet<int>{Pxl::AbstractSyncManager::Monitoring});
     QDialog::showEvent(event);
+    if (!event->spontaneous() && !m_fittedOnce) {
+        m_fittedOnce = true;
+        fitMetersWithinScreen();
+    }
+}
+
+void SimpleMonitoringWindow::fitMetersWithinScreen()
+{
+    // The meters' scales know their length only once they are shown (their
+    // ends follow the bars). As far as the screen has room, the meters keep
+    // the height they ask for, as without scrolling; they scroll only by
+    // what the screen lacks.
+    activateInnermostFirst(this);
+    const int meters = m_metersArea->widget()->minimumSizeHint().height();
+    const int rest = minimumSizeHint().height() - m_metersArea->minimumSizeHint().height();
+    const QSize room = PxaGui::availableFirstShowSize(this);
+    const int fitting = room.isValid() ? qMin(meters, room.height() - rest) : meters;
+    m_metersArea->setMinimumHeight(qMax(fitting, m_metersArea->minimumSizeHint().height()));
+    // The window takes its new minimum before the window system shows it.
+    layout()->activate();
 }
 
 void SimpleMonitoringWindow::hideEvent(QHideEvent *event)

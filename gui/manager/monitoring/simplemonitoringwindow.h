@@ -17,6 +17,10 @@ namespace Pxa {
 class Device;
 }
 
+namespace PxaGui {
+class ContentScrollArea;
+}
+
 namespace Pxl {
 class DCRUniversal;
 class SyncCategoryDemand;
@@ -42,6 +46,9 @@ protected:
 
 private:
     void buildForm();
+    // Gives the meters the height they ask for, as far as the window's
+    // screen has room for it.
+    void fitMetersWithinScreen();
     void updateTitle();
     void updateDiagnostics();
     // Shows the DSP report; the window widens, up to the screen, until its
@@ -54,8 +61,10 @@ private:
     QPointer<Pxl::AbstractSyncManager> m_syncManager;
     Pxl::DCRUniversal *m_registry;
     std::unique_ptr<Pxl::SyncCategoryDemand> m_demand;
+    bool m_fittedOnce = false;
 
     QLabel *m_heading = nullptr;
+    PxaGui::ContentScrollArea *m_metersArea = nullptr;
     DeviceMeterWidget *m_meteringWidget = nullptr;
     QTextBrowser *m_dspReportDisplay = nullptr;
     LedIndicator *m_linkStateLed = nullptr;

@@ -287,10 +287,18 @@ void TopViewWidget::fitToScenario()
     qCDebug(lcScenarioViews) << "Fit to scenario: bound=" << bounds;
     const double margin = std::max(bounds.width() / 20.0, 1.0);
     bounds.adjust(-margin, -margin, margin, margin);
-    m_centre = bounds.center();
+    // The scenario goes below the control strip's rows (two or three where
+    // the canvas is narrow), centred in the rest of the canvas.
+    const int height = canvas()->height();
+    const int strip = m_control->isHidden() ? 0 : m_control->geometry().bottom() + 1;
+    const int below = std::max(height - strip, height / 2);
     const double sx = canvas()->width() / bounds.width();
-    const double sy = canvas()->height() / bounds.height();
+    const double sy = below / bounds.height();
     m_scale = float(std::min(sy, sx));
+    // The canvas's centre lies half the strip (whole pixels) above the
+    // scenario's (y up).
+    const int shift = (height - below) / 2;
+    m_centre = bounds.center() + QPointF(0.0, shift / double(m_scale));
     m_fitPending = false;
     m_fittedCentre = m_centre;
     m_fittedScale = m_scale;

@@ -7,6 +7,8 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -16,8 +18,9 @@
 #include <QtTest>
 #include <memory>
 
-#include "common/utils/screenfit.h"
 #include "manager/actions/managerdeviceactions.h"
+#include "manager/definitions/dddmanagerwindow.h"
+#include "manager/definitions/dsdmanagerwindow.h"
 #include "manager/demodevices/encodersimulationdialog.h"
 #include "manager/devicedialogs/deviceinfodialog.h"
 #include "manager/devicedialogs/modelinfodialog.h"
@@ -116,7 +119,7 @@ private slots:
             {"manager window", "device info", "model info", "vendor data", "vendor id", "set PIN", "monitoring",
              "user presets", "device doctor", "encoder simulation", "firmware update", "batch firmware update",
              "batch firmware upload", "removable drive firmware update", "device logger", "application log",
-             "software update"});
+             "software update", "speaker definitions", "DSP definitions"});
     }
 
     void windowsFitTheScreen()
@@ -133,6 +136,13 @@ private slots:
         services.firmwareFolder = firmware.path();
         services.developer = true;
         services.demo = true;
+        // The definition managers come with the scenario state.
+        QTemporaryDir data;
+        const bool definitions = window.endsWith(QLatin1String("definitions"));
+        if (definitions) {
+            services.dataFolder = data.path();
+            services.openScenarioState = true;
+        }
         ZorManagerWindow manager(services);
         struct Quit
         {
@@ -258,6 +268,18 @@ private slots:
             QVERIFY(entry);
             entry->trigger();
             shown = manager.logFileView();
+        } else if (definitions) {
+            // File > "Manage Speaker Definitions...", and the entry that would
+            // open the DSP definitions (made, but hidden from the menu).
+            const QString entry = window == "speaker definitions" ? QStringLiteral("manageSpeakerDefinitionsAction")
+                                                                  : QStringLiteral("manageDspDefinitionsAction");
+            auto *action = manager.findChild<QAction *>(entry);
+            QVERIFY2(action, qPrintable(entry));
+            action->trigger();
+            if (window == "speaker definitions")
+                shown = manager.dsdManagerWindow();
+            else
+                shown = manager.dddManagerWindow();
         } else if (window == "software update") {
             // Shown when the update check finds a newer version.
             shown = manager.updateNotificationDialog();
@@ -268,12 +290,19 @@ private slots:
             return;
         QVERIFY2(shown, qPrintable(window));
         QVERIFY(QTest::qWaitForWindowExposed(shown));
-        if (window == "monitoring" && row.scale() > 1.0) {
+        if (window == "monitoring" && row.scale() == 1.0) {
+            // Where the screen has the room, the meters show whole.
             LabelFit::settle(shown);
-            QEXPECT_FAIL("", "the monitoring window's meters and device info ask for 701 px of height at 125 %", Abort);
-            QVERIFY(shown->height() <= PxaGui::availableWindowSize(nullptr).height());
+            auto *meters = shown->findChild<QScrollArea *>(QStringLiteral("metersScrollArea"));
+            QVERIFY(meters);
+            QCOMPARE(meters->verticalScrollBar()->maximum(), 0);
         }
         row.verifyOnScreen(shown, name);
+        if (definitions) {
+            // The table's column titles show whole at each scale.
+            const QStringList cut = LabelFit::cutTexts(shown);
+            VERIFY_NOTHING_CUT(cut);
+        }
         if (shown != &manager)
             shown->close();
     }

@@ -53,6 +53,7 @@
 #include "pxl/scenario/scenarioconfiguration.h"
 #include "support/recordingprompter.h"
 #include "support/refusingamplifier.h"
+#include "support/screenfitrow.h"
 #include "support/screenshots.h"
 #include "support/testsettings.h"
 #include "support/widgettestmain.h"
@@ -216,6 +217,9 @@ private slots:
     void dragsOntoAForeignMoveTarget();
     void libraryRowMenu_data();
     void libraryRowMenu();
+    // Last: it gives the program's style (its icons are global) to what follows.
+    void directionDialogFitsTheScreen_data();
+    void directionDialogFitsTheScreen();
 };
 
 void TestOrvSyncWidget::initTestCase()
@@ -481,6 +485,47 @@ void TestOrvSyncWidget::directionDialogRows()
     QTRY_COMPARE_WITH_TIMEOUT(s.amp->deviceData().name(), QStringLiteral("Amp"), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(s.mapped->state(), Pxl::Orv::InSync, 10000);
     PxaGui::Prompter::install(nullptr);
+}
+
+void TestOrvSyncWidget::directionDialogFitsTheScreen_data()
+{
+    HalcyraTest::addWindowScreenRows({"amplifier 2 sync", "amplifier 2 sync, custom"});
+}
+
+// The second-generation amplifier's direction dialog, opened by the strip's
+// sync button with the scenario tool's style, fits a laptop screen of
+// 1366 x 768 at 125 % with its buttons on the screen (and a full HD screen at
+// 100 %), on its first page and on the page of the single choices.
+void TestOrvSyncWidget::directionDialogFitsTheScreen()
+{
+    QFETCH(QString, window);
+    const HalcyraTest::ScreenFitRow row;
+    RecordingPrompterGuard prompter;
+    // The names differ: every row of the choices has two sides.
+    SyncStripRig s(QStringLiteral("Hall"));
+    QVERIFY(s.ready);
+    s.widget->setStyleSheet(loadApplicationStyle(s.widget.get()));
+    QTRY_COMPARE_WITH_TIMEOUT(s.mapped->state(), Pxl::Orv::ReadyToSync, 10000);
+    const bool custom = window.endsWith(QLatin1String("custom"));
+    const QString name = custom ? QStringLiteral("orvsyncamp2dialog_custom_page") : QStringLiteral("orvsyncamp2dialog");
+    bool checked = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<OrvSyncAmp2Dialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        const auto check = [&] {
+            QVERIFY(QTest::qWaitForWindowExposed(dialog));
+            if (custom)
+                QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("customButton")), Qt::LeftButton);
+            row.verifyOnScreen(dialog, name);
+            checked = true;
+        };
+        check();
+        // Closed when the check failed too.
+        dialog->reject();
+    });
+    QTest::mouseClick(s.child<QPushButton>("syncButton"), Qt::LeftButton);
+    QVERIFY(checked);
 }
 
 void TestOrvSyncWidget::directionRowsRefilled()

@@ -1,7 +1,10 @@
 #include <QAction>
 #include <QDialog>
+#include <QPushButton>
 #include <QString>
 #include <QStringList>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QWidget>
 #include <QtTest>
 
@@ -21,6 +24,7 @@
 #include "scenario/sync/bsachanneltestdialog.h"
 #include "scenario/window/scenariowindowparts.h"
 #include "scenario/window/zorsystemwindow.h"
+#include "autoeqrig.h"
 #include "speakergrouprig.h"
 #include "support/autosplayrig.h"
 #include "support/beamsweeprig.h"
@@ -33,7 +37,8 @@
 // manager gives it, fit a laptop screen of 1366 x 768 at 125 % with their
 // buttons on the screen (and a full HD screen at 100 %), over a scenario with
 // two line arrays and an audience area (the speaker group's over a group of
-// beam systems). The tool runs some
+// beam systems, the auto EQ's apply page over three subsystems with their
+// speakers, opened from the Subsystem tab). The tool runs some
 // of them modally; here each is shown as it is built there.
 class TestScenarioScreenFit : public QObject
 {
@@ -45,8 +50,8 @@ private slots:
     void dialogsFitTheScreen_data()
     {
         HalcyraTest::addWindowScreenRows({"scenario properties", "auto splay", "preset limiters",
-                                          "delay alignment analyser", "auto EQ", "speaker group sync",
-                                          "BSA channel test", "MOM analyser"});
+                                          "delay alignment analyser", "auto EQ", "auto EQ apply to DSPs",
+                                          "speaker group sync", "BSA channel test", "MOM analyser"});
     }
 
     void dialogsFitTheScreen()
@@ -56,13 +61,21 @@ private slots:
         RecordingPrompterGuard prompter;
         HalcyraTest::AutoSplayRig rig;
         const QStringList types{QStringLiteral("RG.frame"), QStringLiteral("RG.top"), QStringLiteral("RG.mid")};
-        Pxl::LoudspeakerSystemObject *system = rig.open(HalcyraTest::groupArrayRows(5, -2, 8, 0, types)
-                                                        + HalcyraTest::groupArrayRows(6, 2, 8, 0, types)
-                                                        + HalcyraTest::splayAreaRows(20, QStringLiteral("Floor"), 6, 0,
-                                                                                     20, 16));
-        QVERIFY(system);
+        // The apply page lists the channels of three subsystems' speakers.
+        const bool applyPage = window == QLatin1String("auto EQ apply to DSPs");
+        std::unique_ptr<AutoEqTest::Rig> autoEqRig;
+        Pxl::LoudspeakerSystemObject *system = nullptr;
+        if (applyPage) {
+            autoEqRig = std::make_unique<AutoEqTest::Rig>();
+            QVERIFY(autoEqRig->ok());
+        } else {
+            system = rig.open(HalcyraTest::groupArrayRows(5, -2, 8, 0, types)
+                              + HalcyraTest::groupArrayRows(6, 2, 8, 0, types)
+                              + HalcyraTest::splayAreaRows(20, QStringLiteral("Floor"), 6, 0, 20, 16));
+            QVERIFY(system);
+        }
         ScenarioWindowServices services;
-        services.scenario = rig.manager();
+        services.scenario = applyPage ? autoEqRig->manager() : rig.manager();
         services.managerTitle = QStringLiteral("KL Halcyra");
         ZorSystemWindow scenario(services, ScenarioWindowParts::standard());
         HalcyraTest::ScreenFitRow::show(&scenario, HalcyraTest::ProgramStyle::Application);
@@ -86,6 +99,28 @@ private slots:
             shown = scenario.delayAlignmentAnalyser();
         } else if (window == "auto EQ") {
             shown = new AutoEqDialog(rig.manager(), nullptr, &scenario);
+        } else if (applyPage) {
+            // The Subsystem tab's "Auto EQ..." opens the dialog; "Continue"
+            // its second page.
+            QTabWidget *tabs = scenario.editorTabs();
+            int subsystems = -1;
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (tabs->tabText(i) == QLatin1String("Subsystem"))
+                    subsystems = i;
+            }
+            QVERIFY(subsystems >= 0);
+            QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, Qt::NoModifier,
+                              tabs->tabBar()->tabRect(subsystems).center());
+            auto *open = tabs->widget(subsystems)->findChild<QPushButton *>(QStringLiteral("applyAsIirButton"));
+            QVERIFY(open && open->isVisible() && open->isEnabled());
+            QTest::mouseClick(open, Qt::LeftButton);
+            auto *dialog = scenario.findChild<AutoEqDialog *>();
+            QTRY_VERIFY(dialog && dialog->isVisible());
+            auto *next = dialog->findChild<QPushButton *>(QStringLiteral("continueButton"));
+            QVERIFY(next);
+            QTest::mouseClick(next, Qt::LeftButton);
+            QCOMPARE(dialog->tabs()->tabText(dialog->tabs()->currentIndex()), QStringLiteral("Apply to DSPs"));
+            shown = dialog;
         } else if (window == "speaker group sync") {
             // A group of three beam systems with their gains.
             groupRig = std::make_unique<HalcyraTest::BeamGroupRig>();
@@ -104,8 +139,8 @@ private slots:
         }
         QVERIFY2(shown, qPrintable(window));
         // The dialogs made here go before what they show; the window keeps its own.
-        const bool windowsOwn =
-            shown == scenario.delayAlignmentAnalyser() || window == QLatin1String("scenario properties");
+        const bool windowsOwn = shown == scenario.delayAlignmentAnalyser() || applyPage
+                                || window == QLatin1String("scenario properties");
         const std::unique_ptr<QWidget> owned(windowsOwn ? nullptr : shown);
         shown->show();
         QVERIFY(QTest::qWaitForWindowExposed(shown));

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <qwt_plot_curve.h>
+#include <qwt_scale_map.h>
 
 #include <cmath>
 #include <functional>
@@ -607,15 +608,28 @@ private slots:
         // The first showing fits: the whole venue is in sight.
         QVERIFY(top.view->axisInterval(QwtPlot::xBottom).minValue() <= bounds.left() + 1e-6);
         QVERIFY(top.view->axisInterval(QwtPlot::xBottom).maxValue() >= bounds.right() - 1e-6);
-        // The fit button fits the canvas as it is now.
+        // The fit button fits the canvas as it is now, below the control
+        // strip: the venue's centre in the middle of the canvas's width and
+        // of its height below the strip (within 2 px: the shift is whole
+        // pixels, and the canvas's frame takes a pixel).
         auto *fit = top.view->plotControl()->findChild<QAbstractButton *>(QStringLiteral("fitToScenarioButton"));
         top.view->zoomBy(3.0);
         QTest::mouseClick(fit, Qt::LeftButton);
-        QCOMPARE(top.view->viewCentre(), bounds.center());
         const QSize canvas = top.view->canvas()->size();
-        const double expected = std::min(canvas.width() / bounds.width(), canvas.height() / bounds.height());
+        const int strip = top.view->plotControl()->geometry().bottom() + 1;
+        const double below = canvas.height() - strip;
+        const double expected = std::min(canvas.width() / bounds.width(), below / bounds.height());
         QVERIFY2(std::abs(top.view->viewScale() - expected) < 0.03 * expected,
                  qPrintable(QStringLiteral("%1 %2").arg(top.view->viewScale()).arg(expected)));
+        const double x = top.view->canvasMap(QwtPlot::xBottom).transform(bounds.center().x());
+        const double y = top.view->canvasMap(QwtPlot::yLeft).transform(bounds.center().y());
+        QVERIFY2(std::abs(x - canvas.width() / 2.0) <= 2.0 && std::abs(y - (strip + below / 2.0)) <= 2.0,
+                 qPrintable(QStringLiteral("centre at %1, %2 px in a canvas of %3 x %4 below a strip of %5 px")
+                                .arg(x)
+                                .arg(y)
+                                .arg(canvas.width())
+                                .arg(canvas.height())
+                                .arg(strip)));
 
         // Pan: the point grabbed stays under the mouse.
         const QPoint from(300, 200);

@@ -32,6 +32,7 @@
 
 #include <qwt_plot_curve.h>
 #include <qwt_scale_draw.h>
+#include <qwt_scale_map.h>
 #include <qwt_scale_widget.h>
 #include <qwt_text.h>
 
@@ -1629,6 +1630,14 @@ void TestZorSystemWindow::deviceTabLeavesTheTopViewItsRoom()
              qPrintable(QStringLiteral("x %1 .. %2 m").arg(x.minValue()).arg(x.maxValue())));
     QVERIFY2(y.minValue() < -8.0 && y.maxValue() > 8.0,
              qPrintable(QStringLiteral("y %1 .. %2 m").arg(y.minValue()).arg(y.maxValue())));
+    // The control strip, in as many rows as it takes, covers none of it: the
+    // area's far edge (y = 8 m) lies below the strip's lowest row.
+    const double edge = window.topView()->canvasMap(QwtPlot::yLeft).transform(8.0);
+    QVERIFY2(edge > control->geometry().bottom() + 1,
+             qPrintable(QStringLiteral("the area's edge at %1 px, the strip's %2 row(s) down to %3 px")
+                            .arg(edge)
+                            .arg(control->rowCount())
+                            .arg(control->geometry().bottom() + 1)));
 }
 
 // The program's font has a pixel size (the manager window sets it at start,
