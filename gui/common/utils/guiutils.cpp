@@ -4,6 +4,8 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPainter>
+#include <QSizePolicy>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QValidator>
 #include <QVariant>
@@ -115,6 +117,21 @@ QString toHtmlNumberedList(const QStringList &items)
 QString toHtmlBulletList(const QStringList &items)
 {
     return htmlList(QStringLiteral("ul"), items);
+}
+
+void sizeStackToCurrentPage(QStackedWidget *stack)
+{
+    const auto apply = [stack](int current) {
+        for (int i = 0; i < stack->count(); ++i) {
+            const QSizePolicy::Policy policy = i == current ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+            stack->widget(i)->setSizePolicy(policy, policy);
+        }
+        stack->updateGeometry();
+    };
+    QObject::connect(stack, &QStackedWidget::currentChanged, stack, apply);
+    apply(stack->currentIndex());
+    // Never taller than that page either: room left over stays below it.
+    stack->setSizePolicy(stack->sizePolicy().horizontalPolicy(), QSizePolicy::Maximum);
 }
 
 } // namespace PxaGui

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class QLineEdit;
+class QStackedWidget;
 class QWidget;
 struct LevelMeterInterface;
 
@@ -29,6 +30,11 @@ void enableValidationStyling(QLineEdit *lineEdit);
 void applyGlobalMeterColours(LevelMeterInterface *meter, bool muted);
 // Shows a hidden or minimised window normally, then activates and raises it.
 void bringToFront(QWidget *window);
+
+// From now on the stack is as large as the page in front, not as its
+// largest page, and grows no taller: a short page is not stretched to a
+// taller one's height or to the room its window has.
+void sizeStackToCurrentPage(QStackedWidget *stack);
 
 // "<ol><li>a</li>…</ol>" and "<ul>…</ul>"; items are inserted as they are.
 QString toHtmlNumberedList(const QStringList &items);

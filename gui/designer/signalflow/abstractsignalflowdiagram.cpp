@@ -4,6 +4,7 @@
 #include <QGraphicsScene>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QSizePolicy>
 
 #include "designer/signalflow/invisiblesignalflowgroup.h"
 #include "designer/signalflow/signalflowelement.h"
@@ -17,6 +18,14 @@ AbstractSignalFlowDiagram::AbstractSignalFlowDiagram(QWidget *parent)
     background.setColorAt(0, QColor::fromHsv(37, 5, 250));
     background.setColorAt(1, QColor::fromHsv(37, 5, 220));
     setBackgroundBrush(background);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+}
+
+QSize AbstractSignalFlowDiagram::minimumSizeHint() const
+{
+    return sizeHint();
 }
 
 AbstractSignalFlowDiagram::~AbstractSignalFlowDiagram() = default;
@@ -62,7 +71,10 @@ void AbstractSignalFlowDiagram::setComponentTypeEnabled(int type, bool enabled)
 
 QSize AbstractSignalFlowDiagram::sizeHint() const
 {
-    return QGraphicsView::sizeHint() + QSize(15, 15);
+    // The whole diagram, however large: the window scrolls what its screen
+    // cannot show.
+    const int frame = 2 * frameWidth();
+    return m_scene->itemsBoundingRect().size().toSize() + QSize(frame + 15, frame + 15);
 }
 
 void AbstractSignalFlowDiagram::setActiveComponent(const SignalFlow::ComponentId &id)

@@ -33,6 +33,7 @@ public:
     QGraphicsScene *diagramScene() const { return m_scene; }
 
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 public slots:
     void setActiveComponent(const SignalFlow::ComponentId &id);

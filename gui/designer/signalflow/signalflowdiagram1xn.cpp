@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPicture>
 #include <QPixmap>
+#include <QRectF>
 
 #include "designer/signalflow/invisiblesignalflowgroup.h"
 #include "designer/signalflow/signalflowelement.h"
@@ -13,9 +14,13 @@ void SignalFlowDiagram1xn::build(int inputNumber, const QList<int> &outputs, con
     using SignalFlow::ComponentId;
     m_input = inputNumber;
     m_outputs = outputs;
-    SignalFlowElement *input =
-        addElement(QStringLiteral("Input\n%1").arg(inputName), QPointF(-240, 0), ComponentId{ComponentId::Input, 0});
-    SignalFlowElement *eq = addElement(QStringLiteral("Master/Room EQ"), QPointF(-120, 0),
+    // Columns and rows one frame apart with a gap for the connections.
+    const QRectF frame = SignalFlowElement::frameRect();
+    const double column = frame.width() + 20;
+    const double rowPitch = frame.height() + 15;
+    SignalFlowElement *input = addElement(QStringLiteral("Input\n%1").arg(inputName), QPointF(-2 * column, 0),
+                                          ComponentId{ComponentId::Input, 0});
+    SignalFlowElement *eq = addElement(QStringLiteral("Master/Room EQ"), QPointF(-column, 0),
                                        ComponentId{ComponentId::MasterRoomEq, inputNumber});
     const QPixmap speakerSymbol(QStringLiteral("://resources/mono/speaker32.png"));
 
@@ -30,14 +35,14 @@ void SignalFlowDiagram1xn::build(int inputNumber, const QList<int> &outputs, con
     QList<Row> rows;
     for (int r = 0; r < n; ++r) {
         const int e = outputs.at(r);
-        const double y = (r - (n - 1) * 0.5) * 75;
+        const double y = (r - (n - 1) * 0.5) * rowPitch;
         Row row;
         row.crossover = addElement(QStringLiteral("Crossover"), QPointF(0, y), ComponentId{ComponentId::Crossover, e});
         InvisibleSignalFlowGroup *group = addGroup(ComponentId{ComponentId::Speaker, e});
-        row.channel = addGroupedElement(QStringLiteral("Channel\nEQ + Delay"), QPointF(120, y), group,
+        row.channel = addGroupedElement(QStringLiteral("Channel\nEQ + Delay"), QPointF(column, y), group,
                                         ComponentId{ComponentId::ChannelEq, e});
-        row.limiter = addElement(QStringLiteral("Limiter"), QPointF(240, y), ComponentId{ComponentId::Limiter, e});
-        row.speaker = addGroupedElement(QStringLiteral("Speaker %1").arg(e + 1), QPointF(360, y), group,
+        row.limiter = addElement(QStringLiteral("Limiter"), QPointF(2 * column, y), ComponentId{ComponentId::Limiter, e});
+        row.speaker = addGroupedElement(QStringLiteral("Speaker %1").arg(e + 1), QPointF(3 * column, y), group,
                                         ComponentId{ComponentId::Speaker, e});
         QPicture picture;
         {

@@ -1,9 +1,14 @@
 #include "designer/signalflow/signalflowelement.h"
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QGraphicsSceneMouseEvent>
+#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QTextOption>
+#include <QRectF>
+
+#include <cmath>
 
 namespace {
 
@@ -12,9 +17,13 @@ QColor signalFlowHsv(int h, int s, int v, int a = 255)
     return QColor::fromHsv(h, s, v, a);
 }
 
+constexpr double padding = 4.0;
+constexpr int maxLabelLines = 2;
+
 QBrush signalFlowGradient(const QColor &top, const QColor &bottom)
 {
-    QLinearGradient gradient(QPointF(0, -20), QPointF(0, 20));
+    const QRectF frame = SignalFlowElement::frameRect();
+    QLinearGradient gradient(QPointF(0, frame.top()), QPointF(0, frame.bottom()));
     gradient.setColorAt(0, top);
     gradient.setColorAt(1, bottom);
     return QBrush(gradient);
@@ -25,6 +34,50 @@ QBrush signalFlowGradient(const QColor &top, const QColor &bottom)
 SignalFlowElement::SignalFlowElement(const QString &label, const SignalFlow::ComponentId &id)
     : m_label(label), m_id(id)
 {
+    // The whole label, where the block shortens it.
+    setToolTip(label);
+}
+
+QRectF SignalFlowElement::frameRect()
+{
+    // Measured with a tenth to spare: a painter on a device of another
+    // resolution measures a font sized in points up to that much larger.
+    const QFontMetricsF metrics(QGuiApplication::font());
+    constexpr double spare = 1.1;
+    // Wide enough for "Master/Room EQ" in two lines and for a picture of 65 px.
+    const double width =
+        std::ceil(std::max(100.0, spare * metrics.horizontalAdvance(QStringLiteral("Master/Room")) + 2 * padding + 6));
+    const double height = std::ceil(spare * maxLabelLines * metrics.lineSpacing() + pictureHeight + 3 * padding);
+    return QRectF(-width / 2, -height / 2, width, height);
+}
+
+QStringList SignalFlowElement::labelLines(const QString &label, const QFontMetricsF &metrics, double width)
+{
+    QStringList lines;
+    for (const QString &part : label.split(QLatin1Char('\n'))) {
+        // Too wide is what elidedText() would shorten.
+        const auto fits = [&metrics, width](const QString &text) {
+            return metrics.elidedText(text, Qt::ElideRight, width) == text;
+        };
+        QString rest = part;
+        while (!fits(rest) && lines.size() < maxLabelLines - 1) {
+            int cut = rest.lastIndexOf(QLatin1Char(' '));
+            while (cut > 0 && !fits(rest.left(cut)))
+                cut = rest.lastIndexOf(QLatin1Char(' '), cut - 1);
+            if (cut <= 0)
+                break;
+            lines.append(rest.left(cut));
+            rest = rest.mid(cut + 1);
+        }
+        lines.append(rest);
+    }
+    if (lines.size() > maxLabelLines) {
+        lines[maxLabelLines - 1] = lines.mid(maxLabelLines - 1).join(QLatin1Char(' '));
+        lines = lines.mid(0, maxLabelLines);
+    }
+    for (QString &line : lines)
+        line = metrics.elidedText(line, Qt::ElideRight, width);
+    return lines;
 }
 
 void SignalFlowElement::setActive(bool active)
@@ -81,15 +134,24 @@ void SignalFlowElement::paint(QPainter *painter, const QStyleOptionGraphicsItem 
     painter->setBrush(fill);
     painter->drawRoundedRect(frameRect(), 3, 3);
 
+    // The label on top, the picture below it, centred in the frame's bottom.
+    const QRectF frame = frameRect();
     painter->setPen(QPen(signalFlowHsv(37, 10, 10)));
-    painter->drawText(frameRect().adjusted(6, 0, -6, 0), m_label, QTextOption());
+    // The font the frame was measured with.
+    painter->setFont(QGuiApplication::font());
+    const QFontMetricsF metrics(painter->font());
+    const QRectF text = frame.adjusted(padding, padding, -padding, -(pictureHeight + 2 * padding));
+    double y = text.top();
+    for (const QString &line : labelLines(m_label, metrics, text.width())) {
+        painter->drawText(QRectF(text.left(), y, text.width(), metrics.lineSpacing()), Qt::AlignHCenter | Qt::AlignTop,
+                          line);
+        y += metrics.lineSpacing();
+    }
 
     if (!m_picture.isNull() && isEnabled()) {
         const QRect box = m_picture.boundingRect();
-        const int halfWidth = qRound(box.width() / 2.0);
-        const int halfHeight = qRound(box.height() / 2.0);
-        const int halfFont = painter->fontMetrics().height() / 2;
-        painter->drawPicture(QPoint(-halfWidth, halfFont - halfHeight), m_picture);
+        const double top = frame.bottom() - padding - pictureHeight + (pictureHeight - box.height()) / 2.0;
+        painter->drawPicture(QPointF(-box.width() / 2.0, top) - QPointF(box.topLeft()), m_picture);
     }
 }
 

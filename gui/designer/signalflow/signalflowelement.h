@@ -2,7 +2,9 @@
 
 #include <QGraphicsObject>
 #include <QPicture>
+#include <QFontMetricsF>
 #include <QString>
+#include <QStringList>
 
 #include "designer/signalflow/signalflowtypes.h"
 
@@ -15,7 +17,12 @@ class SignalFlowElement : public QGraphicsObject
 public:
     SignalFlowElement(const QString &label, const SignalFlow::ComponentId &id);
 
-    static QRectF frameRect() { return QRectF(-50, -30, 100, 60); }
+    // The frame, centred on the element's position: room for two lines of
+    // the application's font above the tallest picture (a state picture or
+    // the speaker symbol), so that neither covers the other.
+    static QRectF frameRect();
+    // The picture's area at the bottom of the frame.
+    static constexpr int pictureHeight = 32;
 
     QString label() const { return m_label; }
     SignalFlow::ComponentId componentId() const { return m_id; }
@@ -42,6 +49,10 @@ protected:
 
 private:
     void setHoverState(SignalFlow::ElementState state);
+    // The label's lines as drawn: each line of the label on one line, a line
+    // too wide broken at its last space that fits, at most two lines, each
+    // elided to the width.
+    static QStringList labelLines(const QString &label, const QFontMetricsF &metrics, double width);
 
     QString m_label;
     SignalFlow::ElementState m_state = SignalFlow::Normal;

@@ -3,11 +3,16 @@
 #include <QCloseEvent>
 #include <exception>
 #include <QCoreApplication>
+#include <QFrame>
 #include <QLayout>
+#include <QScrollArea>
+#include <QSize>
+#include <QStyle>
 #include <QLoggingCategory>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "common/utils/screenfit.h"
 #include "designer/signalflow/signalflowdiagram1xn.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/tree/treeitem.h"
@@ -37,7 +42,14 @@ SignalFlowWindow::SignalFlowWindow(Pxl::CurveSimulation *simulation, Pxa::DPrese
     SignalFlow::registerMetaTypes();
     setWindowTitle(tr("%1 Designer - Signal Flow").arg(QCoreApplication::applicationName()));
     setObjectName(QStringLiteral("signalFlowWindow"));
-    setCentralWidget(new QWidget(this));
+    // The diagrams in a scroll area: the window is as large as they are, or
+    // as the screen allows.
+    m_scrollArea = new QScrollArea(this);
+    m_scrollArea->setObjectName(QStringLiteral("signalFlowScrollArea"));
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    m_scrollArea->setWidgetResizable(true);
+    m_scrollArea->setWidget(new QWidget(m_scrollArea));
+    setCentralWidget(m_scrollArea);
     if (simulation) {
         connect(simulation, &Pxl::CurveSimulation::routingChanged, this, &SignalFlowWindow::rebuild);
         connect(simulation, &Pxl::CurveSimulation::resultCompleted, this, &SignalFlowWindow::onResultCompleted);
@@ -46,7 +58,6 @@ SignalFlowWindow::SignalFlowWindow(Pxl::CurveSimulation *simulation, Pxa::DPrese
     if (preset)
         connect(preset, &Pxa::DPreset::valueChanged, this, &SignalFlowWindow::onValueChanged);
     rebuild();
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
     setWindowFlags(Qt::Tool);
 }
 
@@ -109,7 +120,7 @@ void SignalFlowWindow::rebuild()
 {
     qDeleteAll(m_diagrams);
     m_diagrams.clear();
-    QWidget *central = centralWidget();
+    QWidget *central = m_scrollArea->widget();
     delete central->layout();
     auto *layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -136,7 +147,21 @@ void SignalFlowWindow::rebuild()
         for (SignalFlowDiagram1xn *diagram : qAsConst(m_diagrams))
             diagram->setComponentTypeEnabled(type, false);
     }
-    QTimer::singleShot(0, this, [this] { adjustSize(); });
+    QTimer::singleShot(0, this, &SignalFlowWindow::fitToDiagrams);
+}
+
+void SignalFlowWindow::fitToDiagrams()
+{
+    QWidget *content = m_scrollArea->widget();
+    QSize wanted = content->sizeHint();
+    // Room for a scroll bar where the screen cuts the other direction.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const QSize room = PxaGui::availableWindowSize(this);
+    if (wanted.width() > room.width())
+        wanted.rheight() += bar;
+    if (wanted.height() > room.height())
+        wanted.rwidth() += bar;
+    PxaGui::resizeWithinScreen(this, wanted);
 }
 
 void SignalFlowWindow::relayActiveComponent(SignalFlowDiagram1xn *source, const SignalFlow::ComponentId &id)

@@ -10,6 +10,7 @@
 #include "pxa/tree/tiaddr.h"
 #include "pxl/core/fullcurveid.h"
 
+class QScrollArea;
 class SignalFlowDiagram1xn;
 
 namespace Pxa {
@@ -65,6 +66,10 @@ private:
     SignalFlowPictures::Curve curveOf(const Pxl::FullCurveId &id) const;
     int outputCount() const;
 
+    // Sizes the window to its diagrams, within the screen's available room.
+    void fitToDiagrams();
+
+    QScrollArea *m_scrollArea = nullptr;
     QPointer<Pxl::CurveSimulation> m_simulation;
     Pxa::DPreset *m_preset;
     QList<SignalFlowDiagram1xn *> m_diagrams;

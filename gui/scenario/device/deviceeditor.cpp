@@ -19,6 +19,7 @@
 #include <QToolBox>
 #include <QVBoxLayout>
 
+#include "common/utils/guiutils.h"
 #include "common/dialogs/savefiledialog.h"
 #include "common/inputs/cautiouscombobox.h"
 #include "common/inputs/cautiousdoublespinbox.h"
@@ -339,6 +340,7 @@ void DeviceEditor::buildSpeakerPage()
     m_speakerStack->addWidget(m_singleSpeakerPlace);
     m_speakerStack->addWidget(m_clusterEditor);
     m_speakerStack->setCurrentWidget(m_singleSpeakerPlace);
+    PxaGui::sizeStackToCurrentPage(m_speakerStack);
     grid->addWidget(m_speakerStack, 6, 0, 1, 3);
     auto *pageLayout = static_cast<QVBoxLayout *>(m_pageSpeaker->layout());
     pageLayout->addWidget(speaker);

@@ -3,7 +3,6 @@
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QLabel>
-#include <QSpacerItem>
 
 #include "scenario/editors/lisoformparts.h"
 #include "scenario/editors/widgetmodelconnector.h"
@@ -34,8 +33,6 @@ LisoAreaGeomPageAnnularSector::LisoAreaGeomPageAnnularSector(QWidget *parent)
                                              {tr("l<sub>tot</sub> = "), tr("total distance from inner to outer ring"),
                                               QStringLiteral("totalLengthBox"),
                                               tr("total distance from inner to outer ring"), 0.0, 500.0});
-    m_gridLayout->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 3, 1);
-    m_gridLayout->setRowStretch(3, 1);
 
     connect(m_outerRadiusBox, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
             [this](double outer) { m_innerRadiusBox->setMaximum(qMax(0.0, outer - 0.01)); });

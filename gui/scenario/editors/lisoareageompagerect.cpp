@@ -12,7 +12,6 @@ LisoAreaGeomPageRect::LisoAreaGeomPageRect(QWidget *parent)
 {
     resize(337, 202);
     LisoFormParts::setThreeEqualColumns(m_gridLayout);
-    m_gridLayout->setSizeConstraint(QLayout::SetMinimumSize);
     const QString heightTip = tr("difference between highest and lowest point");
     m_gridLayout->addWidget(LisoFormParts::largeHeading(this, QStringLiteral("dimensionsLabel"), tr("Dimensions")), 1,
                             0, 1, 3);

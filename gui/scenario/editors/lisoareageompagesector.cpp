@@ -3,7 +3,6 @@
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QLabel>
-#include <QSpacerItem>
 
 #include "scenario/editors/lisoformparts.h"
 #include "scenario/editors/widgetmodelconnector.h"
@@ -29,8 +28,6 @@ LisoAreaGeomPageSector::LisoAreaGeomPageSector(QWidget *parent)
                   tr("total length, including ascent"), 0.01, 500.0};
     total.keyboardTracking = false;
     m_totalLengthBox = LisoFormParts::addBox(this, m_gridLayout, 2, 0, total);
-    m_gridLayout->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 3, 1);
-    m_gridLayout->setRowStretch(3, 1);
 
     m_connector->addDoubleSpinBox(QStringLiteral("geom.pos_x"), m_radiusBox);
     m_connector->addDoubleSpinBox(QStringLiteral("geom.pos_y"), m_thetaBox);

@@ -3,7 +3,6 @@
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QLabel>
-#include <QSpacerItem>
 
 #include "scenario/editors/lisoformparts.h"
 #include "scenario/editors/widgetmodelconnector.h"
@@ -31,8 +30,6 @@ LisoAreaGeomPageTrapez::LisoAreaGeomPageTrapez(QWidget *parent)
     m_totalLengthBox = LisoFormParts::addBox(this, m_gridLayout, 3, 0, total);
     m_heightBox = LisoFormParts::addBox(this, m_gridLayout, 3, 1,
                                         {tr("Δz = "), heightTip, QStringLiteral("heightBox"), heightTip, 0.0, 100.0});
-    m_gridLayout->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 4, 1);
-    m_gridLayout->setRowStretch(4, 1);
 
     m_connector->addDoubleSpinBox(QStringLiteral("geom.pos_x"), m_lengthBox);
     m_connector->addDoubleSpinBox(QStringLiteral("geom.pos_y"), m_w1Box);

@@ -14,6 +14,7 @@
 #include <exception>
 
 #include "common/prompt/prompter.h"
+#include "common/utils/guiutils.h"
 #include "pxl/core/orv.h"
 #include "pxl/scenario/autoeqsmodel.h"
 #include "pxl/scenario/listenerobject.h"
@@ -125,7 +126,6 @@ void ListenerObjectEditor::buildForm()
     m_extraStack->setObjectName(QStringLiteral("extraStack"));
     m_rectPage = new LisoAreaGeomPageRect();
     m_rectPage->setObjectName(QStringLiteral("rectPage"));
-    m_rectPage->setMinimumHeight(150);
     m_sectorPage = new LisoAreaGeomPageSector();
     m_sectorPage->setObjectName(QStringLiteral("sectorPage"));
     m_annulPage = new LisoAreaGeomPageAnnularSector();
@@ -140,6 +140,7 @@ void ListenerObjectEditor::buildForm()
     m_extraStack->addWidget(m_trapezPage);
     m_extraStack->addWidget(m_averagePage);
     m_extraStack->setCurrentIndex(4);
+    PxaGui::sizeStackToCurrentPage(m_extraStack);
     layout->addWidget(m_extraStack);
 
     layout->addWidget(LisoFormParts::sunkenLine(this, QStringLiteral("line_2")));

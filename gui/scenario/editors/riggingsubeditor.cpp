@@ -334,7 +334,6 @@ RiggingSubEditor::RiggingSubEditor(QWidget *parent)
     setObjectName(QStringLiteral("RiggingSubEditor"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSizeConstraint(QLayout::SetMinimumSize);
 
     auto *heading = new QLabel(QStringLiteral("<h3>Rigging</h3>"), this);
     heading->setProperty("ver4_style", QStringLiteral("heading"));

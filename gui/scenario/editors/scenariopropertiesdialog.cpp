@@ -106,12 +106,14 @@ void ScenarioPropertiesDialog::buildForm()
 void ScenarioPropertiesDialog::fillExcitationSignals(Pxl::ScenarioDbManager *db)
 {
     // The names of the spectra the scenario offers; a scenario handed none
-    // shows the indices.
+    // names the built-in signals, whose numbers it stores.
     QStringList names;
     if (db && db->scenario())
         names = db->scenario()->excitationSpectra().names;
     if (names.isEmpty() && db && db->excitationSpectra())
         names = db->excitationSpectra()->names();
+    if (names.isEmpty())
+        names = Pxl::ExcitationSpectra::builtInNames();
     for (int index = 0; index < Pxl::Scenario::excitationSpectrumCount; ++index)
         m_excitationSignalBox->addItem(names.value(index, QString::number(index)), index);
 }

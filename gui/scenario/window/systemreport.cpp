@@ -120,6 +120,15 @@ QString productListHtml(const ReportProducts &products)
         + reportTable({QObject::tr("Component Type"), QObject::tr("Category"), QObject::tr("Quantity")}, rows);
 }
 
+// What the rigging diagram's vertical axis refers to: line arrays are drawn
+// from the side with z the height above the floor, other systems obliquely
+// without a height scale.
+QString diagramReference(Pxl::LoudspeakerSystemObject *system)
+{
+    return system->isSystemCategory0Or3() ? QObject::tr("Side view: z is the height above the floor.")
+                                          : QObject::tr("Oblique view, without a height scale.");
+}
+
 // The rigging diagram of a system as the report shows it.
 QImage riggingDiagram(Pxl::LoudspeakerSystemObject *system)
 {
@@ -243,7 +252,8 @@ bool SystemReport::writePdf(const QString &path) const
                   .arg(url.toString(), systemName)
                   .arg(SystemReport::printedDiagramWidth)
                   .arg(SystemReport::printedDiagramHeight)
-            + indent + QStringLiteral("<br/>\n");
+            + indent + QStringLiteral("<p>%1</p>\n").arg(diagramReference(system)) + indent
+            + QStringLiteral("<br/>\n");
         html += propertyTableHtml(system, locale) + QStringLiteral("<br/>");
         html += componentTableHtml(system, locale);
         html += QStringLiteral("</div>");

@@ -13,14 +13,22 @@ namespace Pxl {
 ExcitationSpectra::ExcitationSpectra(const QString &folder) : m_directory(folder)
 {
     try {
-        add(QStringLiteral("EIA 426b"), QStringLiteral("eia-426b-6s-48khz.spk"));
-        add(QStringLiteral("IEC 268-1 progr"), QStringLiteral("iec268-1-48khz.spk"));
-        add(QStringLiteral("IEC 268-16 female"), QStringLiteral("spw60268-48khz.spk"));
-        add(QStringLiteral("IEC 268-16 male"), QStringLiteral("spm60286-48khz.spk"));
-        add(QStringLiteral("Pink Noise"), QStringLiteral("noi18pnk-48khz-ls20hz.spk"));
+        static const QString files[] = {QStringLiteral("eia-426b-6s-48khz.spk"), QStringLiteral("iec268-1-48khz.spk"),
+                                        QStringLiteral("spw60268-48khz.spk"), QStringLiteral("spm60286-48khz.spk"),
+                                        QStringLiteral("noi18pnk-48khz-ls20hz.spk")};
+        for (int i = 0; i < builtInNames().size(); ++i)
+            add(builtInNames().at(i), files[i]);
     } catch (const Pxa::SpkReadError &) {
         qFatal("Failed reading SPK for Excitation Spectrum");
     }
+}
+
+const QStringList &ExcitationSpectra::builtInNames()
+{
+    static const QStringList names{QStringLiteral("EIA 426b"), QStringLiteral("IEC 268-1 progr"),
+                                   QStringLiteral("IEC 268-16 female"), QStringLiteral("IEC 268-16 male"),
+                                   QStringLiteral("Pink Noise")};
+    return names;
 }
 
 void ExcitationSpectra::add(const QString &name, const QString &fileName)

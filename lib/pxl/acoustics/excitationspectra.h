@@ -31,6 +31,8 @@ public:
 
     // The numbers the scenario properties offer: always 0 to 4.
     static QList<int> spectrumIds() { return {0, 1, 2, 3, 4}; }
+    // The names of the five built-in entries, in the order of their numbers.
+    static const QStringList &builtInNames();
 
     const QStringList &names() const { return m_names; }
     int count() const { return int(m_spectra.size()); }

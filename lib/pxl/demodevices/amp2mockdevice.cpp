@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QtEndian>
 #include <algorithm>
+#include <cmath>
 #include <random>
 
 #include "pxa/converter/binaryconverter.h"
@@ -19,6 +20,7 @@
 #include "pxl/core/logcategories.h"
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/routing/channelrouting.h"
+#include "pxl/routing/channeltexts.h"
 #include "pxl/routing/xoverpresetinfofrompreset.h"
 #include "pxl/rules/presetaddresses.h"
 #include "pxl/demodevices/mockcommand.h"
@@ -72,6 +74,46 @@ std::mt19937 &monitoringGenerator()
 {
     static std::mt19937 generator;
     return generator;
+}
+
+// The level an output carries before its limiter, from the levels of the
+// physical inputs (in the order of the device's input meters): the sum of the
+// inputs that its channel's input type takes, each raised by its input
+// section's gain (analog, AES, network), raised by the channel's gain; no
+// signal when no channel feeds the output, or the output, its channel or a
+// solo elsewhere silences it (as the controller shows it).
+float routedOutputLevel(const Pxa::DPreset &preset, int output, const float (&levels)[12])
+{
+    try {
+        const TIAddr outputAddress{"device", "output", output};
+        if (!preset.exists(outputAddress))
+            return 0.0f;
+        const int channel = preset.value(outputAddress.child(QStringLiteral("input-ref"))).toInt();
+        const TIAddr channelAddress{"device", "input", channel};
+        if (channel == NoInputRef || !preset.exists(channelAddress))
+            return 0.0f;
+        const ChannelMuteSoloState state = channelMuteSoloState(preset, channelAddress);
+        const int component = preset.value(outputAddress.child(QStringLiteral("speaker-component-channel-id"))).toInt();
+        const bool silenced = state.inputMuted
+            || preset.value(outputAddress.child(QStringLiteral("mute"))).toBool()
+            || (component >= 0 && component < state.outputSilenced.size() && state.outputSilenced.at(component));
+        if (silenced)
+            return 0.0f;
+        static const QString sectionGains[] = {QStringLiteral("analog-gain"), QStringLiteral("aes-gain"),
+                                               QStringLiteral("ultimo-gain")};
+        double sum = 0.0;
+        const int inputType = preset.value(channelAddress.child(QStringLiteral("inputtype"))).toInt();
+        for (int position : physicalInputPositions(inputType)) {
+            const TIAddr section{"device", sectionGains[position / 4]};
+            const double sectionDb = preset.exists(section) ? preset.value(section).toDouble() : 0.0;
+            sum += double(levels[position]) * std::pow(10.0, sectionDb / 20.0);
+        }
+        const double channelDb = preset.value(channelAddress.child(QStringLiteral("gain"))).toDouble();
+        return float(sum * std::pow(10.0, channelDb / 20.0));
+    } catch (const Pxa::Exception &e) {
+        qCWarning(lcDevices).noquote() << "Demo output level without signal:" << e.message();
+        return 0.0f;
+    }
 }
 
 } // namespace
@@ -600,12 +642,12 @@ void Amp2MockDevice::rebuildPresetList()
 
 void Amp2MockDevice::emitMonitoring()
 {
-    std::exponential_distribution<float> distribution(4.0f);
-    auto draw = [&]() { return 0.9f * distribution(monitoringGenerator()); };
+    // The demo programme on every physical input: a level that moves 6 dB
+    // either side of the alignment level of -18 dB full scale.
+    std::uniform_real_distribution<float> programmeDb(-24.0f, -12.0f);
     float levels[12];
-    float channels[4];
-    std::generate(std::begin(levels), std::end(levels), draw);
-    std::generate(std::begin(channels), std::end(channels), draw);
+    for (float &level : levels)
+        level = std::pow(10.0f, programmeDb(monitoringGenerator()) / 20.0f);
     quint32 aboveNoise = 0, clipping = 0;
     for (int n = 0; n < 12; ++n) {
         if (std::abs(levels[n]) > 1e-5f)
@@ -615,24 +657,22 @@ void Amp2MockDevice::emitMonitoring()
     }
     const QVector<int> inputTypes =
         intValuesAt(*livePreset(), Pxa::TIBA({TIAddr{"device", "input", Pxa::AnyIndex, "inputtype"}}));
-    // An output carries a signal only when the preset routes one to it: a
-    // channel feeds it, and an input feeds that channel (16 is "Off").
-    const QVector<int> outputSources =
-        intValuesAt(*livePreset(), Pxa::TIBA({TIAddr{"device", "output", Pxa::AnyIndex, "input-ref"}}));
+    // What each output would carry before its limiter, and what it carries:
+    // the limiter holds it at full scale.
+    float routed[4];
+    float channels[4];
     for (int o = 0; o < 4; ++o) {
-        const int channel = o < outputSources.size() ? outputSources.at(o) : 255;
-        const bool fed = channel >= 0 && channel < inputTypes.size() && inputTypes.at(channel) != 16;
-        if (!fed)
-            channels[o] = 0.0f;
+        routed[o] = routedOutputLevel(*livePreset(), o, levels);
+        channels[o] = std::min(routed[o], 1.0f);
     }
     // The speaker summary that a real amplifier reports: thermal and supply
     // limiter loads from the mean channel and level values, and the largest
     // reduction of the output records as the first gain factor.
     float meanChannel = 0.0f;
-    float largestChannel = 0.0f;
-    for (float t : channels) {
-        meanChannel += t / 4.0f;
-        largestChannel = std::max(largestChannel, t);
+    float largestRouted = 0.0f;
+    for (int o = 0; o < 4; ++o) {
+        meanChannel += channels[o] / 4.0f;
+        largestRouted = std::max(largestRouted, routed[o]);
     }
     float meanLevel = 0.0f;
     for (float l : levels)
@@ -651,10 +691,13 @@ void Amp2MockDevice::emitMonitoring()
         w.u8(quint8(i < inputTypes.size() ? inputTypes.at(i) : 16));
     w.u32(0);
     w.u8(load(meanChannel)).u8(load(meanLevel)).zeros(2);
-    w.f32(largestChannel > 1.0f ? 1.0f / largestChannel : 1.0f).f32(1.0f).f32(1.0f);
+    w.f32(largestRouted > 1.0f ? 1.0f / largestRouted : 1.0f).f32(1.0f).f32(1.0f);
     MockPresetTools::writeLevels(w, levels, 12);
     MockPresetTools::writeLevels(w, channels, 4);
-    MockPresetTools::writeOutputRecords(w, channels, 4);
+    // Each output's limiter record: the peak limiter's reduction and the RMS
+    // load, both relative to full scale.
+    for (int o = 0; o < 4; ++o)
+        w.f32(routed[o] > 1.0f ? 1.0f / routed[o] : 1.0f).f32(1.0f).u8(load(routed[o])).zeros(3);
     emit receivedMonitoringData(this, Pxa::MonitoringData(record), 0);
 }
 

@@ -1,9 +1,13 @@
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -12,8 +16,10 @@
 #include <qwt_color_map.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "common/meters/levelmeter.h"
+#include "common/prompt/prompter.h"
 #include "common/style/applicationiconprovider.h"
 #include "common/style/applicationstyle.h"
 #include "common/styleparams/globalstyleparams.h"
@@ -150,6 +156,8 @@ private slots:
     void htmlLists();
     void bringToFrontRestoresAMinimisedWindow();
     void styledWindowScreenshot();
+    void fileDialogToolButtonsShowTheirIcons_data();
+    void fileDialogToolButtonsShowTheirIcons();
 };
 
 void TestStyle::cleanup()
@@ -610,6 +618,89 @@ void TestStyle::styledWindowScreenshot()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     SAVE_SCREENSHOT(&window, QStringLiteral("style-sample"));
+}
+
+void TestStyle::fileDialogToolButtonsShowTheirIcons_data()
+{
+    QTest::addColumn<double>("factor");
+    QTest::newRow("100 %") << 1.0;
+    QTest::newRow("125 %") << 1.25;
+}
+
+// A file dialog opened over a window with the program's style (as the
+// windows open theirs through the prompter) draws the icons of its tool
+// buttons (back, forward, parent folder, new folder, list and detail view)
+// at a readable size: each button's drawing differs from its background in
+// an area at least 10 px wide and high.
+void TestStyle::fileDialogToolButtonsShowTheirIcons()
+{
+    QFETCH(double, factor);
+    const double savedFactor = PxaGui::UiScaler::scaleFactor();
+    PxaGui::UiScaler::setScaleFactor(factor);
+    initApplicationStyle(QString());
+    QWidget window;
+    window.setStyleSheet(loadApplicationStyle(&window));
+    window.resize(400, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QStringList findings;
+    int buttons = 0;
+    int polls = 0;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, &window, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (++polls > 200) {
+            findings << QStringLiteral("no file dialog came up");
+            if (QWidget *modal = QApplication::activeModalWidget())
+                modal->close();
+            poll.stop();
+            return;
+        }
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll.stop();
+        for (QToolButton *button : dialog->findChildren<QToolButton *>()) {
+            if (!button->isVisible() || button->icon().isNull())
+                continue;
+            ++buttons;
+            const QImage image = button->grab().toImage();
+            const QColor background = image.pixelColor(3, image.height() / 2);
+            int left = image.width(), right = -1, top = image.height(), bottom = -1;
+            for (int y = 2; y < image.height() - 2; ++y) {
+                for (int x = 2; x < image.width() - 2; ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green())
+                            + std::abs(c.blue() - background.blue())
+                        > 60) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                    }
+                }
+            }
+            if (right - left + 1 < 10 || bottom - top + 1 < 10)
+                findings << QStringLiteral("%1 (%2 x %3 px) draws its icon in %4 x %5 px")
+                                .arg(button->objectName())
+                                .arg(button->width())
+                                .arg(button->height())
+                                .arg(std::max(0, right - left + 1))
+                                .arg(std::max(0, bottom - top + 1));
+        }
+        settleForScreenshot(dialog);
+        SAVE_SCREENSHOT(dialog, QStringLiteral("style_file_dialog_%1").arg(qRound(factor * 100)));
+        dialog->reject();
+    });
+    poll.start();
+    QTemporaryDir folder;
+    QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("Scenarios")));
+    PxaGui::WidgetPrompter prompter;
+    prompter.openFileName(&window, QStringLiteral("Open"), folder.path(), QStringLiteral("All files (*)"), nullptr);
+    PxaGui::UiScaler::setScaleFactor(savedFactor);
+    QVERIFY2(findings.isEmpty(), qPrintable(findings.join(QStringLiteral("; "))));
+    QVERIFY(buttons >= 4);
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestStyle)

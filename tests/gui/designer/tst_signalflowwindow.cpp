@@ -1,6 +1,10 @@
 #include <QGraphicsScene>
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsView>
+#include <QImage>
+#include <QPainter>
+#include <QPicture>
+#include <QSet>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -48,6 +52,7 @@ private slots:
     void rowsAreCentredOnTheInputLine_data();
     void rowsAreCentredOnTheInputLine();
     void windowHasOneDiagramPerInput();
+    void blocksShowTheirLabelAboveTheirPicture();
     void clickingAGroupActivatesItEverywhere();
     void hoverIsSharedInAGroup();
     void disabledTypesSurviveARebuild();
@@ -65,13 +70,14 @@ void TestSignalFlowWindow::initTestCase()
 void TestSignalFlowWindow::rowsAreCentredOnTheInputLine_data()
 {
     QTest::addColumn<QList<int>>("outputs");
+    // In row pitches (a frame's height and the gap between rows).
     QTest::addColumn<QList<double>>("rows");
     QTest::addColumn<int>("connections");
 
     QTest::newRow("none") << QList<int>{} << QList<double>{} << 1;
     QTest::newRow("one") << QList<int>{3} << QList<double>{0} << 5;
-    QTest::newRow("two") << QList<int>{0, 1} << QList<double>{-37.5, 37.5} << 9;
-    QTest::newRow("three") << QList<int>{0, 2, 5} << QList<double>{-75, 0, 75} << 13;
+    QTest::newRow("two") << QList<int>{0, 1} << QList<double>{-0.5, 0.5} << 9;
+    QTest::newRow("three") << QList<int>{0, 2, 5} << QList<double>{-1, 0, 1} << 13;
 }
 
 void TestSignalFlowWindow::rowsAreCentredOnTheInputLine()
@@ -82,10 +88,14 @@ void TestSignalFlowWindow::rowsAreCentredOnTheInputLine()
 
     SignalFlowDiagram1xn diagram;
     diagram.build(1, outputs, QStringLiteral("Analog 2"));
-    QCOMPARE(signalFlowTestRows(&diagram), rows);
+    const QRectF frame = SignalFlowElement::frameRect();
+    QList<double> pitches;
+    for (double y : signalFlowTestRows(&diagram))
+        pitches.append(y / (frame.height() + 15));
+    QCOMPARE(pitches, rows);
     QCOMPARE(diagram.allElements().size(), 2 + 4 * outputs.size());
     QCOMPARE(diagram.allElements().at(0)->label(), QStringLiteral("Input\nAnalog 2"));
-    QCOMPARE(diagram.allElements().at(0)->pos(), QPointF(-240, 0));
+    QCOMPARE(diagram.allElements().at(0)->pos(), QPointF(-2 * (frame.width() + 20), 0));
     QCOMPARE(diagram.allElements().at(1)->componentId(), (ComponentId{2, 1}));
     int paths = 0;
     for (QGraphicsItem *item : diagram.diagramScene()->items())
@@ -126,6 +136,60 @@ void TestSignalFlowWindow::windowHasOneDiagramPerInput()
     emit rig.simulation->routingChanged();
     QCOMPARE(destroyed.count(), 1);
     QCOMPARE(window.diagrams().size(), 2);
+}
+
+// Every block of a diagram is drawn apart from the others, with its label
+// above its picture: in the diagram's drawing, the rows that hold the label's
+// dark text and the rows that hold the picture (here a blue field of the size
+// of the state pictures) do not meet, and both lie inside the block's frame.
+void TestSignalFlowWindow::blocksShowTheirLabelAboveTheirPicture()
+{
+    SignalFlowDiagram1xn diagram;
+    diagram.build(0, {0, 1}, QStringLiteral("Analog 1"));
+    QPicture field;
+    {
+        QPainter painter(&field);
+        painter.fillRect(QRect(0, 0, 65, 30), QColor(0, 0, 255));
+    }
+    field.setBoundingRect(QRect(0, 0, 65, 30));
+    for (SignalFlowElement *element : diagram.allElements())
+        element->setPicture(field);
+    // At the size the signal-flow window gives it (a window on its own is
+    // held to two thirds of the small test screen).
+    diagram.resize(diagram.sizeHint());
+    diagram.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&diagram));
+    const QImage image = diagram.viewport()->grab().toImage();
+    SAVE_SCREENSHOT(&diagram, QStringLiteral("signalflow-labels-and-pictures"));
+
+    const QList<SignalFlowElement *> elements = diagram.allElements();
+    for (int i = 0; i < elements.size(); ++i) {
+        SignalFlowElement *element = elements.at(i);
+        const QRect frame = diagram.mapFromScene(element->mapRectToScene(SignalFlowElement::frameRect())).boundingRect();
+        QVERIFY2(diagram.viewport()->rect().contains(frame), qPrintable(element->label()));
+        for (int j = i + 1; j < elements.size(); ++j) {
+            const QRectF other = elements.at(j)->mapRectToScene(SignalFlowElement::frameRect());
+            QVERIFY2(!element->mapRectToScene(SignalFlowElement::frameRect()).intersects(other),
+                     qPrintable(element->label() + QStringLiteral(" / ") + elements.at(j)->label()));
+        }
+        QSet<int> textRows;
+        QSet<int> pictureRows;
+        // Inside the frame's outline and its rounded corners.
+        for (int y = frame.top() + 3; y < frame.bottom() - 2; ++y) {
+            for (int x = frame.left() + 3; x < frame.right() - 2; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.blue() > 200 && c.red() < 60 && c.green() < 60)
+                    pictureRows.insert(y);
+                else if (c.value() < 90)
+                    textRows.insert(y);
+            }
+        }
+        QVERIFY2(!textRows.isEmpty(), qPrintable(element->label()));
+        // 30 rows, one more or less where the edge falls between pixels.
+        QVERIFY2(pictureRows.size() >= 29 && pictureRows.size() <= 31, qPrintable(element->label()));
+        QVERIFY2(!textRows.intersects(pictureRows),
+                 qPrintable(QStringLiteral("%1: the picture covers the label").arg(element->label())));
+    }
 }
 
 void TestSignalFlowWindow::clickingAGroupActivatesItEverywhere()

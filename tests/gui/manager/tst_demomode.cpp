@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QSignalSpy>
@@ -17,14 +19,19 @@
 #include <QWindow>
 #include <QtTest>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
+#include "common/indicators/ledindicator.h"
+#include "common/meters/levelmeter.h"
 #include "common/style/applicationstyle.h"
 #include "common/utils/uiscaler.h"
 #include "common/views/userpresettableview.h"
 #include "controller/cusconn/pcglassoverlay.h"
 #include "controller/dashboard/emptypresetoverlay.h"
 #include "controller/dashboard/tabmain.h"
+#include "controller/meters/logicalchanneloutputmeterwidget.h"
+#include "controller/outputgrid/outputmetergridwidget.h"
 #include "controller/strip/logicalchannelcontrol.h"
 #include "controller/finder/xoverpresetfinder.h"
 #include "controller/inputsettings/inputsettingsdialog.h"
@@ -46,6 +53,7 @@
 #include "manager/window/zormanagerwindow.h"
 #include "pxa/cuscon/cuscondefinition.h"
 #include "pxa/devices/mockdevice.h"
+#include "pxa/deviceinterface/monitoringdata.h"
 #include "pxa/devices/presetlistsyncer.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/tree/tiaddr.h"
@@ -190,6 +198,8 @@ private slots:
     void configureOpensTheInputSettings();
     void demoPresetsHoldTheirChannels_data();
     void demoPresetsHoldTheirChannels();
+    void demoMetersFollowThePreset_data();
+    void demoMetersFollowThePreset();
     void afterEraseFlashTheControllerOffersWhatIsLeft();
     void zorDemoDeviceShowsItsControllerButtonDisabled();
     void encoderDialogShowsAndSetsThePosition_data();
@@ -201,6 +211,9 @@ private:
     Pxa::Device *waitForDemoAmplifier();
     // The demo amplifier's controller window, opened from its row's button.
     TarnixCon::ControllerWindow *openDemoController(Pxa::Device *amp);
+    // Recalls one of the demo amplifier's presets from the controller's preset
+    // selector and waits until its channels are shown; false when they are not.
+    bool recallDemoPreset(TarnixCon::ControllerWindow *controller, const QString &preset, int channels);
 
     std::unique_ptr<Pxl::DCRUniversal> m_registry;
     std::unique_ptr<QUdpSocket> m_silentPort;
@@ -708,6 +721,29 @@ TarnixCon::ControllerWindow *TestDemoMode::openDemoController(Pxa::Device *amp)
     return controller;
 }
 
+bool TestDemoMode::recallDemoPreset(TarnixCon::ControllerWindow *controller, const QString &preset, int channels)
+{
+    auto *selector = controller->toolbar()->findChild<QComboBox *>(QStringLiteral("presetSelector"));
+    if (!QTest::qWaitFor([&] { return selector->findText(preset) >= 0; }, 10000))
+        return false;
+    if (selector->currentText() != preset) {
+        selector->setCurrentIndex(selector->findText(preset));
+        const QModelIndex row = m_window->deviceOverviewModel()->index(0, DeviceOverviewModel::PresetColumn);
+        if (!QTest::qWaitFor([&] { return row.data(Qt::EditRole).toString() == preset; }, 10000))
+            return false;
+    }
+    QTabWidget *tabs = controller->tabWidget();
+    if (!QTest::qWaitFor([&] { return tabs->count() == channels + 1
+                                      && controller->dashboard()->strips().size() == channels; },
+                         10000))
+        return false;
+    // The strips show once the event loop has turned, as the user sees them.
+    const QList<TarnixCon::LogicalChannelControl *> strips = controller->dashboard()->strips();
+    return std::all_of(strips.cbegin(), strips.cend(), [](TarnixCon::LogicalChannelControl *strip) {
+        return QTest::qWaitFor([strip] { return strip->isVisible() && strip->width() > 0; }, 10000);
+    });
+}
+
 void TestDemoMode::demoPresetsHoldTheirChannels_data()
 {
     QTest::addColumn<QString>("preset");
@@ -740,15 +776,7 @@ void TestDemoMode::demoPresetsHoldTheirChannels()
     QVERIFY(amp);
     TarnixCon::ControllerWindow *controller = openDemoController(amp);
     QVERIFY(controller);
-    auto *selector = controller->toolbar()->findChild<QComboBox *>(QStringLiteral("presetSelector"));
-    QTRY_COMPARE_WITH_TIMEOUT(demoComboItems(selector), (QStringList{"Conference", "Background", "Live Band"}), 10000);
-    if (selector->currentText() != preset) {
-        selector->setCurrentIndex(selector->findText(preset));
-        QTRY_COMPARE_WITH_TIMEOUT(m_window->deviceOverviewModel()->index(0, DeviceOverviewModel::PresetColumn)
-                                      .data(Qt::EditRole)
-                                      .toString(),
-                                  preset, 10000);
-    }
+    QVERIFY(recallDemoPreset(controller, preset, captions.size()));
     QTabWidget *tabs = controller->tabWidget();
     auto shown = [tabs] {
         QStringList texts;
@@ -757,11 +785,7 @@ void TestDemoMode::demoPresetsHoldTheirChannels()
         return texts;
     };
     QTRY_COMPARE_WITH_TIMEOUT(shown(), captions, 10000);
-    QCOMPARE(controller->dashboard()->strips().size(), captions.size());
     QVERIFY(!controller->dashboard()->emptyOverlay()->isActive());
-    // The strips show once the event loop has turned, as the user sees them.
-    for (TarnixCon::LogicalChannelControl *strip : controller->dashboard()->strips())
-        QTRY_VERIFY(strip->isVisible() && strip->width() > 0);
     QStringList used;
     const auto *sync = qobject_cast<Pxl::SyncManagerAmp2 *>(m_window->deviceManager()->syncManager(amp));
     QVERIFY(sync);
@@ -782,6 +806,135 @@ void TestDemoMode::demoPresetsHoldTheirChannels()
     // Outputs stay free for another channel.
     QVERIFY(controller->addChannelButton()->isEnabled());
     SAVE_SCREENSHOT(controller, QStringLiteral("demomode_preset_%1").arg(preset.toLower().replace(' ', '_')));
+    QVERIFY2(prompter->boxes.isEmpty(), qPrintable(prompter->describeBoxes()));
+}
+
+void TestDemoMode::demoMetersFollowThePreset_data()
+{
+    QTest::addColumn<QString>("typedGain");
+    QTest::addColumn<bool>("muteTops");
+    // As the preset holds them; Tops lowered; Tops raised so far that its
+    // limiter holds it at full scale most of the time; Tops muted.
+    QTest::newRow("at rest") << QString() << false;
+    QTest::newRow("Tops at -20 dB") << QStringLiteral("-20") << false;
+    QTest::newRow("Tops at +20 dB") << QStringLiteral("20") << false;
+    QTest::newRow("Tops muted") << QString() << true;
+}
+
+// The output meters of Live Band's strips show what the preset routes to
+// each output: the level of the input its channel takes, raised by the
+// input section's and the channel's gain the user typed, held at full scale
+// by the limiter (which lights PEAK and shows its reduction), silent when
+// muted. The meters' clock is frozen, so each shows the highest level of the
+// records since it was emptied; that lies between the lowest and the highest
+// level worked out here from the records' input levels.
+void TestDemoMode::demoMetersFollowThePreset()
+{
+    QFETCH(QString, typedGain);
+    QFETCH(bool, muteTops);
+    RecordingPrompterGuard prompter;
+    prompter->answer = QMessageBox::Ok;
+    m_window = makeWindow(true);
+    Pxa::Device *amp = waitForDemoAmplifier();
+    QVERIFY(amp);
+    auto *device = qobject_cast<Pxl::Amp2MockDevice *>(amp);
+    QVERIFY(device);
+    TarnixCon::ControllerWindow *controller = openDemoController(amp);
+    QVERIFY(controller);
+    QVERIFY(recallDemoPreset(controller, QStringLiteral("Live Band"), 2));
+    const QList<TarnixCon::LogicalChannelControl *> strips = controller->dashboard()->strips();
+    TarnixCon::LogicalChannelControl *tops = strips.at(0);
+    QCOMPARE(tops->channelAddress(), (Pxa::TIAddr{"device", "input", 0}));
+    const Pxa::TIAddr topsGain{"device", "input", 0, "gain"};
+    if (!typedGain.isEmpty()) {
+        auto *gainBox = tops->findChild<QDoubleSpinBox *>(QStringLiteral("gainBox"));
+        QVERIFY(gainBox);
+        gainBox->setFocus();
+        gainBox->selectAll();
+        QTest::keyClicks(gainBox, typedGain);
+        QTest::keyClick(gainBox, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(device->livePreset()->value(topsGain).toDouble(), typedGain.toDouble(), 10000);
+    }
+    if (muteTops) {
+        QTest::mouseClick(tops->findChild<QPushButton *>(QStringLiteral("muteButton")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(device->livePreset()->value(Pxa::TIAddr{"device", "output", 0, "mute"}).toBool()
+                                     && device->livePreset()->value(Pxa::TIAddr{"device", "output", 1, "mute"}).toBool(),
+                                 10000);
+    }
+
+    // The device holds what the user set: the meters start empty from here.
+    qint64 now = 1000000;
+    LevelMeter::setClock([&now] { return now; });
+    struct ClockGuard
+    {
+        ~ClockGuard() { LevelMeter::setClock(nullptr); }
+    } restoreClock;
+    QSignalSpy records(amp, &Pxa::Device::receivedMonitoringData);
+    now += 100000;
+    QTRY_VERIFY_WITH_TIMEOUT(records.count() >= 5, 10000);
+
+    // Each shown output's level before its limiter, in dB, per record: the
+    // channel's input type picks A1 (the first input meter), A2 (the second)
+    // or their sum; the analog section's gain and the channel's gain add.
+    const Pxa::DPreset *preset = device->livePreset();
+    const double analogDb = preset->value(Pxa::TIAddr{"device", "analog-gain"}).toDouble();
+    int checked = 0;
+    for (TarnixCon::LogicalChannelControl *strip : strips) {
+        const int channel = strip->channelAddress().at(strip->channelAddress().size() - 1).index;
+        const int inputType = preset->value(strip->channelAddress().child(QStringLiteral("inputtype"))).toInt();
+        const double channelDb = preset->value(strip->channelAddress().child(QStringLiteral("gain"))).toDouble();
+        const bool silent = muteTops && channel == 0;
+        double lowest = qInf(), highest = -qInf();
+        for (const QList<QVariant> &args : qAsConst(records)) {
+            const QVector<float> in = args.at(1).value<Pxa::MonitoringData>().firstValues();
+            QCOMPARE(in.size(), 12);
+            const double source = inputType == 3 ? in.at(0) : inputType == 4 ? in.at(1) : double(in.at(0)) + in.at(1);
+            const double db = 20.0 * std::log10(source) + analogDb + channelDb;
+            lowest = std::min(lowest, db);
+            highest = std::max(highest, db);
+        }
+        auto *grid = strip->findChild<TarnixCon::OutputMeterGridWidget *>(QStringLiteral("meterGrid"));
+        QVERIFY(grid);
+        for (const TarnixCon::OutputMeterGridWidget::MeterSlot &slot : grid->meters()) {
+            const QString where = QStringLiteral("%1, output %2").arg(strip->channelAddress().toString()).arg(
+                slot.meter->outputAddress().toString());
+            auto *level = slot.meter->findChild<LevelMeter *>(QStringLiteral("levelMeter"));
+            auto *reduction = slot.meter->findChild<LevelMeter *>(QStringLiteral("gainReductionMeter"));
+            auto *peakLamp = slot.meter->findChild<LedIndicator *>(QStringLiteral("peakLamp"));
+            auto *rmsLamp = slot.meter->findChild<LedIndicator *>(QStringLiteral("rmsLamp"));
+            QVERIFY(level && reduction && peakLamp && rmsLamp);
+            if (silent) {
+                QVERIFY2(level->displayedLevel() == 0.0, qPrintable(where));
+                QVERIFY2(reduction->displayedLevel() == 0.0, qPrintable(where));
+                QVERIFY2(peakLamp->color() == rmsLamp->color(), qPrintable(where));
+                ++checked;
+                continue;
+            }
+            // Above full scale the limiter holds the output at 0 dB.
+            const double shown = level->currentLevel();
+            QVERIFY2(shown >= std::min(lowest, 0.0) - 0.01 && shown <= std::min(highest, 0.0) + 0.01,
+                     qPrintable(QStringLiteral("%1: %2 dB, expected %3 to %4 dB").arg(where).arg(shown).arg(lowest).arg(highest)));
+            const double reduced = -reduction->currentLevel();
+            QVERIFY2(reduced >= std::max(lowest, 0.0) - 0.01 && reduced <= std::max(highest, 0.0) + 0.01,
+                     qPrintable(QStringLiteral("%1: reduction %2 dB, expected %3 to %4 dB")
+                                    .arg(where).arg(reduced).arg(lowest).arg(highest)));
+            // PEAK lights (it differs from the dark RMS lamp) only while the
+            // limiter works; at full scale the meter shows its alarm.
+            if (lowest > 0.1) {
+                QVERIFY2(peakLamp->color() != rmsLamp->color(), qPrintable(where));
+                QVERIFY2(level->isAlarmShown(), qPrintable(where));
+            } else if (highest < 0.0) {
+                QVERIFY2(peakLamp->color() == rmsLamp->color(), qPrintable(where));
+                QVERIFY2(!level->isAlarmShown(), qPrintable(where));
+            }
+            ++checked;
+        }
+    }
+    QCOMPARE(checked, 3);
+    QString shot = QString::fromLatin1(QTest::currentDataTag()).toLower();
+    shot.replace(QLatin1Char('+'), QStringLiteral("plus ")).replace(QLatin1Char('-'), QStringLiteral("minus "));
+    shot.replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("_"));
+    SAVE_SCREENSHOT(controller, QStringLiteral("demomode_live_band_meters_%1").arg(shot));
     QVERIFY2(prompter->boxes.isEmpty(), qPrintable(prompter->describeBoxes()));
 }
 

@@ -65,6 +65,7 @@
 #include "support/hysdfiles.h"
 #include "support/recordingprompter.h"
 #include "support/beamscenariorig.h"
+#include "support/blankband.h"
 #include "support/screenshots.h"
 #include "support/selectiongroup.h"
 #include "support/labelfit.h"
@@ -282,6 +283,14 @@ private slots:
         }
         SAVE_SCREENSHOT(&editor, QStringLiteral("deviceeditor-") + QString::fromLatin1(QTest::currentDataTag())
                                      .replace(QLatin1Char(' '), QLatin1Char('-')));
+        // The speaker's page is as tall as its own fields: a short one is
+        // not stretched to the rigging page's height, which left bands of
+        // 50 px between its rows.
+        if (!stackPage.isEmpty()) {
+            QWidget *page = editor.findChild<QStackedWidget *>(QStringLiteral("speakerStack"))->currentWidget();
+            const int band = HalcyraTest::tallestBlankBand(page);
+            QVERIFY2(band <= 24, qPrintable(QStringLiteral("a blank band of %1 px").arg(band)));
+        }
     }
 
     // The page with the same tag stays current across switches; the first

@@ -31,6 +31,7 @@
 #include "scenario/editors/listeneraveragememberselectionmodel.h"
 #include "scenario/editors/listenerobjecteditor.h"
 #include "scenario/editors/objecteditorheader.h"
+#include "support/blankband.h"
 #include "support/recordingprompter.h"
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
@@ -192,6 +193,10 @@ void TestListenerObjectEditor::pagesFollowTheObjectType()
     QCOMPARE(f.find<QComboBox>("objectSelector")->currentText(), object->name());
     settleForScreenshot(f.editor.get());
     SAVE_SCREENSHOT(f.editor.get(), audienceShotName(type));
+    // The page in front is laid out at its own height: no page is stretched
+    // to the tallest one's, which left bands of 30 to 60 px between its rows.
+    const int band = HalcyraTest::tallestBlankBand(f.editor.get());
+    QVERIFY2(band <= 24, qPrintable(QStringLiteral("a blank band of %1 px").arg(band)));
 }
 
 void TestListenerObjectEditor::noObjectHidesTheFields()

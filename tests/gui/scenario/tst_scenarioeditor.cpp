@@ -231,6 +231,9 @@ void TestScenarioEditor::propertiesShowAndWriteTheConditions()
     QCOMPARE(excitation->currentIndex(), 2);
     for (int i = 0; i < 5; ++i)
         QCOMPARE(excitation->itemData(i).toInt(), i);
+    // The scenario was handed no spectra: the box still names the built-in
+    // signal it stores by number, as the window's signal selectors do.
+    QCOMPARE(excitation->currentText(), QStringLiteral("IEC 268-16 female"));
     QCOMPARE(temperature->minimum(), -50.0);
     QCOMPARE(temperature->maximum(), 100.0);
     QCOMPARE(temperature->decimals(), 1);

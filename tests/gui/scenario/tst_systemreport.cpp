@@ -281,6 +281,13 @@ private slots:
             QVERIFY2(left.contains(row), qPrintable(row));
         QVERIFY(left.contains(QStringLiteral("2 Top Speaker %1° Long <throw> %2 dB").arg(number(2.0, 1), number(-1.5, 1))));
         QVERIFY(left.contains(QStringLiteral("# Component Type Category Mount Angle Filter Setting Gain Setting")));
+        // Each diagram says what its height refers to: the line's side view
+        // the floor, the others' oblique views none.
+        // (The PDF's text may join "fl" into one glyph.)
+        QVERIFY2(left.join(QLatin1Char('|')).replace(QChar(0xFB02), QStringLiteral("fl"))
+                     .split(QLatin1Char('|'))
+                     .contains(QStringLiteral("Side view: z is the height above the floor.")),
+                 qPrintable(left.join(QLatin1Char('|'))));
 
         const QStringList cluster = reportSection(lines, QStringLiteral("Cluster"), QStringLiteral("Single"));
         QCOMPARE(reportProperties(cluster), (QStringList{"Manufacturer", "System Type", "Weight", "Gain Setting"}));
@@ -290,6 +297,8 @@ private slots:
                                    QStringLiteral("2 Frame %1 dB").arg(number(0.0, 1)),
                                    QStringLiteral("3 Cluster box Near %1 dB").arg(number(0.0, 1))})
             QVERIFY2(cluster.contains(row), qPrintable(row));
+        QVERIFY2(cluster.contains(QStringLiteral("Oblique view, without a height scale.")),
+                 qPrintable(cluster.join(QLatin1Char('|'))));
 
         const QStringList single = reportSection(lines, QStringLiteral("Single"), QStringLiteral("Hidden <i>"));
         QCOMPARE(reportProperties(single),

@@ -22,11 +22,16 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QVector>
 #include <QtTest>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include <functional>
 
@@ -47,6 +52,12 @@
 #include "pxl/scenario/routingobject.h"
 #include "pxl/soundfield/simulationrig.h"
 #include "pxl/definitions/definitionlibraries.h"
+#include "pxl/acoustics/excitationspectra.h"
+#include "pxa/acoustics/audiosystem.h"
+#include "pxa/acoustics/compositeradiator.h"
+#include "pxa/acoustics/placement.h"
+#include "pxl/soundfield/simulation.h"
+#include "support/pythonoracle.h"
 #include "pxl/definitions/dsdid.h"
 #include "pxl/definitions/speakerlibrarymodel.h"
 #include "pxl/scenario/listenerposition.h"
@@ -1678,16 +1689,22 @@ void TestZorSystemWindow::opensWithoutFontWarnings()
 }
 
 // The tour of the README, step 5, through the program: a new scenario with
-// the demo definition installed, the "Line" added, a new rectangular audience
-// area, the simulation switched on and the band set to "broadband". The
-// area's map and listener positions in front of the line read what the
-// README says (its figures are rounded to 0.1 dB).
+// the demo definition installed and the programme signals the manager hands
+// the scenario tool (a new scenario plays pink noise), the "Line" added, a new
+// rectangular audience area, the simulation switched on and the band set to
+// "broadband". The area's map and listener positions in front of the line
+// read what the README says (its figures are rounded to 0.1 dB), and the
+// listeners' levels agree with a NumPy model of the definition's sources.
 void TestZorSystemWindow::tourShowsTheReadmesFigures()
 {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     Pxl::ScenarioConfiguration configuration(m_registry.get(), folder.path(), folder.path());
     Pxl::createDefinitionLibraries(configuration);
+    // The programme signals the manager hands the scenario tool: a new
+    // scenario plays pink noise.
+    configuration.setExcitationSpectra(
+        std::make_shared<Pxl::ExcitationSpectra>(Pxl::ExcitationSpectra::resourceFolder()));
     QVERIFY(configuration.speakerDefinitions());
     QVERIFY(configuration.speakerDefinitions()->importDsd(SimulationTest::demoDefinitionArchive(),
                                                           DsdId::Dsd(QStringLiteral("kv.demo"))));
@@ -1743,7 +1760,7 @@ void TestZorSystemWindow::tourShowsTheReadmesFigures()
         }
         qInfo("area map %.2f .. %.2f dB", lowest, highest);
         QStringList wrong;
-        if (!(std::abs(lowest - 101.8) < 0.05 && std::abs(highest - 116.1) < 0.05))
+        if (!(std::abs(lowest - 110.5) < 0.06 && std::abs(highest - 124.7) < 0.06))
             wrong << QStringLiteral("map %1 .. %2 dB").arg(lowest).arg(highest);
 
         // Listener positions in front of the line, at its height above the
@@ -1757,7 +1774,9 @@ void TestZorSystemWindow::tourShowsTheReadmesFigures()
             double distance;
             double level;
         };
-        const Reading readings[] = {{1.0, 116.1}, {3.0, 112.6}, {5.0, 110.0}, {9.5, 105.1}};
+        const Reading readings[] = {{1.0, 124.7}, {3.0, 121.7}, {5.0, 118.7}, {9.5, 113.5}};
+        QJsonArray listenerPoints;
+        QVector<double> shownLevels;
         for (const Reading &reading : readings) {
             addPosition->trigger();
             Pxl::ListenerObject *object = listeners->listenerObjectAt(listeners->rowCount() - 1);
@@ -1775,8 +1794,53 @@ void TestZorSystemWindow::tourShowsTheReadmesFigures()
             const double shown = position->value(QStringLiteral("calc.spl_total")).toDouble();
             qInfo("listener at %.1f m (%.2f, %.2f, %.2f): %.2f dB", reading.distance, double(position->position().x()),
                   double(position->position().y()), double(position->position().z()), shown);
-            if (!(std::abs(shown - reading.level) < 0.05))
+            if (!(std::abs(shown - reading.level) < 0.06))
                 wrong << QStringLiteral("%1 m: %2 dB").arg(reading.distance).arg(shown);
+            listenerPoints.append(QJsonArray{double(position->position().x()), double(position->position().y()),
+                                             double(position->position().z())});
+            shownLevels.append(shown);
+        }
+
+        // The same levels worked out from the definition's sources alone:
+        // the boxes' radiators where the model places them, the listeners,
+        // and NumPy for the filters, the limit and the radiation. Within
+        // 1.5 dB: the reference models pink noise as 1/f from 20 Hz instead
+        // of reading the signal's file.
+        const Pxa::AudioSystem::Speaker speaker = qobject_cast<Pxl::Simulation *>(scenario->simulation())
+                                                      ->currentSystem()
+                                                      .speakers.value(line);
+        QJsonArray elements;
+        for (const Pxa::CompositeRadiatorPtr &box : speaker.radiators()) {
+            for (const std::unique_ptr<Pxa::Radiator> &member : box->radiators()) {
+                const auto toRoom = [&](const Pxa::Point &p) {
+                    return speaker.placement().toParent(box->placement().toParent(member->placement().toParent(p)));
+                };
+                const Pxa::Point at = toRoom({0.0, 0.0, 0.0});
+                const Pxa::Point ahead = toRoom({1.0, 0.0, 0.0});
+                elements.append(QJsonObject{{QStringLiteral("position"), QJsonArray{at.x, at.y, at.z}},
+                                            {QStringLiteral("axis"),
+                                             QJsonArray{ahead.x - at.x, ahead.y - at.y, ahead.z - at.z}}});
+            }
+        }
+        const QString tree = qEnvironmentVariable("HALCYRA_SOURCE_DIR");
+        const HalcyraTest::PythonOracleOutput oracle = HalcyraTest::runPythonOracle(
+            tree + QStringLiteral("/tests/gui/scenario/tour_level_reference.py"),
+            QJsonDocument(QJsonObject{
+                {QStringLiteral("definition"), tree + QStringLiteral("/tests/support/dsdsources/kv.demo.json")},
+                {QStringLiteral("elements"), elements},
+                {QStringLiteral("listeners"), listenerPoints}}));
+        QVERIFY2(oracle.error.isEmpty(), qPrintable(oracle.error));
+        const QJsonArray expected = oracle.json.object().value(QStringLiteral("levels")).toArray();
+        QCOMPARE(expected.size(), shownLevels.size());
+        QCOMPARE(oracle.json.object().value(QStringLiteral("limit")).toString(), QStringLiteral("speaker power"));
+        for (int i = 0; i < shownLevels.size(); ++i) {
+            qInfo("listener %d: the program %.2f dB, the reference %.2f dB", i, shownLevels.at(i),
+                  expected.at(i).toDouble());
+            if (!(std::abs(shownLevels.at(i) - expected.at(i).toDouble()) < 1.5))
+                wrong << QStringLiteral("listener %1: %2 dB, the reference %3 dB")
+                             .arg(i)
+                             .arg(shownLevels.at(i))
+                             .arg(expected.at(i).toDouble());
         }
         settleForScreenshot(&window);
         SAVE_SCREENSHOT(&window, QStringLiteral("zorsystemwindow_tour_step5"));

@@ -107,6 +107,7 @@ private slots:
     void liveCommandsChangeTheLivePreset();
     void monitoringDataIsInRange_data();
     void monitoringDataIsInRange();
+    void outputLevelsFollowTheRouting_data();
     void outputLevelsFollowTheRouting();
     void unknownCommandsAreRefusedWithBadRequest_data();
     void unknownCommandsAreRefusedWithBadRequest();
@@ -595,41 +596,112 @@ void TestDemoDevices::liveCommandsChangeTheLivePreset()
     QVERIFY(dirty);
 }
 
-// The demo amplifier's output levels follow its preset: an output
-// carries a signal only when a channel feeds it and an input feeds that
-// channel (not "Off", 16).
+using InputSettings = QList<QVariantList>; // per channel: inputtype, gain dB, mute, solo
+
+void TestDemoDevices::outputLevelsFollowTheRouting_data()
+{
+    QTest::addColumn<InputSettings>("channels");
+    QTest::addColumn<QList<int>>("inputRefs");
+    QTest::addColumn<QList<bool>>("outputMutes");
+    QTest::addColumn<double>("analogGainDb");
+    // What each output must carry, in dB over the input level of its source
+    // (A1 the first input meter, A2 the second; "sum" both added linearly);
+    // NaN for no signal.
+    QTest::addColumn<QStringList>("sources");
+    QTest::addColumn<QList<double>>("gainsDb");
+    const double none = qQNaN();
+    QTest::newRow("routed, unity") << InputSettings{{3, 0.0, false, false}, {16, 0.0, false, false}}
+                                   << QList<int>{0, 0, 255, 1} << QList<bool>{false, false, false, false} << 0.0
+                                   << QStringList{"A1", "A1", "", ""} << QList<double>{0.0, 0.0, none, none};
+    QTest::newRow("channel gains") << InputSettings{{3, -10.0, false, false}, {4, 6.5, false, false}}
+                                   << QList<int>{0, 0, 1, 255} << QList<bool>{false, false, false, false} << 0.0
+                                   << QStringList{"A1", "A1", "A2", ""} << QList<double>{-10.0, -10.0, 6.5, none};
+    QTest::newRow("input section gain") << InputSettings{{5, -3.0, false, false}}
+                                        << QList<int>{0, 255, 255, 255} << QList<bool>{false, false, false, false}
+                                        << 4.0 << QStringList{"sum", "", "", ""}
+                                        << QList<double>{1.0, none, none, none};
+    QTest::newRow("limited at full scale") << InputSettings{{3, 20.0, false, false}, {4, 0.0, false, false}}
+                                           << QList<int>{0, 1, 255, 255} << QList<bool>{false, false, false, false}
+                                           << 15.0 << QStringList{"A1", "A2", "", ""}
+                                           << QList<double>{35.0, 15.0, none, none};
+    QTest::newRow("mutes") << InputSettings{{3, 0.0, true, false}, {4, 0.0, false, false}}
+                           << QList<int>{0, 0, 1, 1} << QList<bool>{false, false, true, false} << 0.0
+                           << QStringList{"", "", "", "A2"} << QList<double>{none, none, none, 0.0};
+    QTest::newRow("solo elsewhere") << InputSettings{{3, 0.0, false, false}, {4, -6.0, false, true}}
+                                    << QList<int>{0, 0, 1, 255} << QList<bool>{false, false, false, false} << 0.0
+                                    << QStringList{"", "", "A2", ""} << QList<double>{none, none, -6.0, none};
+}
+
+// The demo amplifier's output meters follow its preset: an output carries
+// the input its channel takes (A1, A2 or their sum), raised by the input
+// section's and the channel's gains, silenced by mutes and solos, and the
+// limiter holds it at full scale and reports the reduction. Each record is
+// checked against its own input levels.
 void TestDemoDevices::outputLevelsFollowTheRouting()
 {
+    QFETCH(InputSettings, channels);
+    QFETCH(QList<int>, inputRefs);
+    QFETCH(QList<bool>, outputMutes);
+    QFETCH(double, analogGainDb);
+    QFETCH(QStringList, sources);
+    QFETCH(QList<double>, gainsDb);
     const auto device = build(176);
     auto *amp = qobject_cast<Amp2MockDevice *>(device.get());
     QVERIFY(amp);
     std::unique_ptr<DPreset> preset(amp->livePreset()->clone());
-    preset->deviceItem()->setChildCount(QStringLiteral("input"), 2);
+    preset->deviceItem()->setChildCount(QStringLiteral("input"), channels.size());
     preset->deviceItem()->setChildCount(QStringLiteral("output"), 4);
-    preset->setValue(TIAddr{"device", "input", 0, "inputtype"}, 3);
-    preset->setValue(TIAddr{"device", "input", 1, "inputtype"}, 16);
-    const QList<int> refs{0, 1, 255, 0};
-    for (int o = 0; o < refs.size(); ++o)
-        preset->setValue(TIAddr{"device", "output", o, "input-ref"}, refs.at(o));
+    preset->setValue(TIAddr{"device", "analog-gain"}, analogGainDb);
+    for (int c = 0; c < channels.size(); ++c) {
+        const QVariantList &settings = channels.at(c);
+        preset->setValue(TIAddr{"device", "input", c, "inputtype"}, settings.at(0));
+        preset->setValue(TIAddr{"device", "input", c, "gain"}, settings.at(1));
+        preset->setValue(TIAddr{"device", "input", c, "mute"}, settings.at(2));
+        preset->setValue(TIAddr{"device", "input", c, "solo"}, settings.at(3));
+    }
+    for (int o = 0; o < inputRefs.size(); ++o) {
+        preset->setValue(TIAddr{"device", "output", o, "input-ref"}, inputRefs.at(o));
+        preset->setValue(TIAddr{"device", "output", o, "speaker-component-channel-id"}, o % 2);
+        preset->setValue(TIAddr{"device", "output", o, "mute"}, outputMutes.at(o));
+    }
     amp->setLivePreset(*preset);
     QSignalSpy spy(device.get(), &Device::receivedMonitoringData);
     auto *request = new SimpleCommandRequest(device.get(), [](AbstractDeviceCommandFactory *f) {
         return QList<DeviceCommand>{f->connectionPulse(2000, 1, false)};
     });
     request->send();
-    QTRY_VERIFY_WITH_TIMEOUT(spy.count() >= 3, 5000);
-    const QList<bool> fed{true, false, false, true};
-    int signals0 = 0;
+    QTRY_VERIFY_WITH_TIMEOUT(spy.count() >= 5, 5000);
     for (const auto &args : spy) {
-        const QVector<float> outputs = args.at(1).value<MonitoringData>().secondValues();
+        const MonitoringData data = args.at(1).value<MonitoringData>();
+        const QVector<float> inputs = data.firstValues();
+        const QVector<float> outputs = data.secondValues();
+        QCOMPARE(inputs.size(), 12);
         QCOMPARE(outputs.size(), 4);
-        for (int o = 0; o < 4; ++o) {
-            if (!fed.at(o))
-                QCOMPARE(outputs.at(o), 0.0f);
+        // The demo programme stays within 6 dB of -18 dB full scale.
+        for (float in : inputs) {
+            const double db = 20.0 * std::log10(double(in));
+            QVERIFY2(db >= -24.001 && db <= -11.999, qPrintable(QString::number(db)));
         }
-        signals0 += outputs.at(0) > 0.0f ? 1 : 0;
+        for (int o = 0; o < 4; ++o) {
+            const QString source = sources.at(o);
+            double before = 0.0;
+            if (!source.isEmpty()) {
+                const double in = source == QLatin1String("A1")   ? inputs.at(0)
+                                  : source == QLatin1String("A2") ? inputs.at(1)
+                                                                  : double(inputs.at(0)) + inputs.at(1);
+                before = in * std::pow(10.0, gainsDb.at(o) / 20.0);
+            }
+            const QByteArray limiter = data.outputRecord(o);
+            QCOMPARE(limiter.size(), 12);
+            float peakFactor;
+            memcpy(&peakFactor, limiter.constData(), 4);
+            QVERIFY2(std::abs(outputs.at(o) - std::min(before, 1.0)) <= 1e-4 * std::max(before, 1e-3),
+                     qPrintable(QStringLiteral("output %1: %2, expected %3").arg(o).arg(outputs.at(o)).arg(before)));
+            QVERIFY2(std::abs(peakFactor - (before > 1.0 ? 1.0 / before : 1.0)) <= 1e-4,
+                     qPrintable(QStringLiteral("output %1: peak factor %2, level %3").arg(o).arg(peakFactor).arg(before)));
+            QCOMPARE(quint8(limiter.at(8)), quint8(std::lround(255.0 * std::min(before, 1.0))));
+        }
     }
-    QVERIFY(signals0 > 0);
     auto *stop = new SimpleCommandRequest(device.get(), [](AbstractDeviceCommandFactory *f) {
         return QList<DeviceCommand>{f->connectionPulse(2000, 0, false)};
     });
