@@ -61,6 +61,11 @@ void SplMapPasses::start(VenueSimulation *simulation, const QVector<QVector3D> &
         if (!m_coarsePoints.isEmpty())
             simulation->pointsLeft(m_coarsePoints);
     }
+    if (m_simulation != simulation) {
+        disconnect(m_modelChanging);
+        if (QFutureWatcherBase *model = simulation ? simulation->modelWatcher() : nullptr)
+            m_modelChanging = connect(model, &QFutureWatcherBase::started, this, &SplMapPasses::cancelFullPass);
+    }
     m_simulation = simulation;
     m_points = points;
     // Its coarse raster's points too, even when the map is answered at once:

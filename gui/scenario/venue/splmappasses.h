@@ -32,7 +32,10 @@ class VenueSimulation;
 // A change of the model alone (a drag) cancels the full pass only: the
 // coarse pass then runs on beside the next map's and is shown when it ends,
 // unless a newer map is on screen by then, so that a steady stream of
-// changes closer together than a coarse pass still shows maps.
+// changes closer together than a coarse pass still shows maps. The full pass
+// is cancelled as soon as the simulation's model watcher starts on a change
+// (not only once the new model is there): its blocks would delay the build
+// and the next model's maps on the pool.
 class SplMapPasses : public QObject
 {
     Q_OBJECT
@@ -122,6 +125,7 @@ private:
     int m_rows = 0;
     // The last map's simulation and points, and its coarse raster's.
     QPointer<VenueSimulation> m_simulation;
+    QMetaObject::Connection m_modelChanging;
     QVector<QVector3D> m_points;
     QVector<QVector3D> m_coarsePoints;
     int m_coarseSpacing = 1;
