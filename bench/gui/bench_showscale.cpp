@@ -682,6 +682,17 @@ void BM_ShowScale50LinesFiveAreas_ActionsUntilMapsOnScreen(benchmark::State &sta
             state.SetIterationTime(on.wall);
             continue;
         }
+        if (const int drags = qEnvironmentVariableIntValue("SHOWSCALE_ONLY_DRAGS"); drags > 0) {
+            // For profiles: only drags of 20 moves of one system, one after another, after switching on.
+            for (int d = 0; d < drags; ++d) {
+                const ActionCost c = dragMoves(s, v, s.lines.value(7), 20);
+                printCost(state, "drag20", "drag of 20 moves (to the last map)", c, 20 * 0.016 + 1.0, kernel,
+                          ceiling.best(), cores);
+                printFirstMaps(state, "drag20", c, 0.1, ceiling.best());
+            }
+            state.SetIterationTime(on.wall);
+            continue;
+        }
         if (const int moves = qEnvironmentVariableIntValue("SHOWSCALE_ONLY_AREA_MOVES"); moves > 0) {
             // For profiles: only moves of one area, one after another, after switching on.
             for (int m = 1; m <= moves; ++m) {

@@ -58,6 +58,11 @@ void SimulationVenue::setFrequencyBand(const Pxa::FractionalOctaveBands &band)
         m_simulation->setFrequencyBand(band);
 }
 
+int SimulationVenue::bandFrequencyCount() const
+{
+    return m_simulation ? int(m_simulation->frequencyBand().frequencies.size()) : 0;
+}
+
 QFuture<double> SimulationVenue::splAtPoints(const QVector<QVector3D> &points)
 {
     return m_simulation ? m_simulation->splValues(points) : simulationVenueCanceled<double>();

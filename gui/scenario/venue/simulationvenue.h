@@ -19,6 +19,7 @@ public:
     bool isSimulationEnabled() const override;
     void setSimulationEnabled(bool enabled) override;
     void setFrequencyBand(const Pxa::FractionalOctaveBands &band) override;
+    int bandFrequencyCount() const override;
     QFuture<double> splAtPoints(const QVector<QVector3D> &points) override;
     QFuture<double> splAtPointsAhead(const QVector<QVector3D> &points) override;
     void pointsLeft(const QVector<QVector3D> &points) override;

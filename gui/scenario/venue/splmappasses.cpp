@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 #include "pxa/future/finishedresults.h"
@@ -47,6 +48,7 @@ void SplMapPasses::start(VenueSimulation *simulation, const QVector<QVector3D> &
         m_earlierMap = m_started;
         m_earlierColumns = coarseSize(m_columns);
         m_earlierRows = coarseSize(m_rows);
+        m_earlierSpacing = m_coarseSpacing;
     } else {
         m_coarse.cancel();
     }
@@ -59,11 +61,17 @@ void SplMapPasses::start(VenueSimulation *simulation, const QVector<QVector3D> &
         if (!m_coarsePoints.isEmpty())
             simulation->pointsLeft(m_coarsePoints);
     }
+    if (m_simulation != simulation) {
+        disconnect(m_modelChanging);
+        if (QFutureWatcherBase *model = simulation ? simulation->modelWatcher() : nullptr)
+            m_modelChanging = connect(model, &QFutureWatcherBase::started, this, &SplMapPasses::cancelFullPass);
+    }
     m_simulation = simulation;
     m_points = points;
     // Its coarse raster's points too, even when the map is answered at once:
     // a coarse raster of them kept from before is left with the points.
-    m_coarsePoints = coarsePoints(points, m_columns);
+    m_coarseSpacing = coarseSpacing(simulation->bandFrequencyCount());
+    m_coarsePoints = coarsePoints(points, m_columns, m_coarseSpacing);
     emit mapStarted(m_started);
     const QFuture<double> full = simulation->splAtPoints(points);
     m_full.setFuture(full);
@@ -96,18 +104,53 @@ bool SplMapPasses::isRunning() const
     return m_full.isRunning() || m_coarse.isRunning() || m_earlierCoarse.isRunning();
 }
 
-QVector<QVector3D> SplMapPasses::coarsePoints(const QVector<QVector3D> &points, int columns)
+int SplMapPasses::coarseSpacing(int frequencies)
+{
+    int spacing = 1;
+    while (frequencies > coarseFrequencies * spacing * spacing)
+        ++spacing;
+    return spacing;
+}
+
+QVector<QVector3D> SplMapPasses::coarsePoints(const QVector<QVector3D> &points, int columns, int spacing)
 {
     QVector<QVector3D> coarse;
     if (columns <= 0)
         return coarse;
     const int rows = points.size() / columns;
-    coarse.reserve(coarseSize(columns) * coarseSize(rows));
-    for (int j = 0; j < rows; j += coarseStep) {
-        for (int i = 0; i < columns; i += coarseStep)
+    const int step = coarseStep * std::max(1, spacing);
+    coarse.reserve(((columns + step - 1) / step) * ((rows + step - 1) / step));
+    for (int j = 0; j < rows; j += step) {
+        for (int i = 0; i < columns; i += step)
             coarse.append(points.at(j * columns + i));
     }
     return coarse;
+}
+
+QVector<double> SplMapPasses::spreadCoarse(const QVector<double> &levels, int columns, int rows, int spacing)
+{
+    spacing = std::max(1, spacing);
+    const int spacedColumns = (columns + spacing - 1) / spacing;
+    const int spacedRows = (rows + spacing - 1) / spacing;
+    // Per cell along an axis: the samples before and after it and the weight of the one after.
+    const auto along = [spacing](int cell, int samples) {
+        const int before = cell / spacing;
+        const int after = std::min(before + 1, samples - 1);
+        const double t = after == before ? 0.0 : double(cell % spacing) / spacing;
+        return std::make_tuple(before, after, t);
+    };
+    QVector<double> spread;
+    spread.reserve(columns * rows);
+    for (int j = 0; j < rows; ++j) {
+        const auto [j0, j1, v] = along(j, spacedRows);
+        for (int i = 0; i < columns; ++i) {
+            const auto [i0, i1, u] = along(i, spacedColumns);
+            const auto at = [&levels, spacedColumns](int i, int j) { return levels.at(j * spacedColumns + i); };
+            spread.append((1.0 - v) * ((1.0 - u) * at(i0, j0) + u * at(i1, j0))
+                          + v * ((1.0 - u) * at(i0, j1) + u * at(i1, j1)));
+        }
+    }
+    return spread;
 }
 
 QwtInterval SplMapPasses::coarseInterval(const QwtInterval &full, int size)
@@ -129,13 +172,14 @@ void SplMapPasses::deliver(bool full)
     if (columns * rows == 0)
         return;
     // The watchers hold the last map's passes: an older pass is never read.
-    show((full ? m_full : m_coarse).future(), m_started, columns, rows, full);
+    show((full ? m_full : m_coarse).future(), m_started, columns, rows, full, full ? 1 : m_coarseSpacing);
 }
 
-void SplMapPasses::show(const QFuture<double> &pass, quint64 map, int columns, int rows, bool full)
+void SplMapPasses::show(const QFuture<double> &pass, quint64 map, int columns, int rows, bool full, int spacing)
 {
-    const std::optional<QVector<double>> levels = Pxa::finishedResults(pass, columns * rows);
-    if (!levels || !m_show(*levels, columns, full))
+    const int spaced = ((columns + spacing - 1) / spacing) * ((rows + spacing - 1) / spacing);
+    const std::optional<QVector<double>> levels = Pxa::finishedResults(pass, spaced);
+    if (!levels || !m_show(spacing > 1 ? spreadCoarse(*levels, columns, rows, spacing) : *levels, columns, full))
         return;
     m_shown = map;
     m_shownFull = full;
@@ -147,5 +191,5 @@ void SplMapPasses::deliverEarlierCoarse()
     // Shown only while no newer map (nor this one) is on screen.
     if (m_earlierMap <= m_shown || m_earlierColumns * m_earlierRows == 0)
         return;
-    show(m_earlierCoarse.future(), m_earlierMap, m_earlierColumns, m_earlierRows, false);
+    show(m_earlierCoarse.future(), m_earlierMap, m_earlierColumns, m_earlierRows, false, m_earlierSpacing);
 }

@@ -17,7 +17,11 @@ class VenueSimulation;
 // answers at once (one it keeps in memory) is shown at once. Otherwise a
 // coarse raster, every coarseStep-th point of every coarseStep-th row of the
 // full raster (its samples are samples of the full map), is asked for ahead
-// of every full map and shown until the full map arrives.
+// of every full map and shown until the full map arrives. A point of a wide
+// band costs as much as many narrow bands' points: there the coarse raster
+// asks for every coarseSpacing-th of its own samples along both axes and
+// interpolates the cells between them, so that it costs about what a band of
+// coarseFrequencies frequencies does.
 //
 // The last map started is shown: its passes are the watchers' futures. A
 // pass that ended before a change cancelled it is complete and shown until a
@@ -28,13 +32,17 @@ class VenueSimulation;
 // A change of the model alone (a drag) cancels the full pass only: the
 // coarse pass then runs on beside the next map's and is shown when it ends,
 // unless a newer map is on screen by then, so that a steady stream of
-// changes closer together than a coarse pass still shows maps.
+// changes closer together than a coarse pass still shows maps. The full pass
+// is cancelled as soon as the simulation's model watcher starts on a change
+// (not only once the new model is there): its blocks would delay the build
+// and the next model's maps on the pool.
 class SplMapPasses : public QObject
 {
     Q_OBJECT
 public:
     // Every coarseStep-th sample along both axes.
     static constexpr int coarseStep = 4;
+    static constexpr int coarseFrequencies = 32;
     // The views start a map once their changes have paused this long, or at
     // the latest this long after the first change that waits.
     static constexpr int quietMs = 10;
@@ -78,9 +86,19 @@ public:
     // at that sample's centre. It starts (coarseStep - 1) / 2 full cells
     // before the full raster's and spans coarseSize(size) coarse cells.
     static QwtInterval coarseInterval(const QwtInterval &full, int size);
+    // The spacing of the coarse raster's samples asked for in a band of that
+    // many frequencies: the least with frequencies <= coarseFrequencies
+    // spacing^2.
+    static int coarseSpacing(int frequencies);
     // The points of the coarse raster of a raster (row-major, `columns` per
-    // row), row-major with coarseSize(columns) per row.
-    static QVector<QVector3D> coarsePoints(const QVector<QVector3D> &points, int columns);
+    // row), row-major with coarseSize(columns) per row; with a spacing,
+    // those of every spacing-th of its samples along both axes.
+    static QVector<QVector3D> coarsePoints(const QVector<QVector3D> &points, int columns, int spacing = 1);
+    // The coarse raster (`columns` x `rows`, row-major) from the levels of
+    // every spacing-th of its samples along both axes: the samples at their
+    // cells, the cells between them interpolated linearly along both axes,
+    // and those after the last sample of a row or column at its level.
+    static QVector<double> spreadCoarse(const QVector<double> &levels, int columns, int rows, int spacing);
 
 signals:
     void mapStarted(quint64 map);
@@ -90,8 +108,9 @@ signals:
 private:
     void deliver(bool full);
     void deliverEarlierCoarse();
-    // Shows a finished pass as map `map`; nothing for a pass stopped part way.
-    void show(const QFuture<double> &pass, quint64 map, int columns, int rows, bool full);
+    // Shows a finished pass as map `map` (columns x rows, the pass asked for
+    // every spacing-th sample); nothing for a pass stopped part way.
+    void show(const QFuture<double> &pass, quint64 map, int columns, int rows, bool full, int spacing);
 
     Show m_show;
     QFutureWatcher<double> m_full;
@@ -101,12 +120,15 @@ private:
     quint64 m_earlierMap = 0;
     int m_earlierColumns = 0;
     int m_earlierRows = 0;
+    int m_earlierSpacing = 1;
     int m_columns = 0;
     int m_rows = 0;
     // The last map's simulation and points, and its coarse raster's.
     QPointer<VenueSimulation> m_simulation;
+    QMetaObject::Connection m_modelChanging;
     QVector<QVector3D> m_points;
     QVector<QVector3D> m_coarsePoints;
+    int m_coarseSpacing = 1;
     quint64 m_started = 0;
     quint64 m_shown = 0;
     bool m_shownFull = false;

@@ -34,6 +34,9 @@ public:
     // Stores the band of the level computations and announces
     // frequencyBandChanged().
     virtual void setFrequencyBand(const Pxa::FractionalOctaveBands &band) = 0;
+    // How many frequencies the band of the level computations holds (a
+    // point's level costs in proportion); 0 when not told.
+    virtual int bandFrequencyCount() const { return 0; }
 
     // One level in dB per point, in the order of the points.
     virtual QFuture<double> splAtPoints(const QVector<QVector3D> &points) = 0;

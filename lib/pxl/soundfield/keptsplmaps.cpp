@@ -109,8 +109,9 @@ QFuture<double> KeptSplMaps::map(const std::shared_ptr<const Pxa::PrecomputedBan
     const std::size_t limit = m_budget / (ahead ? kAheadPartsShare : kMapPartsShare);
     const bool keepCoherent = SplMapParts::bytesFor(*band, points.size()) <= limit;
     const bool someIncoherent = band->coherentCount() < frequencies.size();
+    const int blockSize = splMapBlockSize(*band);
     if (keepCoherent || (someIncoherent && SplMapParts::bytesFor(*band, points.size(), false) <= limit)) {
-        run = mapSplValuesKeepingParts(band, points, std::move(previous), kSplMapBlockSize, nullptr, priority,
+        run = mapSplValuesKeepingParts(band, points, std::move(previous), blockSize, nullptr, priority,
                                        [this, &frequencies, &runningBytes](std::size_t count) {
                                            SplPartsPool::Piece piece = storage(frequencies, count);
                                            runningBytes += piece.bytes;
@@ -120,7 +121,7 @@ QFuture<double> KeptSplMaps::map(const std::shared_ptr<const Pxa::PrecomputedBan
         m_runningBytes += runningBytes;
         m_handOver.started(run, ahead);
     } else {
-        run.future = mapSplValues(band, points, kSplMapBlockSize, nullptr, priority);
+        run.future = mapSplValues(band, points, blockSize, nullptr, priority);
     }
     qCDebug(lcSplMaps).noquote() << QStringLiteral("SPL map of %1 points: %2 of %3 speakers evaluated, %4 bytes of new memory")
                                         .arg(points.size())

@@ -84,6 +84,7 @@ Simulation::Simulation(ScenarioDbManager *database, QObject *parent)
     }
     connect(m_buildWatcher, &QFutureWatcherBase::finished, this,
             [this]() { acceptBuild(m_buildWatcher->future(), m_buildSerial, m_buildChanges); });
+    connect(m_rebuildTimer, &Pxa::QuietTimer::timeout, this, [this]() { m_quietEnded = true; });
     if (updateInputSignal()) {
         requestRebuild();
         emit inputSignalChanged();
@@ -155,6 +156,7 @@ void Simulation::dropModel()
     if (m_buildWatcher->isRunning())
         m_buildWatcher->future().cancel();
     m_rebuildTimer->stop();
+    m_quietEnded = false;
     // Their watchers report the cancelled builds and go.
     for (const OvertakenBuild &build : m_overtaken)
         build.watcher->future().cancel();
@@ -189,6 +191,12 @@ void Simulation::requestRebuild()
         return;
     }
     m_rebuildPending = false;
+    if (m_buildWatcher->isRunning() && !m_buildStarted && m_quietEnded) {
+        // The quiet time has ended and the build starts in a moment (the
+        // chain's next turn): it reads the scenario then, this change
+        // included. Waiting for another quiet time would only delay it.
+        return;
+    }
     if (m_buildWatcher->isRunning()) {
         if (m_buildStarted && m_overtaken.size() < kOvertakenBuildsRunning) {
             // Its build has started: it runs to its end, and its model (of a
@@ -218,6 +226,7 @@ void Simulation::requestRebuild()
     // A running timer counts its quiet time again (up to its longest wait).
     m_rebuildTimer->restart();
     m_buildStarted = false;
+    m_quietEnded = false;
     const QFuture<void> timeout = Pxa::observeSignal(m_rebuildTimer, &Pxa::QuietTimer::timeout);
     m_buildWatcher->setFuture(Pxa::chainFuture(this, timeout, [this]() {
         m_buildStarted = true;

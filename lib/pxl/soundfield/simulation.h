@@ -189,6 +189,9 @@ private:
     QFutureWatcher<ExtendedSystem> *m_buildWatcher;
     // Whether its build has started, its number and the changes it includes.
     bool m_buildStarted = false;
+    // Whether the newest build's quiet time has ended (its start follows in
+    // a later turn).
+    bool m_quietEnded = false;
     quint64 m_buildSerial = 0;
     quint64 m_buildChanges = 0;
     // A build that a newer change overtook after it started, left to end.

@@ -116,6 +116,13 @@ std::size_t SplMapParts::storageBytes() const
     return total;
 }
 
+int splMapBlockSize(const Pxa::PrecomputedBandAudioSystem &system)
+{
+    const std::size_t frequencies = std::max<std::size_t>(1, system.bands().frequencies.size());
+    const std::size_t size = std::size_t(kSplMapBlockSize) * kSplMapBlockFrequencies / frequencies;
+    return int(std::clamp<std::size_t>(size, kSplMapLeastBlockSize, kSplMapBlockSize));
+}
+
 bool samePoints(const QVector<Pxa::Point> &a, const QVector<Pxa::Point> &b)
 {
     // Shared lists (a kept map's points handed on) compare at once.

@@ -23,6 +23,13 @@ namespace Pxl {
 
 // The points of an SPL map in blocks of this many, one task per block.
 constexpr int kSplMapBlockSize = 256;
+// A block's work grows with the band's frequencies: in a band of more than
+// this many, a block holds proportionally fewer points (at least
+// kSplMapLeastBlockSize), so that a block asked ahead (a view's coarse
+// raster) waits behind running blocks of another map for about as long as
+// in a narrow band, and a map's blocks spread evenly over the threads.
+constexpr int kSplMapBlockFrequencies = 16;
+constexpr int kSplMapLeastBlockSize = 32;
 // The pool priority of the blocks of a map wanted ahead of the others (a
 // view's coarse raster): queued blocks of a higher priority run first.
 constexpr int kSplMapAheadPriority = 1;
@@ -155,6 +162,9 @@ private:
     };
     std::vector<Map> m_maps;
 };
+
+// The points of a block of a map on the band system (see kSplMapBlockFrequencies).
+int splMapBlockSize(const Pxa::PrecomputedBandAudioSystem &system);
 
 // True when the two lists hold the same points in the same order.
 bool samePoints(const QVector<Pxa::Point> &a, const QVector<Pxa::Point> &b);

@@ -44,6 +44,7 @@ public:
         emit frequencyBandChanged();
     }
 
+    int bandFrequencyCount() const override { return bandPoints; }
     QFuture<double> splAtPoints(const QVector<QVector3D> &points) override
     {
         ++splRequests;

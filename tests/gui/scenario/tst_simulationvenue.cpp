@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QThreadPool>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "pxa/acoustics/precomputedbandaudiosystem.h"
 #include "pxl/scenario/listenerareaobject.h"
@@ -374,6 +376,63 @@ private slots:
             QVERIFY(coarseShown > 0);
         }
         window.close();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
+    // A change of the model cancels the views' full maps as soon as the
+    // simulation starts to wait for its build, before the new model is
+    // there: their blocks would delay the build and the next maps. The
+    // views' coarse rasters run on, and every view ends with the next
+    // model's map, equal to one evaluated from scratch.
+    void changeCancelsTheFullMapsBeforeTheModel()
+    {
+        SimulationVenueViews fixture;
+        QVERIFY(fixture.open());
+        Pxl::Simulation *simulation = fixture.simulation;
+        QVERIFY(fixture.switchOnAndSettle());
+        // Broadband: full maps that run long enough to be cancelled; the
+        // change comes as soon as every view has started its map.
+        fixture.markStarts();
+        simulation->setFrequencyBand(*Pxl::Simulation::bandOfType(0, 0));
+        const auto allStarted = [&fixture]() {
+            for (std::size_t v = 0; v < fixture.views.size(); ++v) {
+                if (fixture.views[v].passes->lastStarted() <= fixture.startedBefore[v])
+                    return false;
+            }
+            return true;
+        };
+        QElapsedTimer clock;
+        clock.start();
+        while (!allStarted() && clock.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        QVERIFY(allStarted());
+        fixture.markStarts();
+        fixture.systems[0]->setValue(QStringLiteral("ls.pos_x"), 0.37);
+        // The full maps still running at the change.
+        std::vector<QFuture<double>> running;
+        for (const SimulationVenueViews::View &view : fixture.views) {
+            if (view.passes->watcher()->isRunning())
+                running.push_back(view.passes->watcher()->future());
+        }
+        QVERIFY(!running.empty());
+        QVERIFY(simulation->isBuilding());
+        const auto allCancelled = [&running]() {
+            return std::all_of(running.begin(), running.end(), [](const QFuture<double> &f) { return f.isCanceled(); });
+        };
+        while (!allCancelled() && simulation->isBuilding() && clock.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QVERIFY(simulation->isBuilding());
+        QVERIFY(allCancelled());
+        QTRY_VERIFY_WITH_TIMEOUT(fixture.settled(), 120000);
+        const Pxa::PrecomputedBandAudioSystem fresh(simulation->currentSystem().audioSystem,
+                                                    simulation->frequencyBand());
+        for (const SimulationVenueViews::View &view : fixture.views) {
+            const QString failure =
+                simulationVenueFreshDifference(view.name, view.raster().valueMatrix(), view.points(), fresh);
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        }
+        SAVE_SCREENSHOT(&fixture.window, QStringLiteral("venue_views_broadband_after_a_move"));
+        fixture.window.close();
         QThreadPool::globalInstance()->waitForDone();
     }
 

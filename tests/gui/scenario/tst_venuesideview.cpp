@@ -427,14 +427,28 @@ private slots:
     // A map the simulation does not answer at once shows a coarse raster
     // first, asked ahead of the full map: every fourth cell centre of every
     // fourth row, each drawn where the full raster draws it; then the full
-    // raster.
+    // raster. In a wide band the coarse raster asks for every second or
+    // third of its samples along both axes (a point costs 73 or 241
+    // frequencies there) and interpolates the cells between them.
+    void coarseRasterFirstThenTheFullMap_data()
+    {
+        QTest::addColumn<int>("frequencies");
+        QTest::addColumn<int>("spacing");
+        QTest::newRow("1/12 octave") << 3 << 1;
+        QTest::newRow("octave") << 25 << 1;
+        QTest::newRow("3 octaves") << 73 << 2;
+        QTest::newRow("broadband") << 241 << 3;
+    }
     void coarseRasterFirstThenTheFullMap()
     {
+        QFETCH(int, frequencies);
+        QFETCH(int, spacing);
         Venue venue;
         QVERIFY(venue.ok());
         venue.simulation.answer = FakeVenueSimulation::Held;
         venue.simulation.ahead = true;
         venue.simulation.enabled = true;
+        venue.simulation.bandPoints = frequencies;
         venue.simulation.source = QVector3D(4.0f, 2.0f, 3.0f);
         SideWindow side(venue);
         QTRY_VERIFY(venue.simulation.held.size() >= 2);
@@ -443,6 +457,9 @@ private slots:
         const int coarse = venue.simulation.held.size() - 1;
         QVERIFY(venue.simulation.heldAhead.at(coarse));
         QVERIFY(!venue.simulation.heldAhead.at(coarse - 1));
+        // Of the 38 x 13 coarse samples, every spacing-th along both axes.
+        const int step = 4 * spacing;
+        QCOMPARE(venue.simulation.heldPoints.at(coarse).size(), ((150 + step - 1) / step) * ((50 + step - 1) / step));
         venue.simulation.finishHeld(coarse);
         // 150 x 50 cells of the 30 x 10 m plane: 38 x 13 every fourth.
         QTRY_COMPARE(side.view->appliedLayout().columns, 38);
@@ -457,23 +474,36 @@ private slots:
         QVERIFY(std::abs(ds.minValue() + 1.3) < 1e-12 && std::abs(ds.maxValue() - 29.1) < 1e-12);
         QVERIFY(std::abs(zs.minValue() + 0.3) < 1e-12 && std::abs(zs.maxValue() - 10.1) < 1e-12);
         const QVector<double> values = side.view->raster().valueMatrix();
-        for (const QPoint cell : {QPoint(0, 0), QPoint(37, 0), QPoint(6, 2), QPoint(37, 12)}) {
-            // The full raster's cell (4i, 4j), where the coarse raster shows
-            // its sample as the full raster will.
-            const double d = (4 * cell.x() + 0.5) * 30.0 / 150.0 - 1.0;
-            const double z = (4 * cell.y() + 0.5) * 10.0 / 50.0;
-            const QVector3D point(float(d), 0.0f, float(z));
-            QVERIFY(std::abs(values.at(cell.y() * 38 + cell.x()) -
-                             FakeVenueSimulation::levelAt(venue.simulation.source, point)) < 1e-4);
-            QVERIFY(std::abs(side.view->raster().value(d, z) -
-                             FakeVenueSimulation::levelAt(venue.simulation.source, point)) < 1e-4);
+        // The level at the centre of the full raster's cell (i, j).
+        const auto fullCell = [](int i, int j) {
+            return QVector3D(float((i + 0.5) * 30.0 / 150.0 - 1.0), 0.0f, float((j + 0.5) * 10.0 / 50.0));
+        };
+        const auto level = [&](int i, int j) {
+            return FakeVenueSimulation::levelAt(venue.simulation.source, fullCell(i, j));
+        };
+        for (const QPoint cell : {QPoint(0, 0), QPoint(37, 0), QPoint(6, 2), QPoint(7, 4), QPoint(37, 12)}) {
+            // Between the samples asked for at or before the coarse cell
+            // (4i, 4j) and after it, along both axes (the last ones held).
+            const int i0 = cell.x() / spacing, j0 = cell.y() / spacing;
+            const int i1 = std::min(i0 + 1, (150 + step - 1) / step - 1);
+            const int j1 = std::min(j0 + 1, (50 + step - 1) / step - 1);
+            const double u = i1 == i0 ? 0.0 : double(cell.x() % spacing) / spacing;
+            const double v = j1 == j0 ? 0.0 : double(cell.y() % spacing) / spacing;
+            const double expected = (1 - v) * ((1 - u) * level(step * i0, step * j0) + u * level(step * i1, step * j0))
+                                    + v * ((1 - u) * level(step * i0, step * j1) + u * level(step * i1, step * j1));
+            QVERIFY(std::abs(values.at(cell.y() * 38 + cell.x()) - expected) < 1e-4);
+            if (spacing == 1) {
+                // Each sample drawn where the full raster draws it.
+                const QVector3D point = fullCell(4 * cell.x(), 4 * cell.y());
+                QVERIFY(std::abs(side.view->raster().value(point.x(), point.z()) - expected) < 1e-4);
+            }
         }
-        SAVE_SCREENSHOT(side.window.get(), QStringLiteral("venue_side_coarse_raster"));
+        SAVE_SCREENSHOT(side.window.get(), QStringLiteral("venue_side_coarse_raster_%1").arg(frequencies));
         venue.simulation.finishHeld(coarse - 1);
         QTRY_COMPARE(side.view->appliedLayout().columns, 150);
         QCOMPARE(side.view->appliedLayout().rows, 50);
         QCOMPARE(side.view->raster().valueMatrix().size(), 150 * 50);
-        SAVE_SCREENSHOT(side.window.get(), QStringLiteral("venue_side_full_after_coarse"));
+        SAVE_SCREENSHOT(side.window.get(), QStringLiteral("venue_side_full_after_coarse_%1").arg(frequencies));
     }
 
     // After another band or input signal is chosen, the map on screen is

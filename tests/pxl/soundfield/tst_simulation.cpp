@@ -9,6 +9,7 @@
 #include "pxa/acoustics/precomputedbandaudiosystem.h"
 #include "pxa/acoustics/radiatorenvironment.h"
 #include "pxa/acoustics/splmap.h"
+#include "pxa/core/quiettimer.h"
 #include "pxa/tables/din.h"
 #include "pxl/scenario/devicesmodel.h"
 #include "pxl/scenario/listenerobjectsmodel.h"
@@ -101,6 +102,7 @@ private slots:
     void switchingOffCancelsTheBuild();
     void newerChangeOvertakesARunningBuild_data();
     void newerChangeOvertakesARunningBuild();
+    void changeAfterTheQuietTimeJoinsItsBuild();
     void queriesDuringAndAfterABuild();
     void disabledComputationsAreNeutral();
     void buildErrorStaysOutOfTheEventLoop();
@@ -288,6 +290,38 @@ void TestSimulation::switchingOffCancelsTheBuild()
     const QFuture<double> ahead = simulation->splValues(simulationTestGridPoints(2, 2), Pxl::kSplMapAheadPriority);
     QVERIFY(SimulationTest::settled(ahead));
     QVERIFY(ahead.isCanceled());
+}
+
+// A change that comes after the quiet time ended, before the build it
+// started has read the scenario (its start follows in a later turn), joins
+// that build: no second quiet time, one build, and its model holds the
+// change.
+void TestSimulation::changeAfterTheQuietTimeJoinsItsBuild()
+{
+    QVERIFY(openOneSystem());
+    QVERIFY(m_rig->enableAndWait());
+    Pxl::Simulation *simulation = m_rig->simulation();
+    const QList<Pxa::QuietTimer *> timers = simulation->findChildren<Pxa::QuietTimer *>();
+    QCOMPARE(timers.size(), 1);
+    AcousticLog log;
+    QSignalSpy quietEnded(timers.first(), &Pxa::QuietTimer::timeout);
+    QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
+    bool joined = false;
+    connect(timers.first(), &Pxa::QuietTimer::timeout, this, [&]() {
+        if (!joined) {
+            joined = true;
+            nudge(0.5);
+        }
+    });
+    nudge(0.25);
+    QVERIFY(changed.wait(30000));
+    QVERIFY(joined);
+    QTRY_VERIFY(!simulation->isBuilding());
+    QCoreApplication::processEvents();
+    QCOMPARE(quietEnded.count(), 1);
+    QCOMPARE(log.count(kSimulationTestBuilding), 1);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(simulation->modelChangeCount(), simulation->changeCount());
 }
 
 // A change that overtakes a running build leaves it to run: its model (of
@@ -1866,6 +1900,11 @@ void TestSimulation::keptMapsEqualFreshMapsAfterAnySequence_data()
         // cancelled), then the model of the last move.
         {"a drag's maps while its models build", {"during 1", "during 1", "during 1", "move 1"}, 2},
         {"a drag in broadband", {"type 0", "during 2", "during 2", "move 2"}, 2},
+        // A map still running when the next change comes ends, with the
+        // levels of the model it was asked on, and is kept beside the next
+        // model's.
+        {"maps running when the next change comes", {"obsolete 1", "obsolete 1", "move 1"}, 2},
+        {"maps running in broadband when the next change comes", {"type 0", "obsolete 2", "move 2"}, 2},
     };
     QTest::addColumn<int>("priority");
     for (const Sequence &sequence : sequences) {
@@ -1938,6 +1977,15 @@ void TestSimulation::keptMapsEqualFreshMapsAfterAnySequence()
                 QVERIFY(during.isCanceled());
             }
             QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0 && !simulation->isBuilding(), 30000);
+        } else if (words.first() == QLatin1String("obsolete")) {
+            const Pxa::PrecomputedBandAudioSystem current(simulation->currentSystem().audioSystem,
+                                                          simulation->frequencyBand());
+            const QFuture<double> running = simulation->splValues(points, priority);
+            offset += 0.37;
+            QVERIFY(rebuilt([&] { systems[n]->setValue(QStringLiteral("ls.pos_x"), offset); }));
+            QVERIFY(SimulationTest::settled(running) && !running.isCanceled());
+            failure = simulationTestMapDifference(step, running, points, current);
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
         } else if (words.first() == QLatin1String("ended")) {
             // A move's map that ends and is then cancelled by its consumer
             // before the end is delivered (Qt 5 marks even a finished future
