@@ -26,6 +26,7 @@
 #include "cuscon/meters/cusconmeterwidget.h"
 #include "pxa/cuscon/cuscondefinition.h"
 #include "pxa/preset/dpreset.h"
+#include "pxa/xmlpreset/inputtype.h"
 #include "pxl/core/metatypes.h"
 #include "pxl/cuscon/devicesyncer.h"
 #include "pxl/devicemanager/devicemanager.h"
@@ -210,6 +211,9 @@ bool TestCusConTabWidget::routeInput0ToOutput0()
         preset->setValue(Pxa::TIAddr{"device", "output", 0, "speaker-component-channel-id"}, 0);
         preset->setValue(Pxa::TIAddr{"device", "output", 0, "mute"}, false);
         preset->setValue(panelInput0.child(QStringLiteral("mute")), false);
+        // The channel takes analog input A1: a channel with no input ticked
+        // carries no signal to its output.
+        preset->setValue(panelInput0.child(QStringLiteral("inputtype")), int(Pxa::Analog1));
         // The device holds the same, so that reading it again changes nothing.
         static_cast<Pxl::Amp2MockDevice *>(m_rig->devices.at(i).get())->setLivePreset(*preset);
     }
