@@ -29,7 +29,7 @@ LisoAreaGeomPageRect::LisoAreaGeomPageRect(QWidget *parent)
     m_gridLayout->addWidget(LisoFormParts::sunkenLine(this, QStringLiteral("line")), 4, 0, 1, 3);
     m_gridLayout->addWidget(
         LisoFormParts::richHeading(this, QStringLiteral("frontLeftLabel"), tr("<h3>Front Left</h3>")), 5, 0);
-    const auto corner = [this](const QString &label, const QString &name, double limit) {
+    const auto corner = [](const QString &label, const QString &name, double limit) {
         LisoFormParts::BoxForm form{label, QString(), name, QString(), -limit, limit};
         form.keyboardTracking = false;
         return form;
