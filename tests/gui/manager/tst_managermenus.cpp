@@ -43,6 +43,7 @@
 #include "pxl/demodevices/mockdevicebuilder.h"
 #include "support/cusconstore.h"
 #include "support/managerwindowrig.h"
+#include "support/menuentries.h"
 #include "support/recordingprompter.h"
 #include "support/screenshots.h"
 #include "support/testsettings.h"
@@ -80,23 +81,8 @@ QStringList customControllerEntries()
             QStringLiteral("Create Custom Controller..."), QStringLiteral("-"), QStringLiteral("Open Device Logger")};
 }
 
-QMenu *menuOf(QMainWindow *window, const QString &title)
-{
-    for (QAction *action : window->menuBar()->actions()) {
-        if (action->text() == title)
-            return action->menu();
-    }
-    return nullptr;
-}
-
-QAction *entryOf(const QMenu *menu, const QString &text)
-{
-    for (QAction *action : menu->actions()) {
-        if (action->text() == text)
-            return action;
-    }
-    return nullptr;
-}
+using HalcyraTest::entryOf;
+using HalcyraTest::menuOf;
 
 } // namespace
 

@@ -51,6 +51,7 @@
 #include "pxl/registry/dcruniversal.h"
 #include "support/labelfit.h"
 #include "support/managerwindowrig.h"
+#include "support/menuentries.h"
 #include "support/recordingprompter.h"
 #include "support/screenfitrow.h"
 #include "support/testsettings.h"
@@ -58,23 +59,8 @@
 
 namespace {
 
-QMenu *menuOf(QMainWindow *window, const QString &title)
-{
-    for (QAction *action : window->menuBar()->actions()) {
-        if (action->text() == title)
-            return action->menu();
-    }
-    return nullptr;
-}
-
-QAction *entryOf(const QMenu *menu, const QString &text)
-{
-    for (QAction *action : menu ? menu->actions() : QList<QAction *>()) {
-        if (action->text() == text)
-            return action;
-    }
-    return nullptr;
-}
+using HalcyraTest::entryOf;
+using HalcyraTest::menuOf;
 
 // The shown window of the class among the manager window's children, once
 // there is one.
