@@ -1,8 +1,9 @@
 #include "common/containers/plotcontrol.h"
 
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QRect>
+
+#include "common/containers/keptopacityeffect.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ PlotControl::PlotControl(QWidget *parent)
 
 PlotControl::PlotControl(Corner corner, QWidget *parent)
     : QWidget(parent)
-    , m_opacity(new QGraphicsOpacityEffect(this))
+    , m_opacity(new KeptOpacityEffect(this))
     , m_corner(corner)
 {
     m_opacity->setOpacity(kRestingOpacity);

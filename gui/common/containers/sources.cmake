@@ -7,6 +7,8 @@ target_sources(halcyra_gui_common PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/extendedbusyanimation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/progressanimation.h
   ${CMAKE_CURRENT_LIST_DIR}/progressanimation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/keptopacityeffect.h
+  ${CMAKE_CURRENT_LIST_DIR}/keptopacityeffect.cpp
   ${CMAKE_CURRENT_LIST_DIR}/plotcontrol.h
   ${CMAKE_CURRENT_LIST_DIR}/plotcontrol.cpp
   ${CMAKE_CURRENT_LIST_DIR}/accordeonwidget.h

@@ -4,6 +4,8 @@
 // interaction modes driven with mouse and keys as a user drives them.
 
 #include <QAbstractButton>
+#include <QScreen>
+#include <QWindow>
 #include <QDoubleSpinBox>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -36,6 +38,7 @@
 #include "scenario/venue/topviewplotcontrol.h"
 #include "scenario/venue/topviewwidget.h"
 #include "common/plots/keptbordercanvas.h"
+#include "common/containers/keptopacityeffect.h"
 #include "support/autosplayrig.h"
 #include "support/imagedifference.h"
 #include "support/screenshots.h"
@@ -188,6 +191,7 @@ public:
 } // namespace
 
 Q_DECLARE_METATYPE(std::function<void(Pxl::LoudspeakerSystemObject *)>)
+Q_DECLARE_METATYPE(std::function<void(VenueRig::Venue &, TopViewWidget *)>)
 
 namespace {
 
@@ -1037,6 +1041,92 @@ private slots:
         QVERIFY(same());
         canvas->setFrameStyle(QFrame::Box | QFrame::Raised);
         QVERIFY(same());
+    }
+
+    // What the view keeps between paints (the controls over the canvas, the
+    // maps' images, the outlines) follows every change: after the change the
+    // canvas is, pixel for pixel, what a new view of the same state draws.
+    void keptPaintsEqualAFreshView_data()
+    {
+        using Change = std::function<void(Venue &, TopViewWidget *)>;
+        QTest::addColumn<Change>("change");
+        // Changes of the view itself are made on the new view too.
+        QTest::addColumn<bool>("ofTheView");
+        QTest::newRow("map replaced") << Change([](Venue &venue, TopViewWidget *) {
+            venue.simulation.source = QVector3D(8.0f, -4.0f, 1.5f);
+            emit venue.simulation.audioSystemChanged();
+        }) << false;
+        QTest::newRow("system moved") << Change([](Venue &venue, TopViewWidget *) {
+            venue.system(QStringLiteral("Main"))->setValue(QStringLiteral("ls.pos_y"), -3.0);
+        }) << false;
+        QTest::newRow("area map switched off") << Change([](Venue &venue, TopViewWidget *) {
+            for (int row = 0; row < venue.listeners()->rowCount(); ++row) {
+                if (auto *area = qobject_cast<Pxl::ListenerAreaObject *>(venue.listeners()->objectAt(row)))
+                    area->setValue(QStringLiteral("is_computed"), false);
+            }
+        }) << false;
+        QTest::newRow("zoomed") << Change([](Venue &, TopViewWidget *view) { view->zoomBy(1.25); }) << true;
+        QTest::newRow("move mode on the control") << Change([](Venue &, TopViewWidget *view) {
+            view->setMode(Pxl::Orv::MoveMode);
+        }) << true;
+    }
+    void keptPaintsEqualAFreshView()
+    {
+        using Change = std::function<void(Venue &, TopViewWidget *)>;
+        QFETCH(Change, change);
+        QFETCH(bool, ofTheView);
+        Venue venue(speakerRows(5, "Main", -4, 2, 6, 0));
+        QVERIFY2(venue.ok(), qPrintable(venue.rig.error));
+        venue.simulation.answer = FakeVenueSimulation::OnPool;
+        venue.simulation.enabled = true;
+        venue.simulation.source = QVector3D(-5.0f, 3.0f, 1.5f);
+        Pxl::ListenerAreaObject *area = venue.addRectangle(QPointF(2, 0), 20.0, 12.0, 8.0, 0.0, "Floor");
+        QVERIFY(area);
+        const auto settled = [&](TopViewWidget *view) {
+            ListenerAreaPlotItem *item = view->areaItem(area);
+            return item && !item->mapPasses()->isRunning() && !view->progressIndicator()->isVisible() &&
+                   (!item->isMapEnabled() || item->raster().valueMatrix().size() == 200 * 200);
+        };
+        const auto controlEffect = [](TopViewWidget *view) {
+            return qobject_cast<KeptOpacityEffect *>(view->plotControl()->graphicsEffect());
+        };
+        // The canvas as the window shows it, from its own paints (a grab of
+        // the widget would paint it anew).
+        const auto shown = [](TopWindow &window) {
+            window.view->replot();
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            QWidget *canvas = window.view->canvas();
+            const QPoint at = canvas->mapTo(window.window.get(), QPoint(0, 0));
+            return window.window->windowHandle()
+                ->screen()
+                ->grabWindow(window.window->winId(), at.x(), at.y(), canvas->width(), canvas->height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        };
+        TopWindow top(venue);
+        QTRY_VERIFY(settled(top.view));
+        shown(top);
+        const QImage before = shown(top);
+        QVERIFY(controlEffect(top.view) && controlEffect(top.view)->drewKeptPixmap());
+
+        change(venue, top.view);
+        QTRY_VERIFY(HalcyraTest::largestChannelDifference(shown(top), before) > 0);
+        QTRY_VERIFY(settled(top.view));
+        const QImage after = shown(top);
+
+        TopWindow fresh(venue);
+        if (ofTheView)
+            change(venue, fresh.view);
+        QTRY_VERIFY(settled(fresh.view));
+        QCOMPARE(fresh.view->viewCentre(), top.view->viewCentre());
+        QCOMPARE(fresh.view->viewScale(), top.view->viewScale());
+        shown(fresh);
+        const QImage expected = shown(fresh);
+        const int difference = HalcyraTest::largestChannelDifference(after, expected);
+        QVERIFY2(difference == 0, qPrintable(QString::number(difference)));
+        SAVE_SCREENSHOT(top.window.get(), QStringLiteral("venue_top_kept_%1").arg(QTest::currentDataTag())
+                                              .replace(QLatin1Char(' '), QLatin1Char('_')));
     }
 
     // Double clicks open the object's editor; a loudspeaker icon over a
