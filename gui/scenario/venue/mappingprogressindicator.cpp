@@ -93,5 +93,14 @@ void MappingProgressIndicator::updateProgress()
 void MappingProgressIndicator::applyProgress()
 {
     m_progressTimer.stop();
-    m_progressBar->setValue(int(meanProgress(m_watchers) * 100.0));
+    // A progress bar repaints at once when its value changes, and with it
+    // every widget of the window waiting for its paint (the plots' maps):
+    // here it is repainted with the window's next paint instead.
+    const int value = int(meanProgress(m_watchers) * 100.0);
+    if (value == m_progressBar->value())
+        return;
+    const bool enabled = m_progressBar->updatesEnabled();
+    m_progressBar->setUpdatesEnabled(false);
+    m_progressBar->setValue(value);
+    m_progressBar->setUpdatesEnabled(enabled);
 }

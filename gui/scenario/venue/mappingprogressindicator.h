@@ -31,8 +31,8 @@ public:
 private:
     void updateVisibility();
     // A bar on screen takes the progress in the next turn of the event loop
-    // (a progress bar repaints at once, and the watchers report every block
-    // of every map); a hidden one at once.
+    // (the watchers report every block of every map) and shows it with the
+    // window's next paint; a hidden one at once.
     void updateProgress();
     void applyProgress();
 
