@@ -75,6 +75,7 @@
 #include "pxl/scenario/scenarioconfiguration.h"
 #include "pxl/scenario/scenariodbmanager.h"
 #include "pxl/scenario/scenariomodelregistry.h"
+#include "pxl/soundfield/modelbuildcache.h"
 #include "pxl/soundfield/simulation.h"
 #include "common/plots/plotfrequencygrid.h"
 #include "scenario/analysis/spectrum.h"
@@ -689,6 +690,19 @@ void BM_ShowScale50LinesFiveAreas_ActionsUntilMapsOnScreen(benchmark::State &sta
                 printCost(state, "drag20", "drag of 20 moves (to the last map)", c, 20 * 0.016 + 1.0, kernel,
                           ceiling.best(), cores);
                 printFirstMaps(state, "drag20", c, 0.1, ceiling.best());
+            }
+            state.SetIterationTime(on.wall);
+            continue;
+        }
+        if (const int moves = qEnvironmentVariableIntValue("SHOWSCALE_ONLY_MOVES"); moves > 0) {
+            // For profiles: only moves of one system, one after another, after
+            // switching on; with the systems each move's build read.
+            for (int m = 0; m < moves; ++m) {
+                const int reads = s.simulation->buildCache().systemReads();
+                const ActionCost c = dragMoves(s, v, s.lines.value(3), 1);
+                printCost(state, "one_move", "one move of one system", c, 0.1, kernel, ceiling.best(), cores);
+                std::printf("%-34s %9d systems read by its builds\n", "",
+                            s.simulation->buildCache().systemReads() - reads);
             }
             state.SetIterationTime(on.wall);
             continue;

@@ -223,9 +223,15 @@ void DeviceActionManager::refreshAutoSplay(Pxl::LoudspeakerSystemObject *system)
 
 void DeviceActionManager::refreshAllAutoSplay()
 {
+    // Every array's aim line against the areas as they are now: their
+    // outlines are taken once for all arrays, not once per array.
+    const QVector<Pxl::AreaOutline> areas = m_splay->areaOutlines();
     for (auto it = m_actions.constBegin(); it != m_actions.constEnd(); ++it) {
-        if (auto *system = qobject_cast<Pxl::LoudspeakerSystemObject *>(it.key()))
-            refreshAutoSplay(system);
+        auto *system = qobject_cast<Pxl::LoudspeakerSystemObject *>(it.key());
+        if (!system)
+            continue;
+        if (QAction *autoSplay = it->at(AutoSplay))
+            autoSplay->setEnabled(Pxl::AutoSplayAlgorithm::isAvailable(system, areas));
     }
 }
 

@@ -16,8 +16,50 @@
 
 namespace Pxa {
 
+struct PrecomputedBandAudioSystem::CoherentBand
+{
+    std::once_flag once;
+    std::unique_ptr<const PrecomputedBandAudioSystem> band;
+};
+
 PrecomputedBandAudioSystem::PrecomputedBandAudioSystem(AudioSystem system, FractionalOctaveBands bands, bool pointLanes)
     : m_system(std::move(system)), m_bands(std::move(bands)), m_pointLanes(pointLanes)
+{
+    evaluateChains();
+    planMeasuredRadiators(nullptr);
+    weighFrequencies();
+}
+
+PrecomputedBandAudioSystem::PrecomputedBandAudioSystem(AudioSystem system,
+                                                       const PrecomputedBandAudioSystem &placedElsewhere)
+    : m_system(std::move(system)), m_bands(placedElsewhere.m_bands), m_pointLanes(placedElsewhere.m_pointLanes)
+{
+    const std::vector<AudioSystem::Speaker> &speakers = m_system.speakers();
+    const std::vector<AudioSystem::Speaker> &before = placedElsewhere.m_system.speakers();
+    bool alike = speakers.size() == before.size() && placedElsewhere.m_inputFactors.size() == before.size();
+    for (std::size_t s = 0; alike && s < speakers.size(); ++s)
+        alike = speakers[s].radiators().size() == before[s].radiators().size();
+    if (!alike) {
+        evaluateChains();
+        planMeasuredRadiators(nullptr);
+        weighFrequencies();
+        return;
+    }
+    // The speakers' inputs are other objects (a chain's key names its
+    // speaker), their chains the same.
+    for (std::size_t s = 0; s < speakers.size(); ++s) {
+        for (uint32_t i = 0; i < speakers[s].radiators().size(); ++i) {
+            const auto chain = placedElsewhere.m_chainResponses.find(before[s].input(i));
+            if (chain != placedElsewhere.m_chainResponses.end())
+                m_chainResponses.emplace(speakers[s].input(i), chain->second);
+        }
+    }
+    m_inputFactors = placedElsewhere.m_inputFactors;
+    planMeasuredRadiators(&placedElsewhere);
+    weighFrequencies();
+}
+
+void PrecomputedBandAudioSystem::evaluateChains()
 {
     const std::vector<double> &omegas = m_bands.frequencies;
     for (const AudioSystem::Speaker &speaker : m_system.speakers()) {
@@ -41,7 +83,11 @@ PrecomputedBandAudioSystem::PrecomputedBandAudioSystem(AudioSystem system, Fract
         }
         m_inputFactors.push_back(std::move(factors));
     }
-    planMeasuredRadiators();
+}
+
+void PrecomputedBandAudioSystem::weighFrequencies()
+{
+    const std::vector<double> &omegas = m_bands.frequencies;
     // AudioSystem::bandMean as weights: the trapezoids between neighbouring
     // frequencies over the band's width (the excitation grid's step where the
     // system has an excitation spectrum); one frequency has no width.
@@ -62,12 +108,6 @@ PrecomputedBandAudioSystem::PrecomputedBandAudioSystem(AudioSystem system, Fract
     }
     m_coherentBand = std::make_shared<CoherentBand>();
 }
-
-struct PrecomputedBandAudioSystem::CoherentBand
-{
-    std::once_flag once;
-    std::unique_ptr<const PrecomputedBandAudioSystem> band;
-};
 
 const PrecomputedBandAudioSystem *PrecomputedBandAudioSystem::coherentBand() const
 {
@@ -128,7 +168,7 @@ struct PrecomputedBandAudioSystem::RadiatorPlan
     std::vector<MeasuredMember> members;
 };
 
-void PrecomputedBandAudioSystem::planMeasuredRadiators()
+void PrecomputedBandAudioSystem::planMeasuredRadiators(const PrecomputedBandAudioSystem *placedElsewhere)
 {
     const std::vector<double> &omegas = m_bands.frequencies;
     const std::shared_ptr<RadiatorEnvironment> &environment = m_system.environment();
@@ -142,8 +182,19 @@ void PrecomputedBandAudioSystem::planMeasuredRadiators()
         for (std::size_t k = 0; k < omegas.size(); ++k)
             m_attenuationRates[k] = environment->attenuationRate(omegas[k]);
     }
-    // One band table per measurement, shared by every radiator built on it.
+    // One band table per measurement, shared by every radiator built on it
+    // (and by the forms of the system placed elsewhere).
     std::map<const RadiatorMeasurement *, std::shared_ptr<const MeasurementBandTable>> tables;
+    if (placedElsewhere) {
+        for (const auto &plans : placedElsewhere->m_plans) {
+            for (const std::shared_ptr<const RadiatorPlan> &plan : plans) {
+                if (!plan)
+                    continue;
+                for (const MeasuredMember &member : plan->members)
+                    tables.emplace(member.measurement, member.table);
+            }
+        }
+    }
     const std::vector<AudioSystem::Speaker> &speakers = m_system.speakers();
     m_plans.resize(speakers.size());
     for (std::size_t s = 0; s < speakers.size(); ++s) {
@@ -166,12 +217,19 @@ void PrecomputedBandAudioSystem::planMeasuredRadiators()
                     measured = false;
                     break;
                 }
-                MeasuredMember planned{member.get(), m->measurement().get(), known->second, inputFactors(s, uint32_t(i)),
-                                       {}, {}};
+                const std::size_t j = plan->members.size();
+                const MeasuredMember *same = nullptr;
+                if (placedElsewhere && s < placedElsewhere->m_plans.size() && i < placedElsewhere->m_plans[s].size()) {
+                    const RadiatorPlan *before = placedElsewhere->m_plans[s][i].get();
+                    if (before && j < before->members.size() && before->members[j].measurement == m->measurement().get())
+                        same = &before->members[j];
+                }
+                MeasuredMember planned{member.get(), m->measurement().get(), known->second,
+                                       same ? same->factors : inputFactors(s, uint32_t(i)), {}, {}};
                 composePlacements({&speakers[s].placement(), &composite.placement(), &member->placement()},
                                   planned.toMember, planned.offset);
                 const double gain = composite.gain() * composite.scale();
-                for (std::size_t k = 0; k < omegas.size(); ++k) {
+                for (std::size_t k = 0; !same && k < omegas.size(); ++k) {
                     std::complex<double> f = gain;
                     if (const FilterPtr &filter = member->filter())
                         f = filter->response(omegas[k]) * gain;

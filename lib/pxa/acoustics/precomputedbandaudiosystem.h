@@ -21,6 +21,18 @@ public:
     // (pointLanes) or point by point in lanes across the band's frequencies
     // (the same numbers within about 1e-12 relative; for comparisons).
     PrecomputedBandAudioSystem(AudioSystem system, FractionalOctaveBands bands, bool pointLanes = true);
+    // The form of a system that is placedElsewhere's system with its
+    // speakers (and their radiators and members) standing and turned
+    // elsewhere, and nothing else changed: the same speakers in the same
+    // order with the same radiators, members, filters, gains and
+    // measurements, the same chains before them, the same air and
+    // coherence. The chains' values, the radiators' factors and the
+    // measurements' tables are taken from placedElsewhere (they do not
+    // depend on where anything stands); only the placements are worked out
+    // again. The same numbers as a form made afresh of the system, as long
+    // as the caller's promise holds (a system of other speakers or radiator
+    // counts is made afresh).
+    PrecomputedBandAudioSystem(AudioSystem system, const PrecomputedBandAudioSystem &placedElsewhere);
 
     AudioSystem::Pressures speakerPressure(const Point &point, const AudioSystem::Speaker &speaker) const;
     // The pressure of speaker s (its index in the system) at a point, into
@@ -89,7 +101,13 @@ private:
     // frequency after frequency: re[k count + i], im[k count + i].
     void measuredPressuresAtPoints(const Point *points, std::size_t count, std::size_t s, double *re,
                                    double *im) const;
-    void planMeasuredRadiators();
+    // The chain of every speaker input and the input factors, at the band's
+    // frequencies.
+    void evaluateChains();
+    // Radiator plans; the tables and members' factors of placedElsewhere's
+    // plans are taken where given (see the constructor).
+    void planMeasuredRadiators(const PrecomputedBandAudioSystem *placedElsewhere);
+    void weighFrequencies();
 
     AudioSystem m_system;
     FractionalOctaveBands m_bands;

@@ -61,6 +61,25 @@ bool AutoSplayAlgorithm::isAvailable(LoudspeakerSystemObject *system) const
     return !areasCrossedByLine(system->directionLine(kAutoSplayAimLength), m_listenerModel).isEmpty();
 }
 
+QVector<AreaOutline> AutoSplayAlgorithm::areaOutlines() const
+{
+    QVector<AreaOutline> outlines;
+    if (!m_listenerModel)
+        return outlines;
+    const QVector<ListenerAreaObject *> areas = m_listenerModel->listenerAreas();
+    outlines.reserve(areas.size());
+    for (ListenerAreaObject *area : areas)
+        outlines.append(areaOutlineOf(area));
+    return outlines;
+}
+
+bool AutoSplayAlgorithm::isAvailable(LoudspeakerSystemObject *system, const QVector<AreaOutline> &areas)
+{
+    if (!system)
+        return false;
+    return !areasCrossedByLine(system->directionLine(kAutoSplayAimLength), areas).isEmpty();
+}
+
 void AutoSplayAlgorithm::reset(LoudspeakerSystemObject *system)
 {
     if (!system)

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QVector>
 
+#include "pxl/geometry/scenariogeometry.h"
+
 namespace Pxl {
 
 class ListenerAreaObject;
@@ -23,6 +25,10 @@ public:
 
     // Whether the array's aim line crosses at least one audience area.
     bool isAvailable(LoudspeakerSystemObject *system) const;
+    // The same over the audience areas' outlines taken once (areaOutlines),
+    // for a refresh of many arrays at one state of the areas.
+    QVector<AreaOutline> areaOutlines() const;
+    static bool isAvailable(LoudspeakerSystemObject *system, const QVector<AreaOutline> &areas);
     // Tilt 0 for the array and the allowed angle nearest to 0 between cabinets.
     void reset(LoudspeakerSystemObject *system);
     // Aims the splay targets of the array at the areas (see the class).

@@ -200,6 +200,44 @@ void buildBeamWiring(LoudspeakerSystemObject *system, const ScenarioSpeakerLibra
     }
 }
 
+// A system's part of the wiring (its auto-EQ's row aside).
+LoudspeakerSystemRecord buildWiringRecord(LoudspeakerSystemObject *system, const ScenarioSpeakerLibrary *library)
+{
+    LoudspeakerSystemRecord record;
+    record.name = system->name();
+    record.category = library ? library->systemCategory(system->systemType()) : 0;
+    record.inputClass = inputClassOfObject(system);
+    buildBeamWiring(system, library, record);
+    const QMultiMap<int, int> inputs = feedingAmplifierInputs(system);
+    for (auto it = inputs.cbegin(); it != inputs.cend(); ++it)
+        record.feedingInputs.append({it.key(), it.value()});
+    return record;
+}
+
+// What each amplifier's model is made from: its presets (by their
+// revisions), its converter and the source its user input names. The second
+// generation's loudspeaker presets come from the definitions, whose change
+// clears the cache.
+QByteArray buildAmplifierKey(ModelBuildCache &cache, const QList<AmplifierObject *> &amplifiers,
+                             const QList<Amplifier2Object *> &amplifiers2)
+{
+    QByteArray amplifierKey;
+    QDataStream out(&amplifierKey, QIODevice::WriteOnly);
+    const auto presetKey = [&cache, &out](Pxa::DPreset *preset) {
+        out << quint64(quintptr(preset)) << cache.presetRevision(preset);
+    };
+    for (AmplifierObject *amplifier : amplifiers) {
+        DbManager *definition = amplifier->dspDefinition();
+        out << amplifier->id() << amplifier->userInput() << (definition ? definition->ampHardware().hardwareId() : 0);
+        presetKey(amplifier->activePreset());
+        presetKey(amplifier->referencePreset());
+    }
+    for (Amplifier2Object *amplifier : amplifiers2) {
+        out << amplifier->id() << amplifier->userInput();
+        presetKey(amplifier->activePreset());
+    }
+    return amplifierKey;
+}
 
 // Everything the limiting levels of a build depend on, and nothing of where
 // its systems stand or how they are turned: the wiring, each system's
@@ -386,7 +424,8 @@ QFuture<Speaker> buildSpeaker(QObject *context, const QPointer<LoudspeakerSystem
     return buildSpeaker(context, speakerBuildRecord(system.data(), library), library);
 }
 
-RoutingSnapshot routingSnapshot(ScenarioDbManager *database)
+// The wiring, with the systems' parts kept in the cache where it has them.
+static RoutingSnapshot buildRoutingSnapshot(ScenarioDbManager *database, ModelBuildCache *cache)
 {
     RoutingSnapshot snapshot;
     if (!database)
@@ -412,15 +451,12 @@ RoutingSnapshot routingSnapshot(ScenarioDbManager *database)
     for (DeviceObject *device : devices->deviceObjects())
         snapshot.deviceNames.insert(device->id(), device->name());
     for (LoudspeakerSystemObject *system : devices->loudspeakerSystems()) {
-        LoudspeakerSystemRecord record;
-        record.name = system->name();
-        record.category = library ? library->systemCategory(system->systemType()) : 0;
+        const LoudspeakerSystemRecord *kept = cache ? cache->keptWiring(system) : nullptr;
+        LoudspeakerSystemRecord record = kept ? *kept : buildWiringRecord(system, library);
+        if (cache && !kept)
+            cache->keepWiring(system, record);
+        // Other rows move this row: read at every build.
         record.autoEqRow = system->autoEqRow();
-        record.inputClass = inputClassOfObject(system);
-        buildBeamWiring(system, library, record);
-        const QMultiMap<int, int> inputs = feedingAmplifierInputs(system);
-        for (auto it = inputs.cbegin(); it != inputs.cend(); ++it)
-            record.feedingInputs.append({it.key(), it.value()});
         snapshot.systems.insert(system->id(), record);
     }
     for (AmplifierObject *amplifier : devices->amplifierObjects())
@@ -444,6 +480,11 @@ RoutingSnapshot routingSnapshot(ScenarioDbManager *database)
     return snapshot;
 }
 
+RoutingSnapshot routingSnapshot(ScenarioDbManager *database)
+{
+    return buildRoutingSnapshot(database, nullptr);
+}
+
 AudioSystemBuildInput takeBuildInput(ScenarioDbManager *database, const QList<LoudspeakerSystemObject *> &systems,
                                      bool applyInputSignal,
                                      std::shared_ptr<const Pxa::ExcitationSpectrum> excitation,
@@ -451,7 +492,14 @@ AudioSystemBuildInput takeBuildInput(ScenarioDbManager *database, const QList<Lo
                                      ModelBuildCache *cache)
 {
     AudioSystemBuildInput input;
-    input.routing = routingSnapshot(database);
+    DevicesModel *devices = database ? database->devicesModel() : nullptr;
+    QByteArray amplifierKey;
+    if (cache) {
+        if (devices)
+            amplifierKey = buildAmplifierKey(*cache, devices->amplifierObjects(), devices->amplifier2Objects());
+        cache->watchSystems(database, amplifierKey);
+    }
+    input.routing = buildRoutingSnapshot(database, cache);
     input.excitation = applyInputSignal ? std::move(excitation) : nullptr;
     input.defaultLevels = defaultLevels;
     const ScenarioSpeakerLibrary *library = database ? database->speakerLibrary() : nullptr;
@@ -472,10 +520,15 @@ AudioSystemBuildInput takeBuildInput(ScenarioDbManager *database, const QList<Lo
                 throw Pxa::Exception(QStringLiteral("Beam filters of %1 not written: %2")
                                          .arg(system->name(), beam->filterWriteFailure()));
         }
-        input.speakers.append(speakerBuildRecord(system, library));
+        if (const SpeakerBuildRecord *kept = cache ? cache->keptSpeaker(system) : nullptr) {
+            input.speakers.append(*kept);
+        } else {
+            input.speakers.append(speakerBuildRecord(system, library));
+            if (cache)
+                cache->keepSpeaker(system, input.speakers.constLast());
+        }
         input.guards.append(QPointer<QObject>(system));
     }
-    DevicesModel *devices = database ? database->devicesModel() : nullptr;
     if (!devices)
         return input;
     const QList<AmplifierObject *> amplifiers = devices->amplifierObjects();
@@ -528,26 +581,6 @@ AudioSystemBuildInput takeBuildInput(ScenarioDbManager *database, const QList<Lo
         input.guards.append(QPointer<QObject>(beam));
     }
     if (cache) {
-        // What each amplifier's model is made from: its presets (by their
-        // revisions), its converter and the source its user input names.
-        // The second generation's loudspeaker presets come from the
-        // definitions, whose change clears the cache.
-        QByteArray amplifierKey;
-        QDataStream out(&amplifierKey, QIODevice::WriteOnly);
-        const auto presetKey = [cache, &out](Pxa::DPreset *preset) {
-            out << quint64(quintptr(preset)) << cache->presetRevision(preset);
-        };
-        for (AmplifierObject *amplifier : amplifiers) {
-            DbManager *definition = amplifier->dspDefinition();
-            out << amplifier->id() << amplifier->userInput()
-                << (definition ? definition->ampHardware().hardwareId() : 0);
-            presetKey(amplifier->activePreset());
-            presetKey(amplifier->referencePreset());
-        }
-        for (Amplifier2Object *amplifier : amplifiers2) {
-            out << amplifier->id() << amplifier->userInput();
-            presetKey(amplifier->activePreset());
-        }
         input.levelStore = cache->levels();
         input.levelKey = buildLevelKey(input, cache->generation(), applyInputSignal, matrixPreset,
                                        cache->presetRevision(matrixPreset), amplifierKey);
@@ -587,6 +620,7 @@ QFuture<ExtendedSystem> buildAudioSystem(QObject *context, AudioSystemBuildInput
         const std::optional<AudioSystemRoutingBuilder::ComputedLevels> kept =
             shared->levelStore ? shared->levelStore->find(shared->levelKey) : std::nullopt;
         ExtendedSystem built = builder.build(shared->excitation, shared->defaultLevels, kept ? &*kept : nullptr);
+        built.levelKey = shared->levelKey;
         if (shared->levelStore && builder.computedLevels())
             shared->levelStore->store(shared->levelKey, builder.levels(), shared->excitation);
         return built;

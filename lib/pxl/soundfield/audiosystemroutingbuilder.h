@@ -115,6 +115,10 @@ public:
         // Systems that need different source channels from one amplifier
         // input; a build that lists any is refused.
         QVector<int> conflictingSystems;
+        // The level key of the build (AudioSystemBuildInput::levelKey; empty
+        // where it has none): two models of equal keys differ only in where
+        // their systems (and their components) stand and how they are turned.
+        QByteArray levelKey;
     };
 
     // What the input levels of a build come to: the systems' limiting levels

@@ -11,6 +11,10 @@
 #include "pxa/preset/dpreset.h"
 #include "pxa/tree/tiaddr.h"
 #include "pxl/scenario/beamloudspeakersystemobject.h"
+#include "pxl/scenario/devicesmodel.h"
+#include "pxl/scenario/loudspeakersystemobject.h"
+#include "pxl/scenario/scenariodbmanager.h"
+#include "pxl/scenario/scenarioroutingmodel.h"
 
 namespace Pxl {
 
@@ -84,11 +88,20 @@ PendingDsp ModelBuildCache::beamSystemDsp(BeamLoudspeakerSystemObject &system, b
     if (!preset)
         return {};
     const quint64 revision = presetRevision(preset);
-    QVector<double> offsets;
     const int outputs = preset->childCount(Pxa::TIAddr::deviceRoot(), QStringLiteral("output"));
-    offsets.reserve(outputs);
-    for (int channel = 0; channel < outputs; ++channel)
-        offsets.append(system.channelDelayOffset(channel));
+    // The offsets follow the system's type and components, kept with its
+    // other records (for as many channels as its preset has outputs).
+    SystemRecords *records = m_watched ? keptRecordsOf(&system) : nullptr;
+    QVector<double> offsets;
+    if (records && records->beamOffsets && records->beamOffsets->size() == outputs) {
+        offsets = *records->beamOffsets;
+    } else {
+        offsets.reserve(outputs);
+        for (int channel = 0; channel < outputs; ++channel)
+            offsets.append(system.channelDelayOffset(channel));
+        if (m_watched)
+            recordsOf(&system).beamOffsets = offsets;
+    }
     const auto kept = m_beamDsps.constFind(system.id());
     // A design that failed is made again (as the build that asks again
     // expects), one that runs or succeeded is shared.
@@ -125,7 +138,110 @@ void ModelBuildCache::clear()
 {
     m_beamDsps.clear();
     m_levels->clear();
+    forgetSystems();
     ++m_generation;
+}
+
+void ModelBuildCache::forgetSystems()
+{
+    m_systems.clear();
+}
+
+void ModelBuildCache::onDeviceChanged(int row)
+{
+    const auto *devices = qobject_cast<DevicesModel *>(sender());
+    auto *system = devices ? qobject_cast<LoudspeakerSystemObject *>(devices->deviceObjectAt(row)) : nullptr;
+    if (system)
+        m_systems.remove(system->id());
+    else
+        forgetSystems();
+}
+
+void ModelBuildCache::watchSystems(ScenarioDbManager *database, const QByteArray &amplifiers)
+{
+    if (amplifiers != m_amplifiers) {
+        forgetSystems();
+        m_amplifiers = amplifiers;
+    }
+    if (database == m_watched && database)
+        return;
+    for (const QMetaObject::Connection &watch : qAsConst(m_watches))
+        disconnect(watch);
+    m_watches.clear();
+    forgetSystems();
+    m_watched = database;
+    if (!database)
+        return;
+    const auto forget = [this]() { forgetSystems(); };
+    if (DevicesModel *devices = database->devicesModel()) {
+        m_watches << connect(devices, &AbstractPersistentObjectsModel::objectChanged, this,
+                             &ModelBuildCache::onDeviceChanged);
+        m_watches << connect(devices, &QAbstractItemModel::rowsInserted, this, forget);
+        m_watches << connect(devices, &QAbstractItemModel::rowsRemoved, this, forget);
+        m_watches << connect(devices, &QAbstractItemModel::rowsMoved, this, forget);
+        m_watches << connect(devices, &QAbstractItemModel::modelReset, this, forget);
+        m_watches << connect(devices, &QAbstractItemModel::layoutChanged, this, forget);
+    }
+    if (ScenarioRoutingModel *routing = database->routingModel()) {
+        m_watches << connect(routing, &AbstractPersistentObjectsModel::objectChanged, this, forget);
+        m_watches << connect(routing, &QAbstractItemModel::rowsInserted, this, forget);
+        m_watches << connect(routing, &QAbstractItemModel::rowsRemoved, this, forget);
+        m_watches << connect(routing, &QAbstractItemModel::rowsMoved, this, forget);
+        m_watches << connect(routing, &QAbstractItemModel::modelReset, this, forget);
+        m_watches << connect(routing, &QAbstractItemModel::layoutChanged, this, forget);
+    }
+    m_watches << connect(database, &QObject::destroyed, this, forget);
+}
+
+ModelBuildCache::SystemRecords *ModelBuildCache::keptRecordsOf(LoudspeakerSystemObject *system)
+{
+    if (!system || !m_watched)
+        return nullptr;
+    const auto kept = m_systems.find(system->id());
+    return kept != m_systems.end() && kept->object == system ? &*kept : nullptr;
+}
+
+const ModelBuildCache::SystemRecords *ModelBuildCache::keptRecords(LoudspeakerSystemObject *system) const
+{
+    if (!system || !m_watched)
+        return nullptr;
+    const auto kept = m_systems.constFind(system->id());
+    // Another object of the same id (a scenario opened again) is read anew.
+    return kept != m_systems.cend() && kept->object == system ? &*kept : nullptr;
+}
+
+ModelBuildCache::SystemRecords &ModelBuildCache::recordsOf(LoudspeakerSystemObject *system)
+{
+    SystemRecords &records = m_systems[system->id()];
+    if (records.object != system)
+        records = SystemRecords{system, std::nullopt, std::nullopt, std::nullopt};
+    return records;
+}
+
+const SpeakerBuildRecord *ModelBuildCache::keptSpeaker(LoudspeakerSystemObject *system) const
+{
+    const SystemRecords *kept = keptRecords(system);
+    return kept && kept->speaker ? &*kept->speaker : nullptr;
+}
+
+const LoudspeakerSystemRecord *ModelBuildCache::keptWiring(LoudspeakerSystemObject *system) const
+{
+    const SystemRecords *kept = keptRecords(system);
+    return kept && kept->wiring ? &*kept->wiring : nullptr;
+}
+
+void ModelBuildCache::keepSpeaker(LoudspeakerSystemObject *system, const SpeakerBuildRecord &record)
+{
+    if (system && m_watched)
+        recordsOf(system).speaker = record;
+}
+
+void ModelBuildCache::keepWiring(LoudspeakerSystemObject *system, const LoudspeakerSystemRecord &record)
+{
+    if (!system || !m_watched)
+        return;
+    recordsOf(system).wiring = record;
+    ++m_systemReads;
 }
 
 } // namespace Pxl

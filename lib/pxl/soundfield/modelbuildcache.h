@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QHash>
 #include <QMutex>
+#include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 #include <QVector>
 
 #include <functional>
@@ -11,6 +13,7 @@
 #include <optional>
 
 #include "pxa/acoustics/audiosystem.h"
+#include "pxl/soundfield/audiosystembuild.h"
 #include "pxl/soundfield/audiosystemroutingbuilder.h"
 #include "pxl/soundfield/dspmodels.h"
 
@@ -21,6 +24,8 @@ class DPreset;
 namespace Pxl {
 
 class BeamLoudspeakerSystemObject;
+class LoudspeakerSystemObject;
+class ScenarioDbManager;
 
 // The limiting levels of one build of the model, kept for the next build
 // whose level key is the same: the key holds everything the levels depend on
@@ -58,7 +63,16 @@ private:
 //    the global thread pool from a copy of the preset (its FIR filters' and
 //    responses' design takes milliseconds per system), and the kept model is
 //    only read by the models that share it;
-//  - the limiting levels of the last build (BuildLevelsStore).
+//  - the limiting levels of the last build (BuildLevelsStore);
+//  - what the builds read of each loudspeaker system (its speaker's record
+//    and its part of the wiring, but the row of its auto-EQ, which other
+//    rows move), kept until the system announces a change of any of its
+//    values or its components'; all of it goes when anything else of the
+//    devices or the routing changes (rows added, removed or reset, another
+//    device's value, a routing row), when the amplifiers' models are made
+//    from other presets (their part of the level key), when the definitions
+//    change (clear()) and when another scenario is built. A move of one
+//    system reads that system alone.
 // Used in the thread that owns the scenario; the levels store is shared with
 // the pool threads.
 class ModelBuildCache : public QObject
@@ -79,6 +93,21 @@ public:
     // The speaker definitions changed: nothing kept is used again.
     void clear();
 
+    // Before a build of the database's systems reads them: watches the
+    // database's devices and routing (once), and forgets every system's
+    // records when the amplifiers' part of the build's key differs from the
+    // last build's.
+    void watchSystems(ScenarioDbManager *database, const QByteArray &amplifiers);
+    // The kept records of the system (null: none kept, read it and keep it).
+    const SpeakerBuildRecord *keptSpeaker(LoudspeakerSystemObject *system) const;
+    const LoudspeakerSystemRecord *keptWiring(LoudspeakerSystemObject *system) const;
+    void keepSpeaker(LoudspeakerSystemObject *system, const SpeakerBuildRecord &record);
+    void keepWiring(LoudspeakerSystemObject *system, const LoudspeakerSystemRecord &record);
+    // How many times the builds read a system since the cache was made (its
+    // part of the wiring, and its speaker's record where it is built); those
+    // taken from the cache are not counted.
+    int systemReads() const { return m_systemReads; }
+
     // How many beam DSP models were designed since the cache was made.
     int dspBuilds() const { return m_dspBuilds; }
     // Changes with every clear(): part of the level key.
@@ -95,10 +124,28 @@ private:
         PendingDsp dsp;
     };
     void watch(Pxa::DPreset *preset);
+    struct SystemRecords
+    {
+        QPointer<LoudspeakerSystemObject> object;
+        std::optional<SpeakerBuildRecord> speaker;
+        std::optional<LoudspeakerSystemRecord> wiring;
+        // A beam system's delay offset of each output channel.
+        std::optional<QVector<double>> beamOffsets;
+    };
+    const SystemRecords *keptRecords(LoudspeakerSystemObject *system) const;
+    SystemRecords *keptRecordsOf(LoudspeakerSystemObject *system);
+    SystemRecords &recordsOf(LoudspeakerSystemObject *system);
+    void forgetSystems();
+    void onDeviceChanged(int row);
 
     QHash<const Pxa::DPreset *, quint64> m_revisions;
     QHash<int, BeamDsp> m_beamDsps;
     std::shared_ptr<BuildLevelsStore> m_levels = std::make_shared<BuildLevelsStore>();
+    QHash<int, SystemRecords> m_systems;
+    QPointer<ScenarioDbManager> m_watched;
+    QVector<QMetaObject::Connection> m_watches;
+    QByteArray m_amplifiers;
+    int m_systemReads = 0;
     int m_dspBuilds = 0;
     quint64 m_designs = 0;
     quint64 m_generation = 0;

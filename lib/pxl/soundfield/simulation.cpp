@@ -147,7 +147,9 @@ bool Simulation::isBuilding() const
 void Simulation::modelReplaced()
 {
     m_keptMaps.modelReplaced();
-    m_bandSystem.reset();
+    // Made again for the new model (from this one where it may, see
+    // currentBandSystem).
+    m_bandSystemCurrent = false;
     m_latencyCache.clear();
 }
 
@@ -165,6 +167,8 @@ void Simulation::dropModel()
     m_hasModel = false;
     m_modelChanges = 0;
     m_keptCurves->clear();
+    m_curveForms.reset();
+    m_bandSystem.reset();
     modelReplaced();
 }
 

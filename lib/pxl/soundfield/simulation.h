@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFuture>
+#include <QByteArray>
 #include <QFutureWatcher>
 #include <QHash>
 #include <QPair>
@@ -215,13 +216,18 @@ private:
     QString m_lastBuildError;
     KeptSplMaps m_keptMaps{kKeptMapBytes};
     // The band form of the current model and band, shared by every view's
-    // maps (made again once the model or the band changed).
+    // maps (made again once the model or the band changed; of the model
+    // before while m_bandSystemCurrent is false), and the key of what it is
+    // made from besides where the systems stand.
     std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> m_bandSystem;
+    bool m_bandSystemCurrent = false;
+    QByteArray m_bandSystemKey;
     ComponentRadiatorCache m_radiators;
     ModelBuildCache m_buildCache;
-    // The band forms that the band curves running on a model share, and
-    // that model's build number.
-    std::weak_ptr<CurveBandForms> m_curveForms;
+    // The band forms that the curves of a model share, and that model's
+    // build number: those of the last model a curve ran on, kept while no
+    // curve runs (the next model's forms, of a move, are made from them).
+    std::shared_ptr<CurveBandForms> m_curveForms;
     quint64 m_curveFormsModel = 0;
     // The level curves' kept sums, shared with the curves that keep them.
     std::shared_ptr<KeptSpectrumParts> m_keptCurves;

@@ -2,8 +2,12 @@
 // of the current audio system and runs its work on the global thread pool.
 #include "pxl/soundfield/simulation.h"
 
+#include <QByteArray>
+#include <QDataStream>
 #include <QDebug>
 #include <QFutureInterface>
+#include <QHash>
+#include <QIODevice>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -87,18 +91,41 @@ void computationWeightedPoints(const QVector<Simulation::WeightedPoint> &points,
     }
 }
 
-// The forms the curves running on the model (its build number) share: those
-// of the curves still running on it, else new ones.
-std::shared_ptr<CurveBandForms> computationCurveForms(std::weak_ptr<CurveBandForms> &shared, quint64 &sharedModel,
-                                                      quint64 model, const Pxa::AudioSystem &audio)
+// What the forms of a model are made from besides where its systems stand:
+// its build's level key and the systems of its speakers in their order (the
+// forms of two models correspond speaker by speaker). Empty where the build
+// has no level key.
+QByteArray computationFormKey(const Simulation::ExtendedSystem &model)
 {
-    std::shared_ptr<CurveBandForms> forms = shared.lock();
-    if (!forms || sharedModel != model) {
-        forms = std::make_shared<CurveBandForms>(audio, model);
-        shared = forms;
+    if (model.levelKey.isEmpty())
+        return QByteArray();
+    QHash<const void *, int> ids;
+    for (auto it = model.speakers.cbegin(); it != model.speakers.cend(); ++it)
+        ids.insert(it->identity(), it.key());
+    QByteArray order;
+    QDataStream out(&order, QIODevice::WriteOnly);
+    for (const Pxa::AudioSystem::Speaker &speaker : model.audioSystem.speakers()) {
+        const auto id = ids.constFind(speaker.identity());
+        if (id == ids.cend())
+            return QByteArray();
+        out << *id;
+    }
+    return model.levelKey + order;
+}
+
+// The forms the curves of the model (its build number) share: those made
+// for it before, else new ones, made from the forms of the model before
+// where that model's system differs only in where its systems stand (equal
+// level keys).
+std::shared_ptr<CurveBandForms> computationCurveForms(std::shared_ptr<CurveBandForms> &shared, quint64 &sharedModel,
+                                                      quint64 model, const QByteArray &levelKey,
+                                                      const Pxa::AudioSystem &audio)
+{
+    if (!shared || sharedModel != model) {
+        shared = std::make_shared<CurveBandForms>(audio, model, levelKey, shared.get());
         sharedModel = model;
     }
-    return forms;
+    return shared;
 }
 
 // The pressures of a level curve (dB) in single precision.
@@ -195,8 +222,20 @@ void Simulation::pointsLeft(const QVector<QVector3D> &points)
 std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> Simulation::currentBandSystem()
 {
     // One band form per model and band, shared by the maps of every view.
-    if (!m_bandSystem || m_bandSystem->bands().frequencies != m_band.frequencies)
+    const bool sameBand = m_bandSystem && m_bandSystem->bands().frequencies == m_band.frequencies
+                          && m_bandSystem->bands().firstBand == m_band.firstBand
+                          && m_bandSystem->bands().bandsPerOctave == m_band.bandsPerOctave;
+    if (sameBand && m_bandSystemCurrent)
+        return m_bandSystem;
+    // The form of the model before, where this model differs from it only
+    // in where its systems stand, gives its chains and tables to this one.
+    const QByteArray key = computationFormKey(m_current);
+    if (sameBand && !key.isEmpty() && key == m_bandSystemKey)
+        m_bandSystem = std::make_shared<const Pxa::PrecomputedBandAudioSystem>(m_current.audioSystem, *m_bandSystem);
+    else
         m_bandSystem = std::make_shared<const Pxa::PrecomputedBandAudioSystem>(m_current.audioSystem, m_band);
+    m_bandSystemKey = key;
+    m_bandSystemCurrent = true;
     return m_bandSystem;
 }
 
@@ -299,11 +338,12 @@ QFuture<SimulationCurve> Simulation::averagedSpectrumCurve(const QVector<Weighte
     // tables, the air) is made once, on the pool, for all curves that run on
     // the model; the points are evaluated in its point lanes.
     const quint64 model = m_modelSerial;
+    const QByteArray key = computationFormKey(m_current);
     return Pxa::chainFuture(this, audioSystemFuture(),
-                            [this, model, frequencies, at, weights](const Pxa::AudioSystem &audio) {
+                            [this, model, key, frequencies, at, weights](const Pxa::AudioSystem &audio) {
                                 return averagedSpectrumLevels(
-                                    computationCurveForms(m_curveForms, m_curveFormsModel, model, audio), frequencies,
-                                    at, weights, m_keptCurves);
+                                    computationCurveForms(m_curveForms, m_curveFormsModel, model, key, audio),
+                                    frequencies, at, weights, m_keptCurves);
                             });
 }
 
@@ -339,11 +379,12 @@ QFuture<SimulationCurve> Simulation::averagedBandSpectrumCurve(const QVector<Wei
     // for all curves that run on the model (the areas' curves are asked
     // together).
     const quint64 model = m_modelSerial;
+    const QByteArray key = computationFormKey(m_current);
     return Pxa::chainFuture(this, audioSystemFuture(),
-                            [this, model, bands, at, weights](const Pxa::AudioSystem &audio) {
+                            [this, model, key, bands, at, weights](const Pxa::AudioSystem &audio) {
                                 return averagedBandLevels(
-                                    computationCurveForms(m_curveForms, m_curveFormsModel, model, audio), bands, at,
-                                    weights, m_keptCurves);
+                                    computationCurveForms(m_curveForms, m_curveFormsModel, model, key, audio), bands,
+                                    at, weights, m_keptCurves);
                             });
 }
 

@@ -8,7 +8,10 @@
 #include <memory>
 
 #include "common/indicators/actionpushbutton.h"
+#include "pxl/scenario/autosplay.h"
 #include "pxl/scenario/devicesmodel.h"
+#include "pxl/scenario/listenerareaobject.h"
+#include "pxl/scenario/listenerobjectsmodel.h"
 #include "pxl/scenario/loudspeakercomponentobject.h"
 #include "pxl/scenario/loudspeakersystemobject.h"
 #include "pxl/scenario/speakergroupobject.h"
@@ -31,6 +34,19 @@ QStringList actionArrayRows(const QString &systemType, const QStringList &types,
     QStringList rows = splayArrayRows(types, angles);
     rows[1].replace(QStringLiteral("'RG'"), QStringLiteral("'%1'").arg(systemType));
     return rows;
+}
+
+// A second array of the same type, "Right" (device 6), at (0, y, 8) aiming
+// along +x.
+QStringList rightArrayRows(double y)
+{
+    return {QStringLiteral("INSERT INTO device VALUES (6, 1, 'Right', NULL);"),
+            QStringLiteral("INSERT INTO device_loudspeaker_system (device_id, system_type, pos_x, pos_y, pos_z, "
+                           "dir_phi, gain, is_manual_pinpoint, pinpoint, cluster_setup) "
+                           "VALUES (6, 'RG', 0, %1, 8, 0, 0, 1, 0, NULL);")
+                .arg(y),
+            QStringLiteral("INSERT INTO line_array_component VALUES (60, 6, 'RG.frame', 0, 0, 0);"),
+            QStringLiteral("INSERT INTO line_array_component VALUES (61, 6, 'RG.top', 0, 0, 0);")};
 }
 
 QStringList actionTexts(const QVector<QObject *> &actions)
@@ -162,6 +178,58 @@ private slots:
         QVERIFY(!autoSplay->isEnabled());
         system->setValue(QStringLiteral("ls.pos_x"), 1.0);
         QVERIFY(autoSplay->isEnabled());
+    }
+
+    // Moving an area refreshes every array's Auto Splay to what the array's
+    // aim line crosses now: after each move the actions show what a fresh
+    // check of each array gives (the left array aims along y = 0, the right
+    // one along y = 30; "Stalls" starts in front of the left, "Side" in
+    // front of the right).
+    void autoSplayFollowsTheAreas_data()
+    {
+        QTest::addColumn<int>("area");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<bool>("left");
+        QTest::addColumn<bool>("right");
+        QTest::newRow("Stalls away from both") << 41 << "pos_y" << -40.0 << false << true;
+        QTest::newRow("Side away from both") << 42 << "pos_y" << 70.0 << true << false;
+        QTest::newRow("Stalls in front of the right") << 41 << "pos_y" << 30.0 << false << true;
+        QTest::newRow("Side in front of the left") << 42 << "pos_y" << 0.0 << true << false;
+        QTest::newRow("Stalls behind the left") << 41 << "pos_x" << -60.0 << false << true;
+        QTest::newRow("Side along the right's aim") << 42 << "pos_x" << 400.0 << true << true;
+    }
+    void autoSplayFollowsTheAreas()
+    {
+        QFETCH(int, area);
+        QFETCH(QString, key);
+        QFETCH(double, value);
+        QFETCH(bool, left);
+        QFETCH(bool, right);
+        HalcyraTest::AutoSplayRig rig;
+        Pxl::LoudspeakerSystemObject *leftSystem =
+            rig.open(splayArrayRows({"RG.frame", "RG.top", "RG.mid"}) + rightArrayRows(30.0)
+                     + splayAreaRows(41, "Stalls", 10, 0, 20, 10) + splayAreaRows(42, "Side", 10, 30, 20, 10));
+        QVERIFY(leftSystem);
+        auto *rightSystem = rig.deviceOf<Pxl::LoudspeakerSystemObject>(6);
+        QVERIFY(rightSystem);
+        QWidget window;
+        DeviceActionManager manager(rig.manager(), &window);
+        QVERIFY(manager.autoSplayAction(leftSystem)->isEnabled());
+        QVERIFY(manager.autoSplayAction(rightSystem)->isEnabled());
+        Pxl::ListenerAreaObject *moved = nullptr;
+        for (Pxl::ListenerAreaObject *candidate : rig.listeners()->listenerAreas()) {
+            if (candidate->id() == area)
+                moved = candidate;
+        }
+        QVERIFY(moved);
+
+        moved->setValue(key, value);
+        const Pxl::AutoSplayAlgorithm fresh(rig.listeners());
+        QCOMPARE(fresh.isAvailable(leftSystem), left);
+        QCOMPARE(fresh.isAvailable(rightSystem), right);
+        QCOMPARE(manager.autoSplayAction(leftSystem)->isEnabled(), left);
+        QCOMPARE(manager.autoSplayAction(rightSystem)->isEnabled(), right);
     }
 
     // Auto Splay asks for the areas first; Reset Splay puts the angles back.

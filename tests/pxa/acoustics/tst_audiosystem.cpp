@@ -106,8 +106,9 @@ constexpr double kChainEnergy = 8193 * 0.25;
 
 // Three speakers of two composites of two measured members each (one
 // member filtered, the second composite mirrored and filtered), on one
-// measurement of the given symmetry.
-AudioSystem measuredTestSystem(bool air, double coherentHz, int symmetry)
+// measurement of the given symmetry; placed elsewhere by `moved` (the
+// speakers shifted and turned, the second composites tilted further).
+AudioSystem measuredTestSystem(bool air, double coherentHz, int symmetry, double moved = 0.0)
 {
     const MeasurementSymmetry kind = MeasurementSymmetry(symmetry);
     const AzimuthRange range = AzimuthRange::of(kind);
@@ -132,15 +133,15 @@ AudioSystem measuredTestSystem(bool air, double coherentHz, int symmetry)
                     member->setFilter(std::make_shared<BiquadFilter>(3000.0, 8, 0.7, 4.0));
                 composite->addRadiator(std::move(member));
             }
-            composite->setPlacement(Placement(-0.1 * c, 0.0, 0.0, {0.0, 0.0, -0.4 * c}, false));
+            composite->setPlacement(Placement(-0.1 * c - 0.2 * moved * c, 0.0, 0.0, {0.0, 0.0, -0.4 * c}, false));
             composite->setGainDb(-2.0 * c + k);
             if (c == 1)
                 composite->setFilter(std::make_shared<GainDelayPhaseFilter>(1e-3 * k, 0.8, 0.2));
             composites.push_back(composite);
         }
         AudioSystem::Speaker speaker(composites);
-        speaker.setPosition({0.0, 1.5 * k, 2.0});
-        speaker.setAzimuth(0.3 * k);
+        speaker.setPosition({moved * (k + 1), 1.5 * k - moved, 2.0 + 0.1 * moved});
+        speaker.setAzimuth(0.3 * k + moved);
         const AudioSystem::DSP dsp = oneChannelDsp(0.5 + 0.1 * k);
         dsp.internal().outputFilters[0] = std::make_shared<BiquadFilter>(120.0, 4, 0.7, 0.0);
         system.addSpeaker(speaker);
@@ -662,6 +663,76 @@ private slots:
         for (const Point &p : points)
             QVERIFY2(std::abs(lanes.splAt(p) - pointByPoint.splAt(p)) <= 1e-8,
                      qPrintable(QStringLiteral("%1 vs %2").arg(lanes.splAt(p)).arg(pointByPoint.splAt(p))));
+    }
+
+    // A form made from the form of the same system placed elsewhere (its
+    // speakers moved and turned, composites tilted; measured composites and a
+    // piston) gives the parts, pressures and levels of a form made afresh, to
+    // the bit, and each speaker evaluates as the fresh form's. A system of
+    // other speakers than the form's is made afresh.
+    void formOfTheSystemPlacedElsewhereEqualsAFreshForm_data() { measuredCompositesInTheBandFormEqualDirect_data(); }
+
+    void formOfTheSystemPlacedElsewhereEqualsAFreshForm()
+    {
+        QFETCH(int, count);
+        QFETCH(int, firstBand);
+        QFETCH(int, perOctave);
+        QFETCH(bool, air);
+        QFETCH(double, coherentHz);
+        QFETCH(int, symmetry);
+        const FractionalOctaveBands bands(count, firstBand, perOctave);
+        const auto withPiston = [](AudioSystem system, const Point &at) {
+            AudioSystem::Speaker piston = onePistonSpeaker();
+            piston.setPosition(at);
+            const AudioSystem::DSP dsp = oneChannelDsp(0.7);
+            dsp.internal().outputFilters[0] = std::make_shared<BiquadFilter>(2000.0, 8, 0.7, -3.0);
+            system.addSpeaker(piston);
+            system.addDsp(dsp);
+            system.connect(dsp.output(0), piston.input(0));
+            return system;
+        };
+        const PrecomputedBandAudioSystem before(
+            withPiston(measuredTestSystem(air, coherentHz, symmetry), {1.0, -2.0, 1.5}), bands);
+        const AudioSystem moved = withPiston(measuredTestSystem(air, coherentHz, symmetry, 0.8), {2.5, -1.0, 1.2});
+        const PrecomputedBandAudioSystem fromBefore(moved, before);
+        const PrecomputedBandAudioSystem fresh(moved, bands);
+        const AudioSystem fewer = measuredTestSystem(air, coherentHz, symmetry, 0.8);
+        const PrecomputedBandAudioSystem fewerFromBefore(fewer, before);
+        const PrecomputedBandAudioSystem fewerFresh(fewer, bands);
+        std::vector<Point> points{{0.0004, 0.0, 2.0}, {6.0, 0.0, 2.0}, {-6.0, 0.0, 2.0}, {10, 2, 1.2},
+                                  {-3, -4, 0},        {0.5, 1.5, -2.0}, {900.0, 40.0, 1.0}};
+        for (int i = 0; i < 40; ++i)
+            points.push_back({2.0 + 0.31 * (i % 17), -8.0 + 0.53 * (i / 17), 1.0 + 0.02 * (i % 5)});
+        const auto sameParts = [&points](const PrecomputedBandAudioSystem &got,
+                                         const PrecomputedBandAudioSystem &expected, const QString &what) {
+            const std::size_t c = expected.coherentCount(), n = points.size();
+            if (got.coherentCount() != c)
+                return QStringLiteral("%1: %2 coherent frequencies, %3 expected").arg(what).arg(got.coherentCount()).arg(c);
+            for (std::size_t s = 0; s < expected.system().speakers().size(); ++s) {
+                if (expected.evaluatesAs(s, expected, s) && !got.evaluatesAs(s, expected, s))
+                    return QStringLiteral("%1: speaker %2 does not evaluate as afresh").arg(what).arg(s);
+                std::vector<double> incoherent(n), expectedIncoherent(n);
+                std::vector<std::complex<double>> coherent(n * c), expectedCoherent(n * c);
+                got.speakerParts(points.data(), n, s, incoherent.data(), coherent.data());
+                expected.speakerParts(points.data(), n, s, expectedIncoherent.data(), expectedCoherent.data());
+                if (incoherent != expectedIncoherent || coherent != expectedCoherent)
+                    return QStringLiteral("%1: the parts of speaker %2 differ").arg(what).arg(s);
+                for (const Point &p : points) {
+                    if (got.speakerPressure(p, got.system().speakers()[s])
+                        != expected.speakerPressure(p, expected.system().speakers()[s]))
+                        return QStringLiteral("%1: the pressures of speaker %2 differ").arg(what).arg(s);
+                }
+            }
+            for (const Point &p : points) {
+                if (got.splAt(p) != expected.splAt(p))
+                    return QStringLiteral("%1: %2 dB, %3 dB afresh").arg(what).arg(got.splAt(p)).arg(expected.splAt(p));
+            }
+            return QString();
+        };
+        QString failure = sameParts(fromBefore, fresh, QStringLiteral("placed elsewhere"));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        failure = sameParts(fewerFromBefore, fewerFresh, QStringLiteral("other speakers"));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
     // The band mean is the trapezoid over the frequencies divided by their span

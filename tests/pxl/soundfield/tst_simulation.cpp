@@ -13,6 +13,7 @@
 #include "pxa/tables/din.h"
 #include "pxl/scenario/devicesmodel.h"
 #include "pxl/scenario/listenerobjectsmodel.h"
+#include "pxl/scenario/loudspeakercomponentobject.h"
 #include "pxl/scenario/listenerposition.h"
 #include "pxl/scenario/scenariolistenermodel.h"
 #include "pxl/scenario/scenarioautoeqsmodel.h"
@@ -2300,6 +2301,10 @@ void TestSimulation::mapsFollowTheInstalledDefinitions()
 // the devices model's add path (its DSP and routing rows and its auto-EQ
 // link) and a copy of it; or two passive systems on an amplifier (its stored
 // preset user settings over a base) whose inputs the virtual matrix feeds.
+// What a build reads of each system is kept too: a change of one system
+// (a move, a turn, its gain, a component's gain or mount angle edited
+// through the scenario objects) reads that system alone, and the model
+// still equals the fresh build's.
 void TestSimulation::cachedModelBuildEqualsAFreshBuild_data()
 {
     QTest::addColumn<bool>("amplified");
@@ -2309,6 +2314,8 @@ void TestSimulation::cachedModelBuildEqualsAFreshBuild_data()
     QTest::newRow("gain, then moves") << false << QStringList{"gain 1", "move 1", "move 0"};
     QTest::newRow("beam preset, then a move") << false << QStringList{"move 0", "preset 0", "move 0"};
     QTest::newRow("virtual matrix channel, then a move") << false << QStringList{"matrix 0", "move 1", "gain 0"};
+    QTest::newRow("edits through the scenario objects between moves")
+        << false << QStringList{"move 0", "component 0", "move 0", "angle 1", "move 1", "gain 1", "move 0"};
     QTest::newRow("amplifier: moves, its preset, the matrix")
         << true << QStringList{"move 0", "turn 1", "amplifier 0", "move 1", "matrix 0", "gain 0", "move 0"};
 }
@@ -2430,9 +2437,17 @@ void TestSimulation::cachedModelBuildEqualsAFreshBuild()
         const auto disconnectWriteBack = qScopeGuard([&writeBack]() { QObject::disconnect(writeBack); });
         const Pxa::TIAddr gain = Pxa::TIAddr::deviceRoot().child(QStringLiteral("output"), 0).child(QStringLiteral("gain"));
         QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
+        const int reads = cache.systemReads();
         if (what == QLatin1String("move")) {
             offset += 0.73;
             systems[n]->setValue(QStringLiteral("ls.pos_x"), offset);
+        } else if (what == QLatin1String("component")) {
+            Pxl::LoudspeakerComponentObject *component = systems[n]->componentAt(systems[n]->componentCount() - 1);
+            QVERIFY(component);
+            component->setValue(QStringLiteral("gain"), component->gain() - 3.0);
+        } else if (what == QLatin1String("angle")) {
+            QVERIFY(systems[n]->componentCount() > 2);
+            systems[n]->setComponentMountAngle(systems[n]->componentAt(1)->mountAngle() + 2.0, 1);
         } else if (what == QLatin1String("turn")) {
             systems[n]->setValue(QStringLiteral("ls.dir_phi"), 17.0);
         } else if (what == QLatin1String("gain")) {
@@ -2445,11 +2460,15 @@ void TestSimulation::cachedModelBuildEqualsAFreshBuild()
         QTRY_VERIFY_WITH_TIMEOUT(writtenBack && changed.count() > 0 && !simulation->isBuilding(), 30000);
         failure = levelsEqualFreshBuild(step);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
-        const bool keeps = what == QLatin1String("move") || what == QLatin1String("turn");
+        const bool keeps = what == QLatin1String("move") || what == QLatin1String("turn")
+                           || what == QLatin1String("angle");
         if (keeps)
             QCOMPARE(cache.levels()->computations(), computations);
         else
             QVERIFY(cache.levels()->computations() > computations);
+        const bool oneSystem = keeps || what == QLatin1String("gain") || what == QLatin1String("component");
+        if (oneSystem)
+            QCOMPARE(cache.systemReads() - reads, 1);
         // Only the changed beam preset's model is made again.
         QCOMPARE(cache.dspBuilds(), dspBuilds + (what == QLatin1String("preset") ? 1 : 0));
     }
