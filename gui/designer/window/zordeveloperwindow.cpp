@@ -214,8 +214,10 @@ ZorDeveloperWindow::ZorDeveloperWindow(Pxl::DCRUniversal *repository, Pxl::DbMan
     for (int tab : {int(DesignerConfigurationPages::CrossoverTab), int(DesignerConfigurationPages::EqTab)})
         m_pages.onCurrentInputChanged(tab, this, [this] { emit currentlySelectedInputChanged(); });
     for (AbstractConfigurationWidget *page : qAsConst(m_pages.pages)) {
-        page->setupPage();
+        // Into the tabs first, then filled: a filled page moved into the tabs
+        // would have all its widgets restyled for the move.
         m_pageTabs->addTab(page, page->pageTitle());
+        page->setupPage();
         connect(page, &AbstractConfigurationWidget::currentOutputTabChanged, this, &ZorDeveloperWindow::syncComponent);
     }
     m_pages.onCurrentInputChanged(DesignerConfigurationPages::EqTab, this, [this] { syncComponent(); });

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QtEndian>
+#include <array>
+#include <cstddef>
 #include <cstring>
 
 #include "pxa/deviceinterface/device.h"
@@ -23,15 +25,26 @@ QString tr(const char *text)
     return QCoreApplication::translate("Pxl::GenericReset", text);
 }
 
-void putLatin1(QByteArray &bytes, int offset, int size, const QString &text)
+// The blocks are put together in fixed arrays and copied into a QByteArray
+// at the end (writing through QByteArray::data() makes GCC warn of a write
+// into the shared empty array, which a sized array cannot be).
+template<std::size_t N>
+void putLatin1(std::array<char, N> &bytes, std::size_t offset, int size, const QString &text)
 {
     const QByteArray latin1 = text.toLatin1().left(size);
     std::memcpy(bytes.data() + offset, latin1.constData(), size_t(latin1.size()));
 }
 
-void putLe16(QByteArray &bytes, int offset, quint16 value)
+template<std::size_t N>
+void putLe16(std::array<char, N> &bytes, std::size_t offset, quint16 value)
 {
     qToLittleEndian<quint16>(value, bytes.data() + offset);
+}
+
+template<std::size_t N>
+QByteArray toByteArray(const std::array<char, N> &bytes)
+{
+    return QByteArray(bytes.data(), int(bytes.size()));
 }
 
 // The three texts of one step: rejected (with the error code's name), timed
@@ -83,7 +96,7 @@ void reportStep(const DeviceFailureReport &report, const StepTexts &texts, const
 QByteArray vendorBlockBytes(const QString &modelName, quint16 modelId, std::optional<quint16> value,
                             const QString &secondText)
 {
-    QByteArray block(50, '\0');
+    std::array<char, 50> block{};
     block[0] = char(0x04);
     block[1] = char(block.size());
     putLatin1(block, 2, 24, modelName);
@@ -91,12 +104,12 @@ QByteArray vendorBlockBytes(const QString &modelName, quint16 modelId, std::opti
     putLe16(block, 28, value ? 1 : 0);
     putLe16(block, 30, value.value_or(0));
     putLatin1(block, 32, 18, secondText);
-    return block;
+    return toByteArray(block);
 }
 
 QByteArray vendorExtensionBytes(const Pxa::DeviceData &data, quint16 deviceTypeId, quint8 vendorId)
 {
-    QByteArray block(18, '\0');
+    std::array<char, 18> block{};
     block[0] = char(0x02);
     block[1] = char(block.size());
     if (data.isValid()) {
@@ -105,7 +118,7 @@ QByteArray vendorExtensionBytes(const Pxa::DeviceData &data, quint16 deviceTypeI
     }
     putLe16(block, 6, deviceTypeId);
     block[10] = char(vendorId);
-    return block;
+    return toByteArray(block);
 }
 
 Pxa::AbstractRequest *submitDeviceDataBlock(Pxa::Device *device, const QByteArray &block)

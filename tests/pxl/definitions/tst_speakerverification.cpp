@@ -118,7 +118,7 @@ SpeakerLibraryModel::VerifyResult TestSpeakerVerification::verify(SpeakerLibrary
     for (int i = 0; i < 500 && !future.isFinished(); ++i)
         QTest::qWait(10);
     if (!future.isFinished() || future.isCanceled() || future.resultCount() != 1)
-        return {Orv::DsdFileState(-1), nullptr, {}};
+        return {Orv::DsdFileState(-1), nullptr, {}, QString()};
     return future.result();
 }
 
