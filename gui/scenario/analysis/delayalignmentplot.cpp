@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QPen>
+#include <QShowEvent>
 
 #include <qwt_picker_machine.h>
 #include <qwt_plot_canvas.h>
@@ -79,6 +80,10 @@ public:
 
     void updateEverything() { updateAll(); }
     DelayAlignmentBar *barOf(Pxl::LoudspeakerSystemObject *source) const { return itemOf(source); }
+    // Whether a change came while the plot was hidden (and waits for its
+    // next show).
+    bool stale() const { return m_stale; }
+    void markStale() { m_stale = true; }
 
 protected:
     DelayAlignmentBar *createItem(Pxl::LoudspeakerSystemObject *source) override
@@ -90,6 +95,12 @@ protected:
 
     void updateItem(Pxl::LoudspeakerSystemObject *source, DelayAlignmentBar *bar) override
     {
+        // A hidden plot (another tab shown) is brought up to date when it is
+        // shown: each move of a system would otherwise redo it unseen.
+        if (!m_plot->isVisible()) {
+            m_stale = true;
+            return;
+        }
         bar->shape->setTitle(QwtText(source->name(), QwtText::PlainText));
         DelayAlignmentModel *model = m_plot->model();
         if (!model)
@@ -133,6 +144,11 @@ protected:
 
     void refresh() override
     {
+        if (!m_plot->isVisible()) {
+            m_stale = true;
+            return;
+        }
+        m_stale = false;
         rescaleTimeAxis();
         m_plot->replot();
     }
@@ -165,6 +181,7 @@ private:
     }
 
     DelayAlignmentPlot *m_plot;
+    bool m_stale = true;
 };
 
 DelayAlignmentPlot::DelayAlignmentPlot(QWidget *parent)
@@ -208,7 +225,18 @@ Pxl::LoudspeakerSystemObject *DelayAlignmentPlot::highlightedSource() const
 
 void DelayAlignmentPlot::updateAll()
 {
-    if (m_map)
+    if (!m_map)
+        return;
+    if (isVisible())
+        m_map->updateEverything();
+    else
+        m_map->markStale();
+}
+
+void DelayAlignmentPlot::showEvent(QShowEvent *event)
+{
+    CurvePlot::showEvent(event);
+    if (m_map && m_map->stale())
         m_map->updateEverything();
 }
 

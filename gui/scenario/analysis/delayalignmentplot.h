@@ -10,6 +10,7 @@
 #include "common/plots/stylableplotpicker.h"
 
 class DelayAlignmentModel;
+class QShowEvent;
 
 namespace Pxl {
 class LoudspeakerSystemObject;
@@ -44,6 +45,9 @@ public:
     // The tracker's text at a plot point.
     QString trackerText(const QPointF &point) const;
     const SourcesMap *sourcesMap() const { return m_map.get(); }
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void updateAll();

@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QMouseEvent>
+#include <QRectF>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -99,6 +100,7 @@ private slots:
 
     void referenceFiltersRows();
     void hoverHighlightsBar();
+    void hiddenPlotCatchesUpWhenShown();
     void timeAxis_data();
     void timeAxis();
     void doubleClickEmitsSystem();
@@ -159,6 +161,27 @@ void TestDelayAlignmentView::referenceFiltersRows()
     QCOMPARE(proxy->rowCount(), 1);
     QCOMPARE(proxy->index(0, 0).data().toString(), QStringLiteral("Sub"));
     QTRY_VERIFY(!delayAlignmentBarOf(m_widget->plot(), QStringLiteral("Main R"))->isVisible());
+}
+
+// Results that arrive while the view is hidden (another tab shown) are
+// drawn when it shows again: bars at their times and levels, axis to match.
+void TestDelayAlignmentView::hiddenPlotCatchesUpWhenShown()
+{
+    chooseReference(QStringLiteral("Main L"));
+    m_widget->hide();
+    QSignalSpy changes(m_widget->plot()->model(), &QAbstractItemModel::dataChanged);
+    finishAll({{"Main L", {0.0, 100.0}}, {"Main R", {0.212, 95.0}}});
+    QAbstractItemModel *proxy = m_widget->table()->model();
+    QTRY_COMPARE(proxy->index(1, 1).data().toString(), QStringLiteral("212.0 ms"));
+    QTRY_VERIFY(!changes.isEmpty());
+    m_widget->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_widget.get()));
+    QwtPlotShapeItem *bar = delayAlignmentBarOf(m_widget->plot(), QStringLiteral("Main R"));
+    QVERIFY(bar);
+    QVERIFY(bar->isVisible());
+    QCOMPARE(bar->boundingRect(), QRectF(QPointF(212.0, 0.0), QPointF(212.0, 95.0)));
+    QCOMPARE(m_widget->plot()->axisScaleDiv(QwtPlot::xBottom).upperBound(), 300.0);
+    SAVE_SCREENSHOT(m_widget.get(), QStringLiteral("delay_alignment_shown_again"));
 }
 
 void TestDelayAlignmentView::hoverHighlightsBar()
