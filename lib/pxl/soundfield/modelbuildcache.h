@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "pxa/acoustics/audiosystem.h"
 #include "pxl/soundfield/audiosystemroutingbuilder.h"
@@ -95,10 +96,23 @@ private:
         PendingDsp dsp;
     };
     void watch(Pxa::DPreset *preset);
+    // The designs waiting to be handed to the global thread pool; shared
+    // with the task that hands them over.
+    class DesignQueue : public std::enable_shared_from_this<DesignQueue>
+    {
+    public:
+        void add(std::function<void()> design);
+
+    private:
+        QMutex m_mutex;
+        std::vector<std::function<void()>> m_designs;
+        bool m_launching = false;
+    };
 
     QHash<const Pxa::DPreset *, quint64> m_revisions;
     QHash<int, BeamDsp> m_beamDsps;
     std::shared_ptr<BuildLevelsStore> m_levels = std::make_shared<BuildLevelsStore>();
+    std::shared_ptr<DesignQueue> m_designQueue = std::make_shared<DesignQueue>();
     int m_dspBuilds = 0;
     quint64 m_designs = 0;
     quint64 m_generation = 0;
