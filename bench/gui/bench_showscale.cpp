@@ -56,6 +56,7 @@
 #include <map>
 #include <memory>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include <sys/mman.h>
@@ -198,15 +199,20 @@ public:
         return m_longestCpu;
     }
     double longestEndedAt() const { return m_longestAt; }
+    // Every stretch over 16 ms of CPU: its CPU seconds and when it ended.
+    const std::vector<std::pair<double, double>> &longStretches() const { return m_long; }
 
 private:
     void turnEnds()
     {
         const double now = threadSeconds();
+        const double at = m_clock.nsecsElapsed() * 1e-9;
         if (now - m_mark > m_longestCpu) {
             m_longestCpu = now - m_mark;
-            m_longestAt = m_clock.nsecsElapsed() * 1e-9;
+            m_longestAt = at;
         }
+        if (now - m_mark > 0.016)
+            m_long.emplace_back(now - m_mark, at);
         m_mark = now;
     }
 
@@ -214,6 +220,7 @@ private:
     QMetaObject::Connection m_connection;
     double m_mark = 0.0;
     double m_longestCpu = 0.0, m_longestAt = 0.0;
+    std::vector<std::pair<double, double>> m_long;
 };
 
 // What one action cost until its maps were on screen.
@@ -236,6 +243,9 @@ struct ActionCost
     // ended after the action (NaN: in the action's own call).
     double longestGuiBlock = 0.0;
     double longestGuiBlockAt = std::numeric_limits<double>::quiet_NaN();
+    // Every stretch of the event loop's turns over 16 ms: CPU seconds, and
+    // when it ended after the action.
+    std::vector<std::pair<double, double>> longGuiBlocks;
     int maps = 0;
     int coarse = 0; // coarse rasters shown
     // Per change (one, or one per move of a drag): seconds until every view
@@ -415,6 +425,7 @@ ActionCost timeAction(ShowScenario &s, ShowViews &v, const std::function<void(co
         cost.longestGuiBlock = turns.longestCpu();
         cost.longestGuiBlockAt = turns.longestEndedAt();
     }
+    cost.longGuiBlocks = turns.longStretches();
     cost.wall = lastFull;
     cost.cpu = cost.maps > 0 ? cpuAtLast - cpu0 : processSeconds() - cpu0;
     cost.guiCpu = cost.maps > 0 ? guiAtLast - gui0 : threadSeconds() - gui0;
@@ -651,6 +662,18 @@ void BM_ShowScale50LinesFiveAreas_ActionsUntilMapsOnScreen(benchmark::State &sta
         const ActionCost on = timeChange(s, v, [&] { signal->setCurrentIndex(1); });
         std::printf("radiators in the model: %d\n", radiatorCount(*s.simulation));
         ceiling.sample();
+        if (qEnvironmentVariableIsSet("SHOWSCALE_ONLY_SWITCH_ON")) {
+            // For profiles: only switching on, with every turn of the event
+            // loop that took the GUI thread over 16 ms of CPU.
+            printCost(state, "switch_on", "Simulation Off -> On", on, 1.0, kernel, ceiling.best(), cores);
+            printFirstMaps(state, "switch_on", on, 0.0, ceiling.best());
+            std::printf("%-34s %zu turns over 16 ms:", "", on.longGuiBlocks.size());
+            for (const auto &[cpu, at] : on.longGuiBlocks)
+                std::printf(" %.1f ms (at %.0f ms)", cpu * 1e3, at * 1e3);
+            std::printf("\n");
+            state.SetIterationTime(on.wall);
+            continue;
+        }
         if (const int bands = qEnvironmentVariableIntValue("SHOWSCALE_ONLY_NEW_BANDS"); bands > 0) {
             // For profiles: only new bands, one after another, after switching on.
             const int first = band->currentIndex();

@@ -13,9 +13,16 @@
 #include <qwt_plot_spectrogram.h>
 #include <qwt_symbol.h>
 
+#include <QThreadPool>
+
+#include <exception>
+
 #include "common/styleparams/globalstyleparams.h"
+#include "pxa/future/deferredfuture.h"
 #include "pxl/geometry/scenariogeometry.h"
+#include "pxl/scenario/areashape.h"
 #include "pxl/scenario/listenerareaobject.h"
+#include "pxl/soundfield/splmapping.h"
 #include "scenario/venue/venuelabels.h"
 #include "scenario/venue/venuesimulation.h"
 #include <qwt_text.h>
@@ -154,6 +161,17 @@ ListenerAreaPlotItem::ListenerAreaPlotItem(QObject *area, VenueSimulation *simul
         connect(m_simulation, &VenueSimulation::audioSystemChanged, this, [this]() { scheduleMapUpdate(true); });
     }
     connect(&m_timer, &Pxa::QuietTimer::timeout, this, &ListenerAreaPlotItem::computeMap);
+    connect(&m_pointsWatcher, &QFutureWatcherBase::finished, this, [this]() {
+        // Points of the area as it was before its last change are dropped:
+        // the next map asks for the area's points anew.
+        const QFuture<QVector<QVector3D>> made = m_pointsWatcher.future();
+        if (m_pointsOf != m_geometryChanges || made.resultCount() == 0)
+            return;
+        m_points = made.result();
+        // A change waiting for its quiet time maps them then.
+        if (!m_timer.isActive())
+            computeMap();
+    });
     connect(&m_passes, &SplMapPasses::mapShown, this, [this](quint64 map) {
         const bool otherBand = map < m_firstMapOfBand;
         if (otherBand == m_mapItem->otherBand)
@@ -266,6 +284,7 @@ void ListenerAreaPlotItem::updateGeometry()
         return;
     m_path = m_area->outlinePath();
     m_points.clear();
+    ++m_geometryChanges;
     m_label->setText(VenueLabels::boldName(m_area->valueAt(2).toString()), QwtText::RichText);
     placeRaster(m_passes.shownMap() == 0 || m_passes.isShownFull());
     m_mapItem->m_spectrogram.invalidateCache();
@@ -324,12 +343,28 @@ void ListenerAreaPlotItem::computeMap()
     if (!m_area || !m_simulation || !m_simulation->isSimulationEnabled())
         return;
     if (m_points.isEmpty()) {
-        // The full raster's rectangle (the raster may show a coarse one).
+        // The points are made on the pool, ahead of the maps' blocks, from
+        // the full raster's rectangle (the raster may show a coarse one) and
+        // the area's shape read here once (through the object's values by
+        // name); the map starts once they are there. Their 40,000 heights
+        // and their new memory cost the GUI thread milliseconds per area.
+        if (m_pointsWatcher.isRunning() && m_pointsOf == m_geometryChanges)
+            return;
         const QRectF rect = m_path.boundingRect();
-        // The area's shape read once for all the raster's points (reading
-        // it goes through the object's values by name).
         const Pxl::AreaShape shape = m_area->shape();
-        m_points = mapPoints(rect, rasterSide, [&shape](const QPointF &q) { return shape.heightAt(q); });
+        Pxa::DeferredFuture<QVector<QVector3D>> made;
+        QThreadPool::globalInstance()->start(
+            [made, rect, shape]() mutable {
+                try {
+                    made.complete(mapPoints(rect, rasterSide, [&shape](const QPointF &q) { return shape.heightAt(q); }));
+                } catch (...) {
+                    made.failWithCurrentException();
+                }
+            },
+            Pxl::kSplMapAheadPriority + 1);
+        m_pointsOf = m_geometryChanges;
+        m_pointsWatcher.setFuture(made.future());
+        return;
     }
     m_columns = rasterSide;
     m_passes.start(m_simulation, m_points, rasterSide);

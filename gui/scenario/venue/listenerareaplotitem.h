@@ -7,6 +7,7 @@
 #include <QVector3D>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -114,6 +115,11 @@ private:
     // another band or model asks for the same points); empty after a
     // change of the area.
     QVector<QVector3D> m_points;
+    // The points being made on the pool, and the area's change (counted by
+    // updateGeometry) they are made of.
+    QFutureWatcher<QVector<QVector3D>> m_pointsWatcher;
+    quint64 m_geometryChanges = 0;
+    quint64 m_pointsOf = 0;
     SplMapPasses m_passes;
     // The first map (SplMapPasses numbering) of the chosen band and signal.
     quint64 m_firstMapOfBand = 0;

@@ -302,6 +302,42 @@ QByteArray buildLevelKey(const AudioSystemBuildInput &input, quint64 generation,
     return key;
 }
 
+// The component radiators a speaker is built from, in component order; a
+// record whose speaker is built empty (a component type without
+// description, a filter setting out of range: warned here) has none.
+struct BuildRadiators
+{
+    bool empty = false;
+    QVector<QFuture<Pxa::CompositeRadiator>> futures;
+};
+
+BuildRadiators buildRadiatorsOf(const SpeakerBuildRecord &record, const ScenarioSpeakerLibrary *library,
+                                ComponentRadiatorCache *cache)
+{
+    BuildRadiators radiators;
+    for (const SpeakerComponentRecord &component : record.components) {
+        if (component.category == 2) {
+            qCWarning(lcAcoustics).noquote()
+                << "Description for component type id" << component.componentType << "is not found!";
+            return {true, {}};
+        }
+        if (component.category != 0)
+            continue;
+        if (component.filterSetting < 0 || component.filterSetting >= component.filterSettingCount) {
+            qCWarning(lcAcoustics) << "Reference to non-existant filterSetting" << component.filterSetting
+                                   << "encountered";
+            return {true, {}};
+        }
+        if (cache)
+            radiators.futures.append(cache->radiator(library, component.componentType, component.filterSetting));
+        else
+            radiators.futures.append(library ? library->buildRadiator(component.componentType,
+                                                                      component.filterSetting)
+                                             : QFuture<Pxa::CompositeRadiator>());
+    }
+    return radiators;
+}
+
 } // namespace
 
 SpeakerBuildRecord speakerBuildRecord(LoudspeakerSystemObject *system, const ScenarioSpeakerLibrary *library)
@@ -375,45 +411,37 @@ Speaker assembleSpeaker(const SpeakerBuildRecord &record, const QVector<Pxa::Com
     return speaker;
 }
 
+namespace {
+
+// The speaker of a record from its settled radiator builds: a build that
+// failed without an error (already reported by the library) leaves its
+// component silent; an error travels on.
+Speaker buildAssembledSpeaker(const SpeakerBuildRecord &record,
+                              const QVector<QFuture<Pxa::CompositeRadiator>> &futures)
+{
+    QVector<Pxa::CompositeRadiator> radiators;
+    for (const QFuture<Pxa::CompositeRadiator> &future : futures) {
+        if (Pxa::FutureDetail::hasException(future))
+            Pxa::FutureDetail::throwPossibleException(future);
+        radiators.append(future.resultCount() > 0 ? future.resultAt(0) : Pxa::CompositeRadiator());
+    }
+    return assembleSpeaker(record, radiators);
+}
+
+} // namespace
+
 QFuture<Speaker> buildSpeaker(QObject *context, const SpeakerBuildRecord &record,
                               const ScenarioSpeakerLibrary *library, ComponentRadiatorCache *cache)
 {
-    QVector<QFuture<Pxa::CompositeRadiator>> radiatorFutures;
-    for (const SpeakerComponentRecord &component : record.components) {
-        if (component.category == 2) {
-            qCWarning(lcAcoustics).noquote()
-                << "Description for component type id" << component.componentType << "is not found!";
-            return finishedBuildFuture(Speaker());
-        }
-        if (component.category != 0)
-            continue;
-        if (component.filterSetting < 0 || component.filterSetting >= component.filterSettingCount) {
-            qCWarning(lcAcoustics) << "Reference to non-existant filterSetting" << component.filterSetting
-                                   << "encountered";
-            return finishedBuildFuture(Speaker());
-        }
-        if (cache)
-            radiatorFutures.append(cache->radiator(library, component.componentType, component.filterSetting));
-        else
-            radiatorFutures.append(library ? library->buildRadiator(component.componentType, component.filterSetting)
-                                           : QFuture<Pxa::CompositeRadiator>());
-    }
-    const auto assemble = [record, radiatorFutures]() {
-        QVector<Pxa::CompositeRadiator> radiators;
-        for (const QFuture<Pxa::CompositeRadiator> &future : radiatorFutures) {
-            // A build that failed without an error (already reported by
-            // the library) leaves its component silent; an error travels on.
-            if (Pxa::FutureDetail::hasException(future))
-                Pxa::FutureDetail::throwPossibleException(future);
-            radiators.append(future.resultCount() > 0 ? future.resultAt(0) : Pxa::CompositeRadiator());
-        }
-        return assembleSpeaker(record, radiators);
-    };
+    const BuildRadiators radiators = buildRadiatorsOf(record, library, cache);
+    if (radiators.empty)
+        return finishedBuildFuture(Speaker());
+    const QVector<QFuture<Pxa::CompositeRadiator>> &futures = radiators.futures;
+    const auto assemble = [record, futures]() { return buildAssembledSpeaker(record, futures); };
     // Built before: copying the members is all that is left to do.
-    if (buildAllFinished(radiatorFutures))
+    if (buildAllFinished(futures))
         return buildHere(assemble);
-    return Pxa::chainFuture(context, buildAllSettled(context, radiatorFutures),
-                            [assemble]() { return buildOnPool(assemble); });
+    return Pxa::chainFuture(context, buildAllSettled(context, futures), [assemble]() { return buildOnPool(assemble); });
 }
 
 QFuture<Speaker> buildSpeaker(QObject *context, const QPointer<LoudspeakerSystemObject> &system,
@@ -591,21 +619,35 @@ AudioSystemBuildInput takeBuildInput(ScenarioDbManager *database, const QList<Lo
 QFuture<ExtendedSystem> buildAudioSystem(QObject *context, AudioSystemBuildInput input,
                                          const ScenarioSpeakerLibrary *library, ComponentRadiatorCache *cache)
 {
-    QVector<QFuture<Speaker>> speakerFutures;
-    for (const SpeakerBuildRecord &record : qAsConst(input.speakers))
-        speakerFutures.append(buildSpeaker(context, record, library, cache));
+    // Every speaker's radiator builds; the build waits once for each one
+    // still running, however many components use it (a watcher per
+    // component and per speaker cost the GUI thread milliseconds at show
+    // scale), and assembles the speakers and wires them in one task on the
+    // pool.
+    QVector<BuildRadiators> radiators;
+    radiators.reserve(input.speakers.size());
+    QVector<QFuture<Pxa::CompositeRadiator>> radiatorFutures;
+    for (const SpeakerBuildRecord &record : qAsConst(input.speakers)) {
+        radiators.append(buildRadiatorsOf(record, library, cache));
+        for (const QFuture<Pxa::CompositeRadiator> &future : qAsConst(radiators.last().futures)) {
+            if (!future.isFinished() && !radiatorFutures.contains(future))
+                radiatorFutures.append(future);
+        }
+    }
     QVector<QFuture<Pxa::AudioSystem::DSP>> dspFutures;
-    for (const PendingDsp &pending : qAsConst(input.pendingDsps))
-        dspFutures.append(pending.model);
+    for (const PendingDsp &pending : qAsConst(input.pendingDsps)) {
+        if (!pending.model.isFinished())
+            dspFutures.append(pending.model);
+    }
+    const bool nothingToWaitFor = input.speakers.isEmpty() && input.pendingDsps.isEmpty();
     const auto shared = std::make_shared<const AudioSystemBuildInput>(std::move(input));
-    const auto assemble = [shared, speakerFutures]() {
+    const auto assemble = [shared, radiators]() {
+        // In the order of the records: the first error travels on.
         QHash<int, Speaker> speakers;
-        for (int i = 0; i < speakerFutures.size(); ++i) {
-            const QFuture<Speaker> &future = speakerFutures[i];
-            if (Pxa::FutureDetail::hasException(future))
-                Pxa::FutureDetail::throwPossibleException(future);
-            speakers.insert(shared->speakers[i].systemId,
-                            future.resultCount() > 0 ? future.resultAt(0) : Speaker());
+        for (int i = 0; i < radiators.size(); ++i) {
+            const SpeakerBuildRecord &record = shared->speakers[i];
+            speakers.insert(record.systemId,
+                            radiators[i].empty ? Speaker() : buildAssembledSpeaker(record, radiators[i].futures));
         }
         DeviceDspMap dsps = shared->dspMap;
         for (auto it = shared->pendingDsps.cbegin(); it != shared->pendingDsps.cend(); ++it) {
@@ -633,15 +675,15 @@ QFuture<ExtendedSystem> buildAudioSystem(QObject *context, AudioSystemBuildInput
         return finishedBuildFuture(system);
     };
     // Nothing to wait for: the model is wired here and now.
-    if (speakerFutures.isEmpty() && dspFutures.isEmpty())
+    if (nothingToWaitFor)
         return buildHere(assemble);
-    // Speakers assembled at once (their radiators were built before) and
-    // models designed before are wired on the pool straight away.
+    // Radiators and models built before: the speakers are assembled and
+    // wired on the pool straight away.
     const QFuture<ExtendedSystem> wired =
-        buildAllFinished(speakerFutures) && buildAllFinished(dspFutures)
+        radiatorFutures.isEmpty() && dspFutures.isEmpty()
             ? buildOnPool(assemble)
             : Pxa::chainFuture(context,
-                               buildAllSettled(context, QVector<QFuture<void>>{buildAllSettled(context, speakerFutures),
+                               buildAllSettled(context, QVector<QFuture<void>>{buildAllSettled(context, radiatorFutures),
                                                                                buildAllSettled(context, dspFutures)}),
                                [assemble]() { return buildOnPool(assemble); });
     return Pxa::chainFuture(context, wired, guarded);

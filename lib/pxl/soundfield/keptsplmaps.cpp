@@ -65,10 +65,13 @@ QVector<Pxa::Point> KeptSplMaps::points(const QVector<QVector3D> &points) const
         if (keptSplMapsSamePoints(map.points, points))
             return map.points;
     }
-    QVector<Pxa::Point> held;
-    held.reserve(points.size());
-    for (const QVector3D &p : points)
-        held.append(keptSplMapsPoint(p));
+    // Written in place: appending point by point cost the GUI thread about
+    // a millisecond per view.
+    QVector<Pxa::Point> held(points.size());
+    Pxa::Point *out = held.data();
+    const QVector3D *in = points.constData();
+    for (int i = 0; i < points.size(); ++i)
+        out[i] = keptSplMapsPoint(in[i]);
     return held;
 }
 

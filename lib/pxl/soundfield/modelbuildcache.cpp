@@ -5,6 +5,7 @@
 #include <QThreadPool>
 
 #include <utility>
+#include <vector>
 
 #include "pxa/future/deferredfuture.h"
 #include "pxa/future/futureobserver.h"
@@ -50,6 +51,35 @@ int BuildLevelsStore::computations() const
 {
     QMutexLocker lock(&m_mutex);
     return m_computations;
+}
+
+void ModelBuildCache::DesignQueue::add(std::function<void()> design)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_designs.push_back(std::move(design));
+        if (m_launching)
+            return;
+        m_launching = true;
+    }
+    // One task hands the designs asked meanwhile to the pool, each as its
+    // own task: starting the tasks of a build's 50 designs cost the GUI
+    // thread milliseconds.
+    QThreadPool::globalInstance()->start([queue = shared_from_this()]() {
+        for (;;) {
+            std::vector<std::function<void()>> designs;
+            {
+                QMutexLocker lock(&queue->m_mutex);
+                designs.swap(queue->m_designs);
+                if (designs.empty()) {
+                    queue->m_launching = false;
+                    return;
+                }
+            }
+            for (std::function<void()> &design : designs)
+                QThreadPool::globalInstance()->start(std::move(design));
+        }
+    });
 }
 
 ModelBuildCache::ModelBuildCache(QObject *parent) : QObject(parent) {}
@@ -114,7 +144,7 @@ PendingDsp ModelBuildCache::beamSystemDsp(BeamLoudspeakerSystemObject &system, b
     std::shared_ptr<Pxa::DPreset> copy(preset->clone());
     copy->moveToThread(nullptr);
     Pxa::DeferredFuture<Pxa::AudioSystem::DSP> designed;
-    QThreadPool::globalInstance()->start([designed, copy, offsets, applyInputSignal]() mutable {
+    m_designQueue->add([designed, copy, offsets, applyInputSignal]() mutable {
         try {
             const auto offset = [&offsets](int channel) { return offsets.value(channel); };
             designed.complete(buildBeamSystemDsp(*copy, offset, applyInputSignal));

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "pxa/acoustics/audiosystem.h"
 #include "pxl/soundfield/audiosystembuild.h"
@@ -137,6 +138,18 @@ private:
     SystemRecords &recordsOf(LoudspeakerSystemObject *system);
     void forgetSystems();
     void onDeviceChanged(int row);
+    // The designs waiting to be handed to the global thread pool; shared
+    // with the task that hands them over.
+    class DesignQueue : public std::enable_shared_from_this<DesignQueue>
+    {
+    public:
+        void add(std::function<void()> design);
+
+    private:
+        QMutex m_mutex;
+        std::vector<std::function<void()>> m_designs;
+        bool m_launching = false;
+    };
 
     QHash<const Pxa::DPreset *, quint64> m_revisions;
     QHash<int, BeamDsp> m_beamDsps;
@@ -146,6 +159,7 @@ private:
     QVector<QMetaObject::Connection> m_watches;
     QByteArray m_amplifiers;
     int m_systemReads = 0;
+    std::shared_ptr<DesignQueue> m_designQueue = std::make_shared<DesignQueue>();
     int m_dspBuilds = 0;
     quint64 m_designs = 0;
     quint64 m_generation = 0;

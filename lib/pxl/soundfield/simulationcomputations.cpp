@@ -192,10 +192,9 @@ std::optional<Pxa::FractionalOctaveBands> Simulation::bandOfType(int bandType, i
 
 QFuture<double> Simulation::splValues(const QVector<QVector3D> &points, int priority)
 {
-    const QVector<Pxa::Point> mapped = m_keptMaps.points(points);
     if (!m_enabled) {
         // Off: a level of 0 for every point.
-        return computationFinishedLevels(std::size_t(mapped.size()), 0.0);
+        return computationFinishedLevels(std::size_t(points.size()), 0.0);
     }
     // The map has a result per point, which a chain (one result) cannot
     // carry: the band form is made here, from the current model, and the
@@ -207,8 +206,9 @@ QFuture<double> Simulation::splValues(const QVector<QVector3D> &points, int prio
         return computationCanceled<double>();
     if (m_band.frequencies.empty()) {
         // A band mean needs a frequency: without a band every point gets the floor.
-        return computationFinishedLevels(std::size_t(mapped.size()), Pxa::AudioSystem::levelOf(0.0));
+        return computationFinishedLevels(std::size_t(points.size()), Pxa::AudioSystem::levelOf(0.0));
     }
+    const QVector<Pxa::Point> mapped = m_keptMaps.points(points);
     if (const std::optional<QFuture<double>> kept = m_keptMaps.kept(m_band.frequencies, mapped))
         return *kept;
     return m_keptMaps.map(currentBandSystem(), mapped, priority > 0, priority);

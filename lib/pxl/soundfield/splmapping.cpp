@@ -301,25 +301,27 @@ bool takeAheadParts(const std::shared_ptr<SplMapAheadLink> &running, std::shared
         || !ahead->coherentKept || ahead->speakers.size() != parts->speakers.size() || ahead->points.isEmpty()
         || ahead->points.size() > parts->points.size() || std::atomic_load(&running->ahead))
         return false;
-    const QVector<Pxa::Point> &all = parts->points;
-    const QVector<Pxa::Point> &some = ahead->points;
-    const auto among = [&all, &some](const std::function<void(int, int)> &found) {
-        int j = 0;
-        for (int i = 0; i < all.size() && j < some.size(); ++i) {
-            if (all[i] == some[j]) {
-                if (found)
-                    found(i, j);
-                ++j;
-            }
-        }
-        return j == some.size();
-    };
-    if (!among({}))
+    // Whether the ahead map's points are among the running map's in their
+    // order (given up as soon as the points left cannot hold those still
+    // unmatched), then per point of the running map its index among the
+    // ahead map's, or -1; no memory is taken for a map that does not match.
+    const Pxa::Point *all = parts->points.constData();
+    const Pxa::Point *some = ahead->points.constData();
+    const std::size_t n = std::size_t(parts->points.size()), m = std::size_t(ahead->points.size());
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < n && j < m && n - i >= m - j; ++i) {
+        if (all[i] == some[j])
+            ++j;
+    }
+    if (j != m)
         return false;
-    // Per point of the running map: its index among the ahead map's, or -1.
     auto given = std::make_shared<SplMapAheadLink::Ahead>();
-    given->index.assign(std::size_t(all.size()), -1);
-    among([&given](int i, int j) { given->index[std::size_t(i)] = j; });
+    given->index.assign(n, -1);
+    j = 0;
+    for (std::size_t i = 0; i < n && j < m; ++i) {
+        if (all[i] == some[j])
+            given->index[i] = int(j++);
+    }
     given->parts = std::move(ahead);
     std::atomic_store(&running->ahead, std::shared_ptr<const SplMapAheadLink::Ahead>(std::move(given)));
     return true;

@@ -52,6 +52,7 @@
 #include <QSignalSpy>
 #include <QThreadPool>
 #include <QTimer>
+#include <QVector3D>
 #include <QtTest>
 
 #include <algorithm>
@@ -63,6 +64,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 
 using SimulationTest::AcousticLog;
 using SimulationTest::Rig;
@@ -138,6 +140,8 @@ private slots:
     void handOverDoesNotDependOnTheOrder();
     void keptLevelsOutliveTheirPartsOverTheBudget_data();
     void keptLevelsOutliveTheirPartsOverTheBudget();
+    void askedPointsShareAKeptMapsOnlyWhenEqual_data();
+    void askedPointsShareAKeptMapsOnlyWhenEqual();
     void broadbandMapsKeepTheirIncoherentParts_data();
     void broadbandMapsKeepTheirIncoherentParts();
     void mapAheadRunsBeforeQueuedBlocks();
@@ -1533,6 +1537,63 @@ void TestSimulation::keptLevelsOutliveTheirPartsOverTheBudget()
     // The levels serve the model they were made of only.
     kept.modelReplaced();
     QVERIFY(!kept.kept(bands.front()->bands().frequencies, pointsOf(0)));
+}
+
+// The points a view asks for are taken as the maps hold them: each
+// coordinate as a double, in the same order; points equal to those of a kept
+// map (in whatever vector the view holds them) share the kept map's and are
+// answered from it, any other points (one coordinate changed, one point
+// fewer, the same points in another order) are never taken for them.
+void TestSimulation::askedPointsShareAKeptMapsOnlyWhenEqual_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addColumn<bool>("shared");
+    QTest::newRow("the same points in another vector") << 0 << true;
+    QTest::newRow("one coordinate changed") << 1 << false;
+    QTest::newRow("one point fewer") << 2 << false;
+    QTest::newRow("two points swapped") << 3 << false;
+}
+
+void TestSimulation::askedPointsShareAKeptMapsOnlyWhenEqual()
+{
+    QFETCH(int, change);
+    QFETCH(bool, shared);
+    QVector<QVector3D> points;
+    for (int i = 0; i < 600; ++i)
+        points.append(QVector3D(1.0f + 0.013f * float(i % 30), -3.0f + 0.29f * float(i / 30), 1.2f + 0.001f * float(i)));
+    const auto band = simulationTestThreeColumns(true);
+    Pxl::KeptSplMaps kept(std::size_t(64) << 20);
+    const QVector<Pxa::Point> held = kept.points(points);
+    QCOMPARE(held.size(), points.size());
+    for (int i = 0; i < points.size(); ++i) {
+        QCOMPARE(held[i].x, double(points[i].x()));
+        QCOMPARE(held[i].y, double(points[i].y()));
+        QCOMPARE(held[i].z, double(points[i].z()));
+    }
+    const QFuture<double> map = kept.map(band, held, false, 0);
+    QVERIFY(SimulationTest::settled(map));
+    QCOMPARE(map.resultCount(), points.size());
+
+    // A copy of its own, as another view or a later ask holds it.
+    QVector<QVector3D> asked(points.constBegin(), points.constEnd());
+    if (change == 1)
+        asked[417].setY(std::nextafter(asked[417].y(), 10.0f));
+    else if (change == 2)
+        asked.removeLast();
+    else if (change == 3)
+        std::swap(asked[100], asked[101]);
+    const QVector<Pxa::Point> taken = kept.points(asked);
+    QCOMPARE(taken.size(), asked.size());
+    for (int i = 0; i < asked.size(); ++i) {
+        QCOMPARE(taken[i].x, double(asked[i].x()));
+        QCOMPARE(taken[i].y, double(asked[i].y()));
+        QCOMPARE(taken[i].z, double(asked[i].z()));
+    }
+    QCOMPARE(taken.isSharedWith(held), shared);
+    const std::optional<QFuture<double>> answered = kept.kept(band->bands().frequencies, taken);
+    QCOMPARE(bool(answered), shared);
+    if (answered)
+        QCOMPARE(answered->results(), map.results());
 }
 
 // A map whose blocks are queued at the ahead priority (a view's coarse
