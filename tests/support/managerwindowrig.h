@@ -30,7 +30,9 @@ inline ManagerServices loopbackManagerServices(Pxl::DCRUniversal *registry, quin
 }
 
 // A demo device of the type (firmware 1.0.4.0, vendor 1, the name) kept in
-// devices and added to the device manager.
+// devices and added to the device manager. It answers within a millisecond,
+// as quickly as the demo devices the manager switches on, not with the
+// builder's half-second delay.
 inline Pxa::MockDevice *addSimulatedDevice(Pxl::DCRUniversal *registry, Pxl::DeviceManager *manager,
                                            std::vector<std::unique_ptr<Pxa::MockDevice>> &devices, quint16 type,
                                            const QString &name)
@@ -41,6 +43,7 @@ inline Pxa::MockDevice *addSimulatedDevice(Pxl::DCRUniversal *registry, Pxl::Dev
     builder.setVendorId(1);
     builder.setName(name);
     devices.push_back(builder.build());
+    devices.back()->setResponseDelay(1);
     manager->addDevice(devices.back().get());
     return devices.back().get();
 }

@@ -53,6 +53,7 @@
 #include "manager/window/zormanagerwindow.h"
 #include "pxa/cuscon/cuscondefinition.h"
 #include "pxa/devices/mockdevice.h"
+#include "pxa/link/linktiming.h"
 #include "pxa/deviceinterface/monitoringdata.h"
 #include "pxa/devices/presetlistsyncer.h"
 #include "pxa/preset/dpreset.h"
@@ -71,6 +72,7 @@
 #include "pxl/demodevices/zormockdevice.h"
 #include "pxl/sync/syncmanageramp2.h"
 #include "pxl/sync/syncmanagerbase.h"
+#include "support/linktimingguard.h"
 #include "support/managerwindowrig.h"
 #include "support/popupmenus.h"
 #include "support/projectfiles.h"
@@ -832,6 +834,11 @@ void TestDemoMode::demoMetersFollowThePreset()
 {
     QFETCH(QString, typedGain);
     QFETCH(bool, muteTops);
+    // The monitoring the meters demand starts with the next connection pulse:
+    // pulses as often as the records come instead of every three seconds.
+    Pxa::LinkTiming timing = Pxa::LinkTiming::defaults();
+    timing.pulsePeriodMs = timing.monitoringPeriodMs;
+    const LinkTimingGuard pulses(timing);
     RecordingPrompterGuard prompter;
     prompter->answer = QMessageBox::Ok;
     m_window = makeWindow(true);
