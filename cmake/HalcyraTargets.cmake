@@ -39,7 +39,7 @@ endfunction()
 # (anonymous namespaces, static functions, file-level using-declarations) of
 # one target must differ between its sources.
 option(HALCYRA_UNITY "Compile the sources of each target in batches (unity build)" ON)
-set(HALCYRA_UNITY_BATCH 16 CACHE STRING "Sources per unity translation unit")
+set(HALCYRA_UNITY_BATCH 8 CACHE STRING "Sources per unity translation unit")
 
 function(halcyra_unity target)
   if(HALCYRA_UNITY)

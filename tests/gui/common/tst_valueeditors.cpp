@@ -25,7 +25,7 @@ using PxaGui::Delay192Editor;
 namespace {
 
 // Replaces the text of a box as a user does: select all, type, Enter.
-void replaceTextOf(QAbstractSpinBox *box, const QString &text)
+void typeInto(QAbstractSpinBox *box, const QString &text)
 {
     box->setFocus();
     box->selectAll();
@@ -165,7 +165,7 @@ void TestValueEditors::delay192TypedNumberBecomesInternalValue()
     editor.show();
     QVERIFY(QTest::qWaitForWindowExposed(&editor));
     QSignalSpy emitted(&editor, &AbstractPresetValueEditor::valueChanged);
-    replaceTextOf(editor.valueBox(), typed);
+    typeInto(editor.valueBox(), typed);
     QCOMPARE(emitted.size(), 1);
     QCOMPARE(emitted.first().first().toUInt(), value);
     QCOMPARE(editor.value(), double(value));
@@ -303,7 +303,7 @@ void TestValueEditors::delayEditorTakesDistanceEdits()
     QSignalSpy emitted(&editor, &AbstractPresetValueEditor::valueChanged);
     auto *unitBox = editor.findChild<QDoubleSpinBox *>(box);
     QVERIFY(!unitBox->isReadOnly());
-    replaceTextOf(unitBox, typed);
+    typeInto(unitBox, typed);
     QCOMPARE(emitted.size(), 1);
     QCOMPARE(emitted.first().first().toInt(), samples);
     QCOMPARE(child<QSpinBox>(&editor, "delaySamplesBox")->value(), samples);
@@ -319,7 +319,7 @@ void TestValueEditors::delayEditorAcceptsOneSampleAboveTheMaximum()
     QCOMPARE(samples->maximum(), 4801);
     QCOMPARE(child<QDoubleSpinBox>(&editor, "delayMsBox")->maximum(), 100.0);
     QSignalSpy emitted(&editor, &AbstractPresetValueEditor::valueChanged);
-    replaceTextOf(samples, QStringLiteral("4801"));
+    typeInto(samples, QStringLiteral("4801"));
     QCOMPARE(emitted.size(), 1);
     QCOMPARE(emitted.first().first().toInt(), 4801);
 }
@@ -349,7 +349,7 @@ void TestValueEditors::voltageEditorReadOuts()
     editor.show();
     QVERIFY(QTest::qWaitForWindowExposed(&editor));
     QSignalSpy emitted(&editor, &AbstractPresetValueEditor::valueChanged);
-    replaceTextOf(child<QDoubleSpinBox>(&editor, "voltsBox"), typed);
+    typeInto(child<QDoubleSpinBox>(&editor, "voltsBox"), typed);
     QCOMPARE(emitted.size(), 1);
     QCOMPARE(emitted.first().first().toDouble(), volts);
     QCOMPARE(editor.value(), volts);

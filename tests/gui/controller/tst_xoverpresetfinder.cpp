@@ -45,7 +45,7 @@ Q_DECLARE_METATYPE(const Pxl::XoverPresetMimeData *)
 namespace {
 
 template<typename T>
-T *namedChild(QWidget *parent, const char *name)
+T *child(QWidget *parent, const char *name)
 {
     T *widget = parent->findChild<T *>(QString::fromLatin1(name));
     if (!widget)

@@ -37,7 +37,7 @@ using Pxl::Cus::DeviceSyncer;
 
 namespace {
 
-const Pxa::TIAddr firstInput{"device", "input", 0};
+const Pxa::TIAddr input0{"device", "input", 0};
 
 enum Ctl { GainCtl = 0, DelayCtl = 1, MuteCtl = 2, EqCtl = 3 };
 
@@ -109,7 +109,7 @@ QSharedPointer<Pxa::CusConDefinition> TestCusConMainWindow::definition() const
     eq.defaultValueEq = Pxa::CusConEqValue({eqBand(250, 0, 0.7, 3, true), eqBand(1000, 0, 1.4, 0, true)});
     for (const auto &device : m_rig->devices)
         for (Pxa::CusConCtlDefinition *c : {&gain, &delay, &mute, &eq})
-            c->connections.append({device->uniqueId(), firstInput});
+            c->connections.append({device->uniqueId(), input0});
     for (const Pxa::CusConCtlDefinition &c : {gain, delay, mute, eq})
         d->addControl(c);
     return d;

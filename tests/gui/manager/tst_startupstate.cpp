@@ -24,7 +24,7 @@ namespace {
 const QByteArray DesignerBytes("SQLite format 3\0designer state of a newer version", 49);
 const QByteArray ScenarioBytes("SQLite format 3\0scenario state", 30);
 
-QByteArray fileBytes(const QString &path)
+QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
@@ -212,18 +212,18 @@ void TestStartupState::startAfterCrashOffersReset()
             QDir(m_data).filePath(QStringLiteral("rescue/") + prefix + QStringLiteral("-2026-12-14T11_30_05"));
         QCOMPARE(state.rescuePoints(module), QStringList{point});
         QCOMPARE(state.rescuePoints(), QStringList{point});
-        QCOMPARE(fileBytes(point), bytes);
+        QCOMPARE(readAll(point), bytes);
         QVERIFY(!settings.contains(ownGroup + QStringLiteral("projectFnam")));
         QVERIFY(!settings.contains(ownGroup + QStringLiteral("isProjectDirty")));
     } else {
         QVERIFY(stateThereWhenOpened);
-        QCOMPARE(fileBytes(stateFile), bytes);
+        QCOMPARE(readAll(stateFile), bytes);
         QVERIFY(state.rescuePoints().isEmpty());
         QVERIFY(settings.contains(ownGroup + QStringLiteral("projectFnam")));
         QVERIFY(settings.contains(ownGroup + QStringLiteral("isProjectDirty")));
     }
     // The other module and the other settings are never touched.
-    QCOMPARE(fileBytes(otherState), designer ? ScenarioBytes : DesignerBytes);
+    QCOMPARE(readAll(otherState), designer ? ScenarioBytes : DesignerBytes);
     QVERIFY(settings.contains(otherGroup + QStringLiteral("projectFnam")));
     QVERIFY(settings.contains(otherGroup + QStringLiteral("isProjectDirty")));
     QVERIFY(settings.contains(QStringLiteral("dddUploadFnam")));
@@ -287,10 +287,10 @@ void TestStartupState::rescueNamesWithinOneSecondKeepBothFiles()
     QVERIFY(state.resetState(Module::Designer));
 
     QVERIFY(prompter->boxes.isEmpty());
-    QCOMPARE(fileBytes(rescue.filePath(QStringLiteral("sd-2026-12-14T11_30_05"))), older);
+    QCOMPARE(readAll(rescue.filePath(QStringLiteral("sd-2026-12-14T11_30_05"))), older);
     QVERIFY(QFileInfo(rescue.filePath(QStringLiteral("sd-2026-12-14T11_30_05-2"))).isDir());
-    QCOMPARE(fileBytes(rescue.filePath(QStringLiteral("sd-2026-12-14T11_30_05-3"))), DesignerBytes);
-    QCOMPARE(fileBytes(rescue.filePath(QStringLiteral("sd-2026-12-14T11_30_05-4"))), second);
+    QCOMPARE(readAll(rescue.filePath(QStringLiteral("sd-2026-12-14T11_30_05-3"))), DesignerBytes);
+    QCOMPARE(readAll(rescue.filePath(QStringLiteral("sd-2026-12-14T11_30_05-4"))), second);
     QCOMPARE(state.rescuePoints(Module::Designer),
              (QStringList{rescue.filePath(QStringLiteral("sd-2026-12-14T11_30_05")),
                           rescue.filePath(QStringLiteral("sd-2026-12-14T11_30_05-3")),
@@ -361,7 +361,7 @@ void TestStartupState::failedMoveShowsBoxAndLosesNothing()
     }
 
     // Nothing lost: the state file and the keys are where they were.
-    QCOMPARE(fileBytes(stateFile), DesignerBytes);
+    QCOMPARE(readAll(stateFile), DesignerBytes);
     QSettings settings;
     QVERIFY(settings.contains(QStringLiteral("projectFnam")));
     QVERIFY(settings.contains(QStringLiteral("isProjectDirty")));
@@ -407,7 +407,7 @@ void TestStartupState::unreadableStateIsMovedAsideAndOpenedAfresh()
         QCOMPARE(result, StartupState::OpenResult::Opened);
         QCOMPARE(calls, QStringList{QStringLiteral("open old")});
         QVERIFY(prompter->boxes.isEmpty());
-        QCOMPARE(fileBytes(stateFile), bytes);
+        QCOMPARE(readAll(stateFile), bytes);
         return;
     }
     QCOMPARE(result, StartupState::OpenResult::OpenedAfterReset);
@@ -429,7 +429,7 @@ void TestStartupState::unreadableStateIsMovedAsideAndOpenedAfresh()
     }
     const QStringList points = state.rescuePoints(module);
     QCOMPARE(points.size(), 1);
-    QCOMPARE(fileBytes(points.first()), bytes);
+    QCOMPARE(readAll(points.first()), bytes);
 }
 
 // A state of a newer version that cannot be moved aside is left alone: opening
@@ -449,7 +449,7 @@ void TestStartupState::unreadableStateThatCannotBeMovedIsNotOpenedAgain()
     QCOMPARE(prompter->boxes.size(), 2);
     QCOMPARE(prompter->boxes.at(0).title, QStringLiteral("TestStartupState Application State Unreadable"));
     QCOMPARE(prompter->boxes.at(1).title, QStringLiteral("Rescue Point Not Created"));
-    QCOMPARE(fileBytes(state.stateFilePath(Module::Designer)), DesignerBytes);
+    QCOMPARE(readAll(state.stateFilePath(Module::Designer)), DesignerBytes);
     QVERIFY(QSettings().contains(QStringLiteral("projectFnam")));
 }
 
@@ -498,7 +498,7 @@ void TestStartupState::freshStateThatFailsTooLeavesTheModuleClosed()
     // The old state is kept as a rescue point all the same.
     const QStringList points = state.rescuePoints(module);
     QCOMPARE(points.size(), 1);
-    QCOMPARE(fileBytes(points.first()), module == Module::Designer ? DesignerBytes : ScenarioBytes);
+    QCOMPARE(readAll(points.first()), module == Module::Designer ? DesignerBytes : ScenarioBytes);
 }
 
 void TestStartupState::markerThatCannotBeWrittenIsShown()
