@@ -269,6 +269,12 @@ void V1Strategy::onTransferStarting(const QHostAddress &peer)
     if (m_stopping || !isDevicePeer(peer))
         return;
     m_startTimer->stop();
+    // The device fetches: it has taken the switch. The switch message gets
+    // no answer the link can match, so it would go on being resent, and a
+    // resend that reaches the device once it has restarted with the new
+    // firmware would send it back into its bootloader.
+    if (m_switchRequest && m_switchRequest->isStarted() && !m_switchRequest->isFinished())
+        m_switchRequest->cancel();
     qCDebug(lcUpdate).noquote() << "Upload of firmware has started...";
     m_uploader->report(tr("Uploading..."), tr("Uploading firmware to device..."));
 }

@@ -2,6 +2,7 @@
 // emulated device, which installs what it is sent, fetches "firmware.bin"
 // over TFTP as a version-1 bootloader does, and goes away and comes back.
 #include <QProcess>
+#include <QtEndian>
 #include <QtTest>
 #include <QUdpSocket>
 
@@ -9,6 +10,7 @@
 #include "pxa/devices/directlyconnecteddevice.h"
 #include "pxa/firmware/firmwarefile.h"
 #include "pxa/link/tftpserver.h"
+#include "pxa/link/v1commandheader.h"
 #include "pxa/update/firmwareuploader.h"
 #include "pxa/update/v1uploadstrategy.h"
 #include "pxa/update/v2uploadstrategy.h"
@@ -131,6 +133,7 @@ private slots:
     void version2UpdatesBootloadersFirst();
     void version1FetchesOverTftp_data();
     void version1FetchesOverTftp();
+    void version1BackBeforeTheSwitchTimesOut();
     void downgradeTakesTheVersion1Way();
     void version2Failures_data();
     void version2Failures();
@@ -321,6 +324,42 @@ void TestFirmwareUpdateEndToEnd::version1FetchesOverTftp()
              QStringLiteral("The firmware upload server is running, now switching device to bootloader mode..."));
     // The server has ended with its transfer: the port is free again.
     QVERIFY(portIsFree(m_tftpPort));
+}
+
+// A version-1 device that restarts with the new firmware while the switch to
+// its bootloader would still be resent (its command timeout outlasts fetch
+// and restart): the device is switched once, stays on the new firmware and
+// the update is reported done.
+void TestFirmwareUpdateEndToEnd::version1BackBeforeTheSwitchTimesOut()
+{
+    LinkTiming t = timing();
+    t.commandTimeoutMs = 1000;
+    Rig rig(0xF00D000D, 0, 15, 1, t);
+    rig.emu->updateBehaviour().offlineMs = 0;
+    QVERIFY(rig.start());
+    connect(rig.emu, &EmulatedDevice::cameBack, this, [&rig] {
+        DeviceData data = device(rig.deviceType, "1.3.0.0");
+        data.setName(firmwareUpdateEndToEndDeviceName);
+        rig.emu->setReadData(0x2D, QByteArray(data.firstEntry(), DeviceData::EntrySize));
+    });
+    const QByteArray firmware = pattern(3000, 10);
+    FirmwareUploader *uploader = makeUploader(file(FirmwareFiles::fwu(FirmwareFiles::productTag(2), firmware)));
+    uploader->setExpectedFirmwareVersion(FirmwareVersionNumber(QStringLiteral("1.3.0.0")));
+    QSignalSpy finished(uploader, &FirmwareUploader::finished);
+    uploader->start(rig.dev, true);
+    QVERIFY(finished.wait(Wait));
+    QCOMPARE(uploader->title(), QStringLiteral("Done"));
+    QCOMPARE(finished.at(0).at(0).value<FirmwareUploader::Status>(), FirmwareUploader::Success);
+    QCOMPARE(rig.dev->firmwareVersion().toDisplayString(), QStringLiteral("1.3.0.0"));
+    int switches = 0;
+    for (const QByteArray &m : rig.emu->commands()) {
+        if (m.size() >= 12 && qFromLittleEndian<quint16>(m.constData()) == 0
+            && qFromLittleEndian<quint16>(m.constData() + 8) == V1CommandHeader::RebootConfirmation)
+            ++switches;
+    }
+    QCOMPARE(switches, 1);
+    QCOMPARE(rig.emu->tftpFetches(), 1);
+    QCOMPARE(rig.installs(), 1);
 }
 
 void TestFirmwareUpdateEndToEnd::downgradeTakesTheVersion1Way()
