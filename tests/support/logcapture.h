@@ -11,11 +11,30 @@
 class LogCapture
 {
 public:
-    LogCapture() { m_previous = qInstallMessageHandler(&LogCapture::handler); instance() = this; }
-    ~LogCapture() { qInstallMessageHandler(m_previous); instance() = nullptr; }
+    LogCapture()
+    {
+        m_previous = qInstallMessageHandler(&LogCapture::handler);
+        QMutexLocker lock(&mutex());
+        instance() = this;
+    }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(m_previous);
+        QMutexLocker lock(&mutex());
+        instance() = nullptr;
+    }
 
-    QStringList lines() const { return m_lines; }
-    void clear() { m_lines.clear(); }
+    // Pool tasks log too, several at once: the lines are taken under a lock.
+    QStringList lines() const
+    {
+        QMutexLocker lock(&mutex());
+        return m_lines;
+    }
+    void clear()
+    {
+        QMutexLocker lock(&mutex());
+        m_lines.clear();
+    }
 
 private:
     static LogCapture *&instance()
@@ -23,9 +42,15 @@ private:
         static LogCapture *current = nullptr;
         return current;
     }
+    static QMutex &mutex()
+    {
+        static QMutex lock;
+        return lock;
+    }
     static void handler(QtMsgType type, const QMessageLogContext &, const QString &text)
     {
         static const char *const names[] = {"debug", "warning", "critical", "fatal", "info"};
+        QMutexLocker lock(&mutex());
         if (LogCapture *self = instance())
             self->m_lines.append(QString::fromLatin1(names[type]) + QStringLiteral(": ") + text);
     }
