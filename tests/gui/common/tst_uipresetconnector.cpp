@@ -21,6 +21,8 @@
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 
+namespace UiPresetConnectorTest {
+
 using Pxa::TIAddr;
 
 namespace {
@@ -512,6 +514,10 @@ void TestUiPresetConnector::ownEditorsBindLikeQtEditors()
     m_form->resize(520, m_form->height());
     SAVE_SCREENSHOT(m_form.get(), QStringLiteral("presetconnector-delay-editor"));
 }
+
+} // namespace UiPresetConnectorTest
+
+using UiPresetConnectorTest::TestUiPresetConnector;
 
 HALCYRA_WIDGET_TEST_MAIN(TestUiPresetConnector)
 #include "tst_uipresetconnector.moc"

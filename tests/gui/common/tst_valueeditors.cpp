@@ -19,6 +19,8 @@
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 
+namespace ValueEditorsTest {
+
 using PxaGui::D192UnitSelectorModel;
 using PxaGui::Delay192Editor;
 
@@ -440,6 +442,10 @@ void TestValueEditors::screenshots()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     SAVE_SCREENSHOT(&form, QStringLiteral("valueeditors"));
 }
+
+} // namespace ValueEditorsTest
+
+using ValueEditorsTest::TestValueEditors;
 
 HALCYRA_WIDGET_TEST_MAIN(TestValueEditors)
 #include "tst_valueeditors.moc"

@@ -34,6 +34,8 @@
 #include "support/xoverpresetfixture.h"
 #include "support/widgettestmain.h"
 
+namespace ActionsTest {
+
 using namespace TarnixCon;
 using Pxa::TIAddr;
 using Key = Pxa::XoverPresetInfoList::Key;
@@ -777,6 +779,10 @@ void TestActions::libraryOnlySpeakerPresetIsUploaded()
                               QStringLiteral("p1"), 10000);
     QVERIFY2(prompter->boxes.isEmpty(), qPrintable(prompter->describeBoxes()));
 }
+
+} // namespace ActionsTest
+
+using ActionsTest::TestActions;
 
 HALCYRA_WIDGET_TEST_MAIN(TestActions)
 #include "tst_actions.moc"

@@ -16,6 +16,8 @@
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 
+namespace ChannelFilesTest {
+
 using TarnixCon::LogicalChannelPasteDialog;
 
 namespace {
@@ -359,6 +361,10 @@ void TestChannelFiles::pasteDialogTagsAndRememberedChoice()
     QVERIFY(again.isEqChecked());
     QVERIFY(!again.valueTagsToCopy().contains(QStringLiteral("gain")));
 }
+
+} // namespace ChannelFilesTest
+
+using ChannelFilesTest::TestChannelFiles;
 
 HALCYRA_WIDGET_TEST_MAIN(TestChannelFiles)
 #include "tst_channelfiles.moc"

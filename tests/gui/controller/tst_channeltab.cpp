@@ -46,6 +46,8 @@
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 
+namespace ChannelTabTest {
+
 using namespace TarnixCon;
 using Pxa::TIAddr;
 
@@ -579,6 +581,10 @@ void TestChannelTab::monitoringMovesTheMeters()
     QCOMPARE(qRound(inputMeter->currentLevel() * 100), qRound(20.0 * std::log10(0.25) * 100));
     QVERIFY(signalLabel->text() != quietText);
 }
+
+} // namespace ChannelTabTest
+
+using ChannelTabTest::TestChannelTab;
 
 HALCYRA_WIDGET_TEST_MAIN(TestChannelTab)
 #include "tst_channeltab.moc"

@@ -29,6 +29,8 @@
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 
+namespace ControllerEqTest {
+
 using Pxa::TIAddr;
 using Model = Amp2EqTableModel;
 
@@ -544,6 +546,10 @@ void TestControllerEq::sourceSwitch()
     QTest::mouseClick(local, Qt::LeftButton);
     QCOMPARE(modes.last().first().value<Pc::EqMode>(), Pc::Local);
 }
+
+} // namespace ControllerEqTest
+
+using ControllerEqTest::TestControllerEq;
 
 HALCYRA_WIDGET_TEST_MAIN(TestControllerEq)
 #include "tst_controllereq.moc"

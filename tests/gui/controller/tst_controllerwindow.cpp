@@ -47,6 +47,8 @@
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 
+namespace ControllerWindowTest {
+
 using Pxa::TIAddr;
 using Pxl::AbstractSyncManager;
 using TarnixCon::ControllerWindow;
@@ -610,6 +612,10 @@ void TestControllerWindow::fitsTheScreen()
         QVERIFY(window.rect().contains(QRect(status->mapTo(&window, QPoint(0, 0)), status->size())));
     }
 }
+
+} // namespace ControllerWindowTest
+
+using ControllerWindowTest::TestControllerWindow;
 
 HALCYRA_WIDGET_TEST_MAIN(TestControllerWindow)
 #include "tst_controllerwindow.moc"

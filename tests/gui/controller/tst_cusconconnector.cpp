@@ -21,6 +21,8 @@
 #include "support/syncmanagerrig.h"
 #include "support/widgettestmain.h"
 
+namespace CusConConnectorTest {
+
 using Pxa::TIAddr;
 using Pxl::AbstractSyncManager;
 
@@ -98,7 +100,11 @@ public:
 
 } // namespace
 
-Q_DECLARE_METATYPE(Shown)
+} // namespace CusConConnectorTest
+
+Q_DECLARE_METATYPE(CusConConnectorTest::Shown)
+
+namespace CusConConnectorTest {
 
 class TestCusConConnector : public QObject
 {
@@ -432,6 +438,10 @@ void TestCusConConnector::overlayOverAnAmplifierGoingOffline()
     QTRY_VERIFY_WITH_TIMEOUT(!overlay.isActive(), 10000);
     QCOMPARE(rig.sync->combinedSyncState(), AbstractSyncManager::InSync);
 }
+
+} // namespace CusConConnectorTest
+
+using CusConConnectorTest::TestCusConConnector;
 
 HALCYRA_WIDGET_TEST_MAIN(TestCusConConnector)
 #include "tst_cusconconnector.moc"

@@ -26,6 +26,8 @@
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 
+namespace DashboardTest {
+
 using namespace TarnixCon;
 using Pxa::TIAddr;
 
@@ -327,6 +329,10 @@ void TestDashboard::fourChannels()
     SAVE_SCREENSHOT(&window, QStringLiteral("dashboard_4channels"));
     SAVE_SCREENSHOT(tab->strips().at(0), QStringLiteral("strip"));
 }
+
+} // namespace DashboardTest
+
+using DashboardTest::TestDashboard;
 
 HALCYRA_WIDGET_TEST_MAIN(TestDashboard)
 #include "tst_dashboard.moc"

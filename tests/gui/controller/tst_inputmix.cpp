@@ -23,6 +23,8 @@
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 
+namespace InputMixTest {
+
 using namespace TarnixCon;
 using Pxa::TIAddr;
 
@@ -388,6 +390,10 @@ void TestInputMix::editsReachAnEmulatedDevice()
     QCOMPARE(checkedColumns(*widget.model(), 1), QList<int>{7});
     QCOMPARE(checkedColumns(*widget.model(), 3), QList<int>{2});
 }
+
+} // namespace InputMixTest
+
+using InputMixTest::TestInputMix;
 
 HALCYRA_WIDGET_TEST_MAIN(TestInputMix)
 #include "tst_inputmix.moc"

@@ -25,6 +25,8 @@
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 
+namespace InputSettingsTest {
+
 using namespace TarnixCon;
 using Pxa::TIAddr;
 
@@ -499,6 +501,10 @@ void TestInputSettings::saveReachesAnEmulatedDevice()
     QVERIFY(rig.inStep());
     QCOMPARE(rig.link.emulated->writtenData(0x06), m_registry->binaryConverter()->binaryFromPreset(*rig.live));
 }
+
+} // namespace InputSettingsTest
+
+using InputSettingsTest::TestInputSettings;
 
 HALCYRA_WIDGET_TEST_MAIN(TestInputSettings)
 #include "tst_inputsettings.moc"

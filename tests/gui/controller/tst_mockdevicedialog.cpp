@@ -17,6 +17,8 @@
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 
+namespace MockDeviceDialogTest {
+
 using TarnixCon::MockDeviceDialog;
 
 class TestMockDeviceDialog : public QObject
@@ -207,6 +209,10 @@ void TestMockDeviceDialog::toggleOnlineState()
     QCOMPARE(found.first().first().value<Pxa::Device *>(), first);
     manager.reset();
 }
+
+} // namespace MockDeviceDialogTest
+
+using MockDeviceDialogTest::TestMockDeviceDialog;
 
 HALCYRA_WIDGET_TEST_MAIN(TestMockDeviceDialog)
 #include "tst_mockdevicedialog.moc"

@@ -25,6 +25,8 @@
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 
+namespace OutputConfigurationTest {
+
 using namespace TarnixCon;
 using Pxa::TIAddr;
 using Info = Pxa::XoverPresetInfoList::Info;
@@ -534,6 +536,10 @@ void TestOutputConfiguration::dialogSavesToAnEmulatedDevice()
     QVERIFY(rig.inStep());
     QCOMPARE(rig.link.emulated->writtenData(0x06), m_registry->binaryConverter()->binaryFromPreset(*rig.live));
 }
+
+} // namespace OutputConfigurationTest
+
+using OutputConfigurationTest::TestOutputConfiguration;
 
 HALCYRA_WIDGET_TEST_MAIN(TestOutputConfiguration)
 #include "tst_outputconfiguration.moc"

@@ -35,6 +35,8 @@
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 
+namespace OutputMeterGridTest {
+
 using Pxa::TIAddr;
 using Pxl::AbstractSyncManager;
 using TarnixCon::ChannelFooterWidget;
@@ -486,6 +488,10 @@ void TestOutputMeterGrid::emulatedAmplifierEditsNotificationsAndMonitoring()
     SAVE_SCREENSHOT(&view.window, QStringLiteral("outputmetergrid_emulated"));
     manager.stopPulsing();
 }
+
+} // namespace OutputMeterGridTest
+
+using OutputMeterGridTest::TestOutputMeterGrid;
 
 HALCYRA_WIDGET_TEST_MAIN(TestOutputMeterGrid)
 #include "tst_outputmetergrid.moc"

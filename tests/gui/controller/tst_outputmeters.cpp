@@ -17,6 +17,8 @@
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 
+namespace OutputMetersTest {
+
 using TarnixCon::LogicalChannelOutputMeterScaleWidget;
 using TarnixCon::LogicalChannelOutputMeterWidget;
 
@@ -291,6 +293,10 @@ void TestOutputMeters::metersFollowTheirScales()
     QTRY_COMPARE(row.scale->height(), row.second->height());
     check();
 }
+
+} // namespace OutputMetersTest
+
+using OutputMetersTest::TestOutputMeters;
 
 HALCYRA_WIDGET_TEST_MAIN(TestOutputMeters)
 #include "tst_outputmeters.moc"

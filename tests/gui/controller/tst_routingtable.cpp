@@ -11,6 +11,8 @@
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 
+namespace RoutingTableTest {
+
 using namespace TarnixCon;
 
 namespace {
@@ -400,6 +402,10 @@ void TestRoutingTable::screenshot()
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     SAVE_SCREENSHOT(&view, QStringLiteral("routingtable_states"));
 }
+
+} // namespace RoutingTableTest
+
+using RoutingTableTest::TestRoutingTable;
 
 HALCYRA_WIDGET_TEST_MAIN(TestRoutingTable)
 #include "tst_routingtable.moc"

@@ -25,6 +25,8 @@
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 
+namespace StatusWidgetTest {
+
 using TarnixCon::StatusWidget;
 using TarnixCon::SystemInfoDialog;
 
@@ -392,6 +394,10 @@ void TestStatusWidget::emulatedAmplifierFeedsTheStatus()
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Amp 2 / System Info"));
     manager->removeCategoryDemand({Pxl::AbstractSyncManager::Monitoring});
 }
+
+} // namespace StatusWidgetTest
+
+using StatusWidgetTest::TestStatusWidget;
 
 HALCYRA_WIDGET_TEST_MAIN(TestStatusWidget)
 #include "tst_statuswidget.moc"

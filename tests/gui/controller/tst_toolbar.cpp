@@ -36,6 +36,8 @@
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 
+namespace ToolbarTest {
+
 using TarnixCon::Toolbar;
 using Pxl::AbstractSyncManager;
 
@@ -746,6 +748,10 @@ void TestToolbar::reportFailures()
     QCOMPARE(prompter->boxes.first().text, QStringLiteral("The file \"%1\" could not be opened for writing.").arg(missing));
     QCOMPARE(QSettings().value(TarnixCon::csvReportPathKey()).toString(), m_files.path());
 }
+
+} // namespace ToolbarTest
+
+using ToolbarTest::TestToolbar;
 
 HALCYRA_WIDGET_TEST_MAIN(TestToolbar)
 #include "tst_toolbar.moc"

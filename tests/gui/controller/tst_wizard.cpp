@@ -65,6 +65,8 @@
 #include "support/xoverpresetfixture.h"
 #include "support/widgettestmain.h"
 
+namespace WizardTest {
+
 using namespace TarnixCon;
 using Pxa::TIAddr;
 using Info = Pxa::XoverPresetInfoList::Info;
@@ -1244,6 +1246,10 @@ void TestWizard::scenarioWizardFitsTheScreen()
     row.verifyFits(&wizard, QStringLiteral("addchannelwizard_scenario_routingpage"));
     buttonsInView({QWizard::BackButton, QWizard::FinishButton, QWizard::CancelButton});
 }
+
+} // namespace WizardTest
+
+using WizardTest::TestWizard;
 
 HALCYRA_WIDGET_TEST_MAIN(TestWizard)
 #include "tst_wizard.moc"

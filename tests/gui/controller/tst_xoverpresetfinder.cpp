@@ -42,6 +42,8 @@ Q_DECLARE_METATYPE(QVector<Info>)
 Q_DECLARE_METATYPE(Key)
 Q_DECLARE_METATYPE(const Pxl::XoverPresetMimeData *)
 
+namespace XoverPresetFinderTest {
+
 namespace {
 
 template<typename T>
@@ -482,6 +484,10 @@ void TestXoverPresetFinder::worksWithoutASource()
     QCOMPARE(headOf(finder), QStringLiteral("No speaker presets available"));
     QVERIFY(!finder.removeAction()->isEnabled());
 }
+
+} // namespace XoverPresetFinderTest
+
+using XoverPresetFinderTest::TestXoverPresetFinder;
 
 HALCYRA_WIDGET_TEST_MAIN(TestXoverPresetFinder)
 #include "tst_xoverpresetfinder.moc"

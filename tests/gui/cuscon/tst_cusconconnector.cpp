@@ -18,6 +18,8 @@
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 
+namespace CusConConnectorTest {
+
 using Pxa::CusConConnection;
 using Pxa::TIAddr;
 using Pxl::Cus::ChannelOverview;
@@ -244,6 +246,10 @@ void TestCusConConnector::destroyedControlReadsAsNone()
     m_widget->setConnectionModel(m_control.get());
     QCOMPARE(table("channelsTable")->model()->rowCount(), 3);
 }
+
+} // namespace CusConConnectorTest
+
+using CusConConnectorTest::TestCusConConnector;
 
 HALCYRA_WIDGET_TEST_MAIN(TestCusConConnector)
 #include "tst_cusconconnector.moc"

@@ -33,6 +33,8 @@
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 
+namespace CusConMainWindowTest {
+
 using Pxl::Cus::DeviceSyncer;
 
 namespace {
@@ -356,6 +358,10 @@ void TestCusConMainWindow::windowsFitTheScreen()
     }
     row.verifyOnScreen(shown, QStringLiteral("cuscon_") + window.replace(QLatin1Char(' '), QLatin1Char('_')));
 }
+
+} // namespace CusConMainWindowTest
+
+using CusConMainWindowTest::TestCusConMainWindow;
 
 HALCYRA_WIDGET_TEST_MAIN(TestCusConMainWindow)
 #include "tst_cusconmainwindow.moc"

@@ -22,6 +22,8 @@
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 
+namespace CusConMeterWidgetTest {
+
 namespace {
 
 const Pxa::TIAddr input0{"device", "input", 0};
@@ -241,6 +243,10 @@ void TestCusConMeterWidget::styleSheetSizesPlaceTheMeters()
     QCOMPARE(meter.reservedMeterHeight(), PxaGui::px(22) + PxaGui::px(3) + 4 * PxaGui::px(1 + 10));
     SAVE_SCREENSHOT(&meter, QStringLiteral("cuscon_meter_wide_outputs"));
 }
+
+} // namespace CusConMeterWidgetTest
+
+using CusConMeterWidgetTest::TestCusConMeterWidget;
 
 HALCYRA_WIDGET_TEST_MAIN(TestCusConMeterWidget)
 #include "tst_cusconmeterwidget.moc"

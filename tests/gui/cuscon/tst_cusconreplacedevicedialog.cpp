@@ -14,6 +14,8 @@
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 
+namespace CusConReplaceDeviceDialogTest {
+
 using Pxa::CusConConnection;
 
 namespace {
@@ -141,6 +143,10 @@ void TestCusConReplaceDeviceDialog::unknownDeviceKeepsTheSelection()
     QTest::mouseClick(button(QDialogButtonBox::Cancel), Qt::LeftButton);
     QCOMPARE(connectionsOf(1), (QVector<CusConConnection>{conn(m_b, 2)}));
 }
+
+} // namespace CusConReplaceDeviceDialogTest
+
+using CusConReplaceDeviceDialogTest::TestCusConReplaceDeviceDialog;
 
 HALCYRA_WIDGET_TEST_MAIN(TestCusConReplaceDeviceDialog)
 #include "tst_cusconreplacedevicedialog.moc"

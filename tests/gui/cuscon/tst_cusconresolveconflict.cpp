@@ -25,6 +25,8 @@
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 
+namespace CusConResolveConflictTest {
+
 using Pxl::Cus::DeviceSyncer;
 
 namespace {
@@ -245,6 +247,10 @@ void TestCusConResolveConflict::bypassOnlyConflict()
     QCOMPARE(model.index(1, 1).data().toString(), QStringLiteral("On"));
     QCOMPARE(model.index(1, 1).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
 }
+
+} // namespace CusConResolveConflictTest
+
+using CusConResolveConflictTest::TestCusConResolveConflict;
 
 HALCYRA_WIDGET_TEST_MAIN(TestCusConResolveConflict)
 #include "tst_cusconresolveconflict.moc"

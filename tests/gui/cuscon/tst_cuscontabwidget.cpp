@@ -38,6 +38,8 @@
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 
+namespace CusConTabWidgetTest {
+
 using Pxl::Cus::DeviceSyncer;
 
 namespace {
@@ -553,6 +555,10 @@ void TestCusConTabWidget::levelMeterWithTwoConnectionsIsRefused()
     emit cusCon.deviceAddedToDefinition(m_rig->devices.front().get());
     QVERIFY(!panel.meter(0)->isActive());
 }
+
+} // namespace CusConTabWidgetTest
+
+using CusConTabWidgetTest::TestCusConTabWidget;
 
 HALCYRA_WIDGET_TEST_MAIN(TestCusConTabWidget)
 #include "tst_cuscontabwidget.moc"

@@ -29,6 +29,8 @@
 #include "support/udpemulator.h"
 #include "support/widgettestmain.h"
 
+namespace DeviceActionsTest {
+
 using Emu::EmulatedDevice;
 using Emu::UdpEmulator;
 using Reason = Pxa::AbstractRequest::FailureReason;
@@ -62,7 +64,11 @@ QByteArray pinPayload(int flags)
 
 } // namespace
 
+} // namespace DeviceActionsTest
+
 Q_DECLARE_METATYPE(QMessageBox::StandardButton)
+
+namespace DeviceActionsTest {
 
 // The manager's device actions against an emulated second-generation amplifier
 // on 127.0.0.2, found by a real device manager and listed by the overview: each
@@ -995,6 +1001,10 @@ void TestDeviceActions::monitorEntryShowsOneWindowPerDevice()
     QCOMPARE(m_actions->monitoringWindows()->window(device), window);
     QVERIFY(window->isVisible());
 }
+
+} // namespace DeviceActionsTest
+
+using DeviceActionsTest::TestDeviceActions;
 
 HALCYRA_WIDGET_TEST_MAIN(TestDeviceActions)
 #include "tst_deviceactions.moc"

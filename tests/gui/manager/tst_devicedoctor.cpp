@@ -39,6 +39,8 @@
 #include "support/testsettings.h"
 #include "support/widgettestmain.h"
 
+namespace DeviceDoctorTest {
+
 using Index = Pxa::PresetInfoList::Index;
 using Entry = Pxa::PresetInfoList::Entry;
 using Lists = QList<QVector<Entry>>;
@@ -639,6 +641,10 @@ void TestDeviceDoctor::managerWindowRunsTheDoctor()
     QCOMPARE(seen, (QStringList{"DeviceDoctorDialog", "DeviceDoctorDialog"}));
     window.deviceManager()->onAboutToQuit();
 }
+
+} // namespace DeviceDoctorTest
+
+using DeviceDoctorTest::TestDeviceDoctor;
 
 HALCYRA_WIDGET_TEST_MAIN(TestDeviceDoctor)
 #include "tst_devicedoctor.moc"

@@ -17,6 +17,8 @@
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 
+namespace LogFileViewTest {
+
 namespace {
 
 QByteArray readAll(const QString &path)
@@ -283,6 +285,10 @@ void TestLogFileView::cancelledExportWritesNothing()
     QVERIFY(prompter->boxes.isEmpty());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("session.log")});
 }
+
+} // namespace LogFileViewTest
+
+using LogFileViewTest::TestLogFileView;
 
 HALCYRA_WIDGET_TEST_MAIN(TestLogFileView)
 #include "tst_logfileview.moc"

@@ -72,6 +72,8 @@
 #include "support/udpemulator.h"
 #include "support/widgettestmain.h"
 
+namespace ManagerControllerTest {
+
 using TarnixCon::ControllerWindow;
 
 namespace {
@@ -712,6 +714,10 @@ void TestManagerController::speakerPresetChangeOpensTheWizard()
     QCOMPARE(tabs->currentIndex(), 2);
     QCOMPARE(tabs->tabText(2), QStringLiteral("2: Main R"));
 }
+
+} // namespace ManagerControllerTest
+
+using ManagerControllerTest::TestManagerController;
 
 HALCYRA_WIDGET_TEST_MAIN(TestManagerController)
 #include "tst_managercontroller.moc"

@@ -69,6 +69,8 @@
 #include "support/udpemulator.h"
 #include "support/widgettestmain.h"
 
+namespace ManagerCusConFlowTest {
+
 using Pxl::Cus::DeviceSyncer;
 using Pxl::Cus::OverviewModel;
 
@@ -628,6 +630,10 @@ void TestManagerCusConFlow::designOperateSaveEraseLoadAndReplace()
         QCOMPARE(controlNames(entries.at(secondId).first), changed);
     }
 }
+
+} // namespace ManagerCusConFlowTest
+
+using ManagerCusConFlowTest::TestManagerCusConFlow;
 
 HALCYRA_WIDGET_TEST_MAIN(TestManagerCusConFlow)
 #include "tst_managercusconflow.moc"

@@ -49,6 +49,8 @@
 #include "support/testsettings.h"
 #include "support/widgettestmain.h"
 
+namespace ManagerMenusTest {
+
 namespace {
 
 const QString AppName = QStringLiteral("HalcyraMenuTest");
@@ -634,6 +636,10 @@ void TestManagerMenus::newControllerStartsOverInTheCreator()
     SAVE_SCREENSHOT(creator, QStringLiteral("managerwindow_new_custom_controller"));
     creator->hide();
 }
+
+} // namespace ManagerMenusTest
+
+using ManagerMenusTest::TestManagerMenus;
 
 HALCYRA_WIDGET_TEST_MAIN(TestManagerMenus)
 #include "tst_managermenus.moc"

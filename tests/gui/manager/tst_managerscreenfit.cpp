@@ -57,6 +57,8 @@
 #include "support/testsettings.h"
 #include "support/widgettestmain.h"
 
+namespace ManagerScreenFitTest {
+
 namespace {
 
 using HalcyraTest::entryOf;
@@ -305,6 +307,10 @@ private:
     std::unique_ptr<Pxa::MockDevice> m_bsa;
     std::unique_ptr<Pxa::FirmwareUploader> m_uploader;
 };
+
+} // namespace ManagerScreenFitTest
+
+using ManagerScreenFitTest::TestManagerScreenFit;
 
 HALCYRA_WIDGET_TEST_MAIN(TestManagerScreenFit)
 #include "tst_managerscreenfit.moc"

@@ -41,6 +41,8 @@
 #include "support/udpemulator.h"
 #include "support/widgettestmain.h"
 
+namespace ManagerWindowTest {
+
 using Emu::EmulatedDevice;
 using Emu::UdpEmulator;
 
@@ -572,6 +574,10 @@ void TestManagerWindow::raiseShowsAMinimisedWindow()
     QVERIFY(m_window->isVisible());
     SAVE_SCREENSHOT(m_window.get(), QStringLiteral("managerwindow_raised"));
 }
+
+} // namespace ManagerWindowTest
+
+using ManagerWindowTest::TestManagerWindow;
 
 HALCYRA_WIDGET_TEST_MAIN(TestManagerWindow)
 #include "tst_managerwindow.moc"

@@ -26,6 +26,8 @@
 #include "support/testsettings.h"
 #include "support/widgettestmain.h"
 
+namespace SerialDriveFwuTest {
+
 namespace {
 
 constexpr int RebootType = 0x0C;
@@ -374,6 +376,10 @@ void TestSerialDriveFwu::helperPreparesTheFile()
     QTRY_COMPARE_WITH_TIMEOUT(rebootsReceived(), 1, 20000);
     QVERIFY(prompter->boxes.isEmpty());
 }
+
+} // namespace SerialDriveFwuTest
+
+using SerialDriveFwuTest::TestSerialDriveFwu;
 
 HALCYRA_WIDGET_TEST_MAIN(TestSerialDriveFwu)
 #include "tst_serialdrivefwu.moc"

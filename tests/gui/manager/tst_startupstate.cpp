@@ -19,6 +19,8 @@ using Module = StartupState::Module;
 
 Q_DECLARE_METATYPE(StartupState::Module)
 
+namespace StartupStateTest {
+
 namespace {
 
 const QByteArray DesignerBytes("SQLite format 3\0designer state of a newer version", 49);
@@ -521,7 +523,6 @@ void TestStartupState::markerThatCannotBeWrittenIsShown()
     QVERIFY(!state.hasMarker(Module::Scenario));
 }
 
-HALCYRA_WIDGET_TEST_MAIN(TestStartupState)
 // A scenario state left by a program that ended without closing it: its last
 // commits are in the write-ahead log beside it. The rescue point holds them,
 // and no log is left to be replayed into the fresh state.
@@ -568,4 +569,9 @@ void TestStartupState::resetKeepsTheCommitsOfALogLeftByACrash()
     QSqlDatabase::removeDatabase(QStringLiteral("rescued_state"));
 }
 
+} // namespace StartupStateTest
+
+using StartupStateTest::TestStartupState;
+
+HALCYRA_WIDGET_TEST_MAIN(TestStartupState)
 #include "tst_startupstate.moc"

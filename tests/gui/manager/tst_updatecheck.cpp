@@ -14,6 +14,8 @@
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 
+namespace UpdateCheckTest {
+
 namespace {
 
 // Answers one HTTP request on 127.0.0.1 with a fixed status line and body, then
@@ -356,6 +358,10 @@ void TestUpdateCheck::refusedAddressMakesNoRequest()
     dialog.openDownloadPage();
     QVERIFY(browserPages.urls.isEmpty());
 }
+
+} // namespace UpdateCheckTest
+
+using UpdateCheckTest::TestUpdateCheck;
 
 HALCYRA_WIDGET_TEST_MAIN(TestUpdateCheck)
 #include "tst_updatecheck.moc"

@@ -35,6 +35,8 @@
 #include "support/syncmanagerrig.h"
 #include "support/widgettestmain.h"
 
+namespace UserPresetManagerTest {
+
 using Index = Pxa::PresetInfoList::Index;
 using Pxl::AbstractSyncManager;
 using Pxl::UserPresetListModel;
@@ -521,6 +523,10 @@ void TestUserPresetManager::linkStatesEnableTheParts()
     sync.setCategorySyncState(AbstractSyncManager::PresetList, AbstractSyncManager::InSync);
     QVERIFY(w.isEnabled() && button->isEnabled() && table->isEnabled());
 }
+
+} // namespace UserPresetManagerTest
+
+using UserPresetManagerTest::TestUserPresetManager;
 
 HALCYRA_WIDGET_TEST_MAIN(TestUserPresetManager)
 #include "tst_userpresetmanager.moc"

@@ -13,6 +13,8 @@
 #include "support/rowcommands.h"
 #include "support/testmain.h"
 
+namespace CusConConnectionModelTest {
+
 using Pxa::CusConConnection;
 using Pxa::TIAddr;
 using Pxl::AbstractSyncManager;
@@ -58,7 +60,11 @@ enum class DeviceSetUp { None, Ready, Syncing, OutOfSync, Unreadable, Offline, U
 
 } // namespace
 
-Q_DECLARE_METATYPE(DeviceSetUp)
+} // namespace CusConConnectionModelTest
+
+Q_DECLARE_METATYPE(CusConConnectionModelTest::DeviceSetUp)
+
+namespace CusConConnectionModelTest {
 
 class TestCusConConnectionModel : public QObject
 {
@@ -492,6 +498,10 @@ void TestCusConConnectionModel::rowsComeAndGo()
     QCOMPARE(model.headerData(2, Qt::Horizontal).toString(), QStringLiteral("Free EQs"));
     QCOMPARE(model.headerData(3, Qt::Horizontal).toString(), QStringLiteral("Remove"));
 }
+
+} // namespace CusConConnectionModelTest
+
+using CusConConnectionModelTest::TestCusConConnectionModel;
 
 HALCYRA_TEST_MAIN(TestCusConConnectionModel)
 #include "tst_cusconconnectionmodel.moc"

@@ -14,6 +14,8 @@
 #include "support/rowcommands.h"
 #include "support/testmain.h"
 
+namespace CusConDefinitionModelTest {
+
 using Pxa::CusConConnection;
 using Pxa::CusConCtlDefinition;
 using Pxa::TIAddr;
@@ -352,6 +354,10 @@ void TestCusConDefinitionModel::earlierControlsShareTheChannelsEqs()
     model.connectionModel(0)->setData(model.connectionModel(0)->index(0, 1), QVariant::fromValue(cusConDefinitionModelIn1));
     QCOMPARE(model.connectionModel(1)->freeEqCount({a, cusConDefinitionModelIn0}, false).count, free0);
 }
+
+} // namespace CusConDefinitionModelTest
+
+using CusConDefinitionModelTest::TestCusConDefinitionModel;
 
 HALCYRA_TEST_MAIN(TestCusConDefinitionModel)
 #include "tst_cuscondefinitionmodel.moc"

@@ -12,6 +12,8 @@
 #include "support/requestfakes.h"
 #include "support/widgettestmain.h"
 
+namespace CusConDeviceModelsTest {
+
 using Pxl::Cus::DeviceSelectionModel;
 using Pxl::Cus::DevicesContainedInDescModel;
 
@@ -165,6 +167,10 @@ void TestCusConDeviceModels::containedDeviceFoundLater()
     emit late->onlineStateChanged(late.get());
     QCOMPARE(online.count(), 2);
 }
+
+} // namespace CusConDeviceModelsTest
+
+using CusConDeviceModelsTest::TestCusConDeviceModels;
 
 HALCYRA_GUI_TEST_MAIN(TestCusConDeviceModels)
 #include "tst_cuscondevicemodels.moc"

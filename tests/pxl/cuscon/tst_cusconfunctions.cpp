@@ -12,6 +12,8 @@
 Q_DECLARE_METATYPE(Pxa::CusConCtlValue)
 Q_DECLARE_METATYPE(Pxa::EqBand)
 
+namespace CusConFunctionsTest {
+
 using namespace Pxa;
 
 namespace {
@@ -230,6 +232,10 @@ void TestCusConFunctions::eqBandCountAt()
     device->uid = 0x22;
     QCOMPARE(Pxl::Cus::eqBandCountAt(controls, *device, in0), 3);
 }
+
+} // namespace CusConFunctionsTest
+
+using CusConFunctionsTest::TestCusConFunctions;
 
 HALCYRA_TEST_MAIN(TestCusConFunctions)
 #include "tst_cusconfunctions.moc"

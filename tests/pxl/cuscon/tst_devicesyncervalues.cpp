@@ -30,6 +30,8 @@
 #include "support/requestoutcome.h"
 #include "support/testmain.h"
 
+namespace DeviceSyncerValuesTest {
+
 using namespace Pxa;
 using namespace Pxl;
 using Pxl::Cus::DeviceSyncer;
@@ -935,6 +937,10 @@ void TestDeviceSyncerValues::erasingLeavesOfflineAndRefusingDevices()
     QTRY_VERIFY(syncer.isNull());
     QVERIFY(stored(2, definition->id()));
 }
+
+} // namespace DeviceSyncerValuesTest
+
+using DeviceSyncerValuesTest::TestDeviceSyncerValues;
 
 HALCYRA_TEST_MAIN(TestDeviceSyncerValues)
 #include "tst_devicesyncervalues.moc"
