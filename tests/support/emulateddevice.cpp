@@ -340,7 +340,7 @@ void EmulatedDevice::installAfterTrigger()
     QTimer::singleShot(m_update.offlineDelayMs, this, [this] {
         goOffline();
         if (!m_update.neverComesBack)
-            QTimer::singleShot(m_update.offlineMs, this, [this] { comeBack(true); });
+            returnAfterSpell(true);
     });
 }
 
@@ -354,7 +354,7 @@ void EmulatedDevice::enterVersion1Bootloader()
         m_tftp->deleteLater();
         m_tftp = nullptr;
         if (!m_update.neverComesBack)
-            QTimer::singleShot(m_update.offlineMs, this, [this, fetched] { comeBack(fetched); });
+            returnAfterSpell(fetched);
     };
     connect(m_tftp, &TftpClient::finished, this, [this, done](const QByteArray &data) {
         ++m_tftpFetches;
@@ -383,11 +383,42 @@ void EmulatedDevice::goOffline()
     if (m_offline)
         return;
     m_offline = true;
+    ++m_offlineSpell;
+    m_returnDue = false;
+    m_returnAsked = false;
     emit wentOffline();
+}
+
+void EmulatedDevice::returnAfterSpell(bool install)
+{
+    m_returnDue = true;
+    m_returnInstalls = install;
+    if (m_returnAsked) {
+        comeBack(install);
+        return;
+    }
+    // A spell ended early by comeBackNow() is over: its timer has nothing left to end.
+    const int spell = m_offlineSpell;
+    QTimer::singleShot(m_update.offlineMs, this, [this, spell] {
+        if (spell == m_offlineSpell && m_offline && m_returnDue)
+            comeBack(m_returnInstalls);
+    });
+}
+
+void EmulatedDevice::comeBackNow()
+{
+    if (!m_offline)
+        return;
+    if (m_returnDue)
+        comeBack(m_returnInstalls);
+    else
+        m_returnAsked = true;
 }
 
 void EmulatedDevice::comeBack(bool install)
 {
+    m_returnDue = false;
+    m_returnAsked = false;
     if (install) {
         for (FirmwareComponent &c : m_firmware) {
             if (c.firmware.isEmpty())

@@ -143,6 +143,12 @@ public:
     };
     UpdateBehaviour &updateBehaviour() { return m_update; }
     bool isOffline() const { return m_offline; }
+    // Ends an update's offline spell now instead of offlineMs later: the
+    // device comes back as it would then (a version-1 bootloader once its
+    // fetch has ended, at once when it has). Tests whose program must see the
+    // device gone first call it once the program has; their offlineMs is then
+    // only the bound of a spell nobody ends. Outside a spell it does nothing.
+    void comeBackNow();
     int tftpFetches() const { return m_tftpFetches; }
     // The device's own address (TFTP fetches leave from it) and the address
     // of the program's last packet; set by the transport.
@@ -246,6 +252,9 @@ private:
     void installAfterTrigger();
     void enterVersion1Bootloader();
     void goOffline();
+    // Comes back offlineMs from now, or at once when comeBackNow() was called
+    // in this spell already.
+    void returnAfterSpell(bool install);
     void comeBack(bool install);
     bool answerFromModel(const QByteArray &command);
     bool answerFromPresetList(const QByteArray &command);
@@ -273,6 +282,10 @@ private:
     int m_cancels = 0;
     UpdateBehaviour m_update;
     bool m_offline = false;
+    int m_offlineSpell = 0;        // counts the spells offline, so that a late timer ends none but its own
+    bool m_returnDue = false;      // the spell's end is scheduled ...
+    bool m_returnInstalls = false; // ... and installs what the device took
+    bool m_returnAsked = false;    // comeBackNow() came before the end was scheduled
     bool m_version1Bootloader = false;
     int m_tftpFetches = 0;
     QHostAddress m_address;

@@ -438,6 +438,11 @@ void TestDemoMode::helpEntrySwitchesDemoMode()
 
 void TestDemoMode::demoAmplifierIsOperatedLikeAFoundDevice()
 {
+    // The monitoring the window demands starts with the next connection
+    // pulse: pulses as often as the records come instead of every three seconds.
+    Pxa::LinkTiming timing = Pxa::LinkTiming::defaults();
+    timing.pulsePeriodMs = timing.monitoringPeriodMs;
+    const LinkTimingGuard pulses(timing);
     m_window = makeWindow(true);
     Pxa::Device *amp = waitForDemoAmplifier();
     QVERIFY(amp);

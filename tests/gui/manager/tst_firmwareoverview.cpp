@@ -75,11 +75,23 @@ Pxa::LinkTiming lenientTiming()
     return timing;
 }
 
-// Offline for long enough after an update that the device manager notices.
+// Offline after an update until the device manager has noticed: its
+// connection supervision sees a silent device gone only when its time-out
+// ends. returnOnceSeenGone() ends the spell then; 5 s bound it otherwise.
 void goesOfflineLongEnough(Emu::EmulatedDevice *d)
 {
     d->updateBehaviour().offlineDelayMs = 200;
     d->updateBehaviour().offlineMs = 5000;
+}
+
+// The rig's amplifier n comes back as soon as the program sees it gone, for
+// as long as context lives.
+void returnOnceSeenGone(EmulatedManagerRig &rig, int n, QObject *context)
+{
+    QObject::connect(rig.device(n), &Pxa::Device::onlineStateChanged, context, [&rig, n](Pxa::Device *d) {
+        if (!d->isOnline())
+            rig.onEmulated(n, [](Emu::EmulatedDevice *e) { e->comeBackNow(); });
+    });
 }
 
 // Every row's status and message, for the failure text of a test.
@@ -243,6 +255,8 @@ void TestFirmwareOverview::overviewOfTheFoundDevices()
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     // The ZOR-kind amps have no sync manager here: found is enough.
     QTRY_COMPARE_WITH_TIMEOUT(model.rowCount(), 6, fwOverviewWait);
+    QObject seenGone;
+    returnOnceSeenGone(rig, 2, &seenGone);
 
     QCOMPARE(model.columnCount(), 5);
     const QStringList headers{"Name", "Type", "Device Firmware", "Latest Firmware", "Status"};
@@ -347,6 +361,9 @@ void TestFirmwareOverview::batchUpdateOfFiveDevices()
     LinkTimingGuard lenient(lenientTiming());
     DeviceOverviewModel overview(rig.manager.get(), m_registry.get(), m_repository.get(), m_window.get());
     QVERIFY(rig.waitForDevices(3, fwOverviewWait));
+    QObject seenGone;
+    for (int n : {2, 3, 4})
+        returnOnceSeenGone(rig, n, &seenGone);
     std::vector<std::unique_ptr<Emu::EmulatedDeviceLink>> links;
     QMap<int, Pxa::Device *> devices;
     QMap<int, Emu::EmulatedDevice *> version1;
@@ -354,8 +371,8 @@ void TestFirmwareOverview::batchUpdateOfFiveDevices()
         links.push_back(std::make_unique<Emu::EmulatedDeviceLink>(
             0xF0A00000u + quint32(n), Emu::EmulatedDeviceLink::Setup{0, 20 + n}, lenientTiming()));
         Emu::EmulatedDeviceLink &link = *links.back();
+        // The link takes its device offline as the device goes: no wait to notice.
         QVERIFY(link.emulated);
-        goesOfflineLongEnough(link.emulated);
         link.emulated->firmwareComponent(0).installedFirmware = "old";
         QVERIFY(link.start());
         QVERIFY(link.initDevice(deviceData(176, "1.2.0.0", n == 6 ? 2 : 1, n), 1));
@@ -443,6 +460,9 @@ void TestFirmwareOverview::batchUploadListsDevicesThatTakeTheFile()
     LinkTimingGuard lenient(lenientTiming());
     DeviceOverviewModel overview(rig.manager.get(), m_registry.get(), m_repository.get(), m_window.get());
     QTRY_COMPARE_WITH_TIMEOUT(overview.rowCount(), 3, fwOverviewWait);
+    QObject seenGone;
+    for (int n : {2, 3})
+        returnOnceSeenGone(rig, n, &seenGone);
 
     auto names = [](const QAbstractItemModel *m) {
         QStringList list;
