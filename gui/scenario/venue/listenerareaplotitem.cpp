@@ -23,7 +23,9 @@
 #include "pxl/scenario/areashape.h"
 #include "pxl/scenario/listenerareaobject.h"
 #include "pxl/soundfield/splmapping.h"
+#include "scenario/venue/mapspectrogram.h"
 #include "scenario/venue/venuelabels.h"
+#include "scenario/venue/venueplotwidget.h"
 #include "scenario/venue/venuesimulation.h"
 #include <qwt_text.h>
 
@@ -46,6 +48,15 @@ QwtColorMap *areaColourMap()
     if (GlobalStyleParams *style = GlobalStyleParams::instance())
         return style->createMappingColourMap();
     return new QwtLinearColorMap();
+}
+
+// A change of the map alone: a venue view keeps the layer above the maps.
+void replotMaps(QwtPlot *plot)
+{
+    if (auto *view = qobject_cast<VenuePlotWidget *>(plot))
+        view->replotMaps();
+    else if (plot)
+        plot->replot();
 }
 
 } // namespace
@@ -108,7 +119,7 @@ public:
 
     QRectF boundingRect() const override { return m_owner->m_path.boundingRect(); }
 
-    QwtPlotSpectrogram m_spectrogram{QString()};
+    MapSpectrogram m_spectrogram{QString()};
     bool mapEnabled = true;
     // A computed map is in the raster (its first zeros are none).
     bool hasMap = false;
@@ -177,7 +188,7 @@ ListenerAreaPlotItem::ListenerAreaPlotItem(QObject *area, VenueSimulation *simul
         if (otherBand == m_mapItem->otherBand)
             return;
         m_mapItem->otherBand = otherBand;
-        this->plot()->replot();
+        replotMaps(this->plot());
     });
 }
 
@@ -275,7 +286,7 @@ void ListenerAreaPlotItem::markMapOfAnotherBand()
         return;
     m_mapItem->otherBand = true;
     if (m_mapItem->hasMap)
-        plot()->replot();
+        replotMaps(plot());
 }
 
 void ListenerAreaPlotItem::updateGeometry()
@@ -381,7 +392,7 @@ bool ListenerAreaPlotItem::showMap(const QVector<double> &levels, int columns, b
     m_raster->setValueMatrix(levels, columns);
     m_mapItem->m_spectrogram.invalidateCache();
     m_mapItem->hasMap = true;
-    plot()->replot();
+    replotMaps(plot());
     return true;
 }
 

@@ -28,6 +28,7 @@
 #include "scenario/venue/listenerareasideplotitem.h"
 #include "scenario/venue/mappingdata.h"
 #include "scenario/venue/mappingprogressindicator.h"
+#include "scenario/venue/mapspectrogram.h"
 #include "scenario/venue/positionsideplotitem.h"
 #include "scenario/venue/sideviewmodes.h"
 #include "scenario/venue/sideviewplotcontrol.h"
@@ -104,7 +105,7 @@ SideViewWidget::SideViewWidget(Pxl::ScenarioDbManager *manager, VenueSimulation 
     m_control = new SideViewPlotControl(manager, canvas());
     m_mode = std::make_unique<SideViewModeDefault>(this);
     m_raster->setValueMatrix(QVector<double>(4, 0.0), 2);
-    m_spectrogram = new QwtPlotSpectrogram(QString());
+    m_spectrogram = new MapSpectrogram(QString());
     m_listenerMap = std::make_shared<ListenerMap>(this);
     m_audienceMap = std::make_shared<AudienceMap>(this);
     m_speakerMap = std::make_shared<SpeakerMap>(this);
@@ -381,7 +382,7 @@ bool SideViewWidget::showMap(const QVector<double> &levels, int columns, bool fu
     m_spectrogram->invalidateCache();
     m_spectrogram->setVisible(true);
     m_appliedLayout = layout;
-    replot();
+    replotMaps();
     return true;
 }
 
@@ -407,7 +408,7 @@ void SideViewWidget::setMapOfAnotherBand(bool other)
     // The paint cache holds the map as drawn with the old opacity.
     m_spectrogram->invalidateCache();
     if (m_spectrogram->isVisible())
-        replot();
+        replotMaps();
 }
 
 void SideViewWidget::scheduleMapUpdate(bool modelOnly)

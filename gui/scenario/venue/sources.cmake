@@ -14,6 +14,8 @@ target_sources(halcyra_gui_scenario PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/mappingdata.h
   ${CMAKE_CURRENT_LIST_DIR}/mappingprogressindicator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mappingprogressindicator.h
+  ${CMAKE_CURRENT_LIST_DIR}/mapspectrogram.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mapspectrogram.h
   ${CMAKE_CURRENT_LIST_DIR}/movers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/movers.h
   ${CMAKE_CURRENT_LIST_DIR}/objectcontextactions.cpp

@@ -229,8 +229,10 @@ void TopViewWidget::setEditedObject(QObject *object)
     if (object && m_groupHook && m_groupHook->isGroup(object)) {
         if (auto *persistent = qobject_cast<Pxl::AbstractPersistentObject *>(object)) {
             connect(persistent, &Pxl::AbstractPersistentObject::somethingChanged, this, [this](const QString &key) {
-                if (key == QLatin1String("m2m.members"))
+                if (key == QLatin1String("m2m.members")) {
                     updateGroupMarkers();
+                    scheduleReplot();
+                }
             });
         }
     }
@@ -562,4 +564,6 @@ void TopViewWidget::setGroupMarkerColor(const QColor &colour)
         for (const auto &item : m_speakerMap->items())
             item->updateGroupMarkerSymbol();
     }
+    // The markers lie in the kept layer: a later map alone would not show them.
+    scheduleReplot();
 }

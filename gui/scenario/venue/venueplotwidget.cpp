@@ -1,9 +1,15 @@
 #include "scenario/venue/venueplotwidget.h"
 
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QTransform>
 #include <QWheelEvent>
 
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_grid.h>
+#include <qwt_plot_item.h>
+#include <qwt_scale_map.h>
 
 #include <algorithm>
 #include <cmath>
@@ -142,6 +148,106 @@ void VenuePlotWidget::scheduleReplot()
 {
     if (!m_replotTimer.isActive())
         m_replotTimer.start();
+}
+
+void VenuePlotWidget::replot()
+{
+    m_keptValid = false;
+    QwtPlot::replot();
+}
+
+void VenuePlotWidget::replotMaps()
+{
+    QwtPlot::replot();
+}
+
+bool VenuePlotWidget::LayerKey::operator==(const LayerKey &other) const
+{
+    if (size != other.size || contents != other.contents || ratio != other.ratio || hints != other.hints)
+        return false;
+    for (int axis = 0; axis < QwtPlot::axisCnt; ++axis) {
+        for (int k = 0; k < 4; ++k) {
+            if (maps[axis][k] != other.maps[axis][k])
+                return false;
+        }
+    }
+    return true;
+}
+
+void VenuePlotWidget::drawItem(QPainter *painter, QwtPlotItem *item, const QwtScaleMap maps[],
+                               const QRectF &canvasRect) const
+{
+    // As QwtPlot::drawItems draws each item.
+    painter->save();
+    const bool antialiased = item->testRenderHint(QwtPlotItem::RenderAntialiased);
+    painter->setRenderHint(QPainter::Antialiasing, antialiased);
+    item->draw(painter, maps[item->xAxis()], maps[item->yAxis()], canvasRect);
+    painter->restore();
+}
+
+void VenuePlotWidget::drawCanvas(QPainter *painter)
+{
+    QwtScaleMap maps[axisCnt];
+    for (int axis = 0; axis < axisCnt; ++axis)
+        maps[axis] = canvasMap(axis);
+    QWidget *area = canvas();
+    const QRectF canvasRect = area->contentsRect();
+    // The kept layer is laid over the maps pixel for pixel: on a raster
+    // device at full opacity, in source-over, without a transformation
+    // beyond the device's pixel ratio. Anything else (a vector device, a
+    // transformed painter) draws every item in order.
+    const QPaintEngine *engine = painter->paintEngine();
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const QTransform device = painter->deviceTransform();
+    if (!engine || engine->type() != QPaintEngine::Raster || painter->opacity() != 1.0 ||
+        painter->compositionMode() != QPainter::CompositionMode_SourceOver || device.type() > QTransform::TxScale ||
+        device.m11() != ratio || device.m22() != ratio || device.dx() != 0.0 || device.dy() != 0.0) {
+        m_keptValid = false;
+        m_kept = QImage();
+        QwtPlot::drawCanvas(painter);
+        return;
+    }
+    const QwtPlotItemList &items = itemList();
+    for (QwtPlotItem *item : items) {
+        if (item && item->isVisible() && item->z() < keptLayerZ)
+            drawItem(painter, item, maps, canvasRect);
+    }
+    LayerKey key;
+    key.size = area->size();
+    key.contents = area->contentsRect();
+    key.ratio = ratio;
+    key.hints = int(painter->renderHints());
+    for (int axis = 0; axis < axisCnt; ++axis) {
+        key.maps[axis][0] = maps[axis].s1();
+        key.maps[axis][1] = maps[axis].s2();
+        key.maps[axis][2] = maps[axis].p1();
+        key.maps[axis][3] = maps[axis].p2();
+    }
+    if (!m_keptValid || !(key == m_keptKey)) {
+        const QSize pixels = area->size() * ratio;
+        if (m_kept.size() != pixels)
+            m_kept = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_kept.setDevicePixelRatio(ratio);
+        m_kept.fill(Qt::transparent);
+        QPainter layer(&m_kept);
+        layer.setRenderHints(painter->renderHints());
+        layer.setFont(painter->font());
+        layer.setPen(painter->pen());
+        layer.setBrush(painter->brush());
+        layer.setClipRect(canvasRect);
+        for (QwtPlotItem *item : items) {
+            if (item && item->isVisible() && item->z() >= keptLayerZ)
+                drawItem(&layer, item, maps, canvasRect);
+        }
+        m_keptKey = key;
+        m_keptValid = true;
+        ++m_keptDraws;
+    }
+    painter->save();
+    painter->setWorldTransform(QTransform());
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter->drawImage(QPointF(0.0, 0.0), m_kept);
+    painter->restore();
 }
 
 void VenuePlotWidget::wheelEvent(QWheelEvent *event)

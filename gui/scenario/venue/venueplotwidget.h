@@ -2,8 +2,12 @@
 
 #include <QColor>
 #include <QCursor>
+#include <QImage>
 #include <QList>
 #include <QPointF>
+#include <QRect>
+#include <QRectF>
+#include <QSize>
 #include <QTimer>
 
 #include <initializer_list>
@@ -13,7 +17,10 @@
 
 #include "pxl/scenario/synchronizer.h"
 
+class QPainter;
 class QwtPlotGrid;
+class QwtPlotItem;
+class QwtScaleMap;
 class ScenarioPlotItem;
 class VenueSimulation;
 
@@ -29,6 +36,16 @@ class ScenarioDbManager;
 // read, and the replot of the next event-loop turn. A replot paints the
 // canvas in the next paint of the window, not at once. Each view keeps its
 // own maps, modes, keys and mouse handling.
+//
+// The canvas is drawn in two layers: the items below keptLayerZ (the maps,
+// the areas, the grid) are drawn on every paint; the items from keptLayerZ
+// up (listener positions, loudspeaker systems, their outlines and aim lines,
+// labels) are drawn into a transparent image that is laid over them and kept
+// until the next replot() or a change of the canvas's size, scales or
+// painter. A new map replots with replotMaps(), which keeps that image: the
+// paint then draws the maps' layer and copies the rest. A fresh view draws
+// the same two layers, so that what a view keeps and what a new view of the
+// same state draws are the same pixels.
 class VenuePlotWidget : public QwtPlot
 {
     Q_OBJECT
@@ -69,6 +86,15 @@ public:
     void zoomBy(double factor);
     // A replot in the next turn of the event loop; many requests make one.
     void scheduleReplot();
+    // Items from this z up are drawn into the kept layer.
+    static constexpr double keptLayerZ = 29.0;
+    // Every layer is drawn again in the next paint.
+    void replot() override;
+    // Only the items below keptLayerZ changed (a new map, its opacity): the
+    // next paint draws them and keeps the layer above.
+    void replotMaps();
+    // How often the kept layer was drawn (for tests).
+    int keptLayerDraws() const { return m_keptDraws; }
 
     const QCursor &savedCanvasCursor() const { return m_savedCursor; }
     Pxl::DevicesModel *devicesModel() const { return m_devices; }
@@ -84,6 +110,7 @@ public:
 
 protected:
     void wheelEvent(QWheelEvent *event) override;
+    void drawCanvas(QPainter *painter) override;
 
     // After a zoom changed the scale, before the replot.
     virtual void scaleChanged() {}
@@ -107,6 +134,24 @@ protected:
     float m_scale = 10.0f;
 
 private:
+    // What the kept layer was drawn for: a change of any of these draws it
+    // again.
+    struct LayerKey
+    {
+        QSize size;
+        QRect contents;
+        qreal ratio = 0.0;
+        double maps[QwtPlot::axisCnt][4] = {};
+        int hints = 0;
+        bool operator==(const LayerKey &other) const;
+    };
+
+    void drawItem(QPainter *painter, QwtPlotItem *item, const QwtScaleMap maps[], const QRectF &canvasRect) const;
+
+    QImage m_kept;
+    LayerKey m_keptKey;
+    bool m_keptValid = false;
+    int m_keptDraws = 0;
     QCursor m_savedCursor;
     QwtPlotGrid *m_grid;
     std::weak_ptr<ScenarioPlotItem> m_hovered;

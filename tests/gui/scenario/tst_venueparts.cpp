@@ -10,10 +10,13 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <qwt_color_map.h>
 #include <qwt_plot.h>
 #include <qwt_plot_curve.h>
+#include <qwt_scale_map.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "common/plots/plotfrequencygrid.h"
@@ -21,6 +24,8 @@
 #include "pxl/core/metatypes.h"
 #include "pxl/scenario/scenariodbmanager.h"
 #include "scenario/venue/listenercurve.h"
+#include "scenario/venue/mappingdata.h"
+#include "scenario/venue/mapspectrogram.h"
 #include "scenario/venue/mappingprogressindicator.h"
 #include "scenario/venue/positiontopplotitem.h"
 #include "scenario/venue/sideviewwidget.h"
@@ -375,6 +380,80 @@ private slots:
             }
         }
         SAVE_SCREENSHOT(&window, QStringLiteral("venue_styled_views"));
+    }
+
+    // A map's image is rendered with each pixel column's and row's raster
+    // cells worked out once: the pixels are those Qwt's own rendering gives,
+    // bit for bit, for rasters of any size (a coarse raster's shifted
+    // intervals, a side view's oblong one), levels beyond the colour range
+    // and missing (NaN), an image reaching past the raster, and maps that
+    // zoom, pan or turn an axis over.
+    void mapImagesAreQwtsPixels_data()
+    {
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QRectF>("raster");
+        QTest::addColumn<QRectF>("area");
+        QTest::addColumn<QSize>("image");
+        QTest::newRow("area map") << 200 << 200 << QRectF(-4, -6, 12, 8) << QRectF(-4, -6, 12, 8) << QSize(301, 203);
+        QTest::newRow("coarse raster") << 50 << 50 << QRectF(-4.03, -6.02, 12, 8) << QRectF(-4, -6, 12, 8)
+                                       << QSize(290, 190);
+        QTest::newRow("side view") << 300 << 37 << QRectF(-1, 0, 60, 7.4) << QRectF(-1, 0, 60, 7.4)
+                                   << QSize(640, 95);
+        QTest::newRow("image past the raster") << 40 << 30 << QRectF(0, 0, 4, 3) << QRectF(-1, -1, 6, 5)
+                                               << QSize(120, 100);
+        QTest::newRow("zoomed in") << 200 << 200 << QRectF(0, 0, 10, 10) << QRectF(3.3, 4.1, 0.7, 0.4)
+                                   << QSize(350, 200);
+    }
+    void mapImagesAreQwtsPixels()
+    {
+        QFETCH(int, columns);
+        QFETCH(int, rows);
+        QFETCH(QRectF, raster);
+        QFETCH(QRectF, area);
+        QFETCH(QSize, image);
+        auto *data = new MappingData;
+        data->setResampleMode(QwtMatrixRasterData::BilinearInterpolation);
+        data->setInterval(Qt::XAxis, QwtInterval(raster.left(), raster.right()));
+        data->setInterval(Qt::YAxis, QwtInterval(raster.top(), raster.bottom()));
+        data->setInterval(Qt::ZAxis, QwtInterval(70.0, 120.0));
+        QVector<double> levels(columns * rows);
+        for (int k = 0; k < levels.size(); ++k) {
+            const int i = k % columns, j = k / columns;
+            // Below, inside and above the colour range, and a few missing.
+            levels[k] = 60.0 + 70.0 * (0.5 + 0.5 * std::sin(0.37 * i + 0.11 * j * j));
+            if (k % 97 == 13)
+                levels[k] = std::numeric_limits<double>::quiet_NaN();
+        }
+        data->setValueMatrix(levels, columns);
+        MapSpectrogram spectrogram;
+        spectrogram.setData(data);
+        auto *colours = new QwtLinearColorMap(Qt::darkBlue, Qt::red, QwtColorMap::RGB);
+        colours->addColorStop(0.3, Qt::cyan);
+        colours->addColorStop(0.7, Qt::yellow);
+        spectrogram.setColorMap(colours);
+        for (const bool turned : {false, true}) {
+            // Image pixel to plot coordinates, as the raster item maps them
+            // (y turned over as on screen, or not).
+            QwtScaleMap xMap, yMap;
+            xMap.setPaintInterval(0, image.width());
+            xMap.setScaleInterval(area.left(), area.right());
+            yMap.setPaintInterval(0, image.height());
+            if (turned)
+                yMap.setScaleInterval(area.bottom(), area.top());
+            else
+                yMap.setScaleInterval(area.top(), area.bottom());
+            const QImage fast = spectrogram.renderImageFast(xMap, yMap, area, image);
+            const QImage qwt = spectrogram.renderImageAsQwt(xMap, yMap, area, image);
+            QCOMPARE(fast.format(), qwt.format());
+            QCOMPARE(fast.size(), qwt.size());
+            int differing = 0;
+            for (int y = 0; y < qwt.height(); ++y) {
+                for (int x = 0; x < qwt.width(); ++x)
+                    differing += fast.pixel(x, y) != qwt.pixel(x, y) ? 1 : 0;
+            }
+            QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels differ").arg(differing)));
+        }
     }
 
     // Labels escape names; positions show their total level or "-".

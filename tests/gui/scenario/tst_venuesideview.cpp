@@ -6,8 +6,10 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QtTest>
 
 #include <qwt_plot_marker.h>
@@ -24,6 +26,7 @@
 #include "pxl/geometry/scenariogeometry.h"
 #include "scenario/venue/listenerareasideplotitem.h"
 #include "scenario/venue/mappingdata.h"
+#include "scenario/venue/mappingprogressindicator.h"
 #include "scenario/venue/positionsideplotitem.h"
 #include "scenario/venue/sideviewmodes.h"
 #include "scenario/venue/sideviewplotcontrol.h"
@@ -35,6 +38,7 @@
 #include "support/autosplayrig.h"
 #include <qwt_plot_item.h>
 
+#include "support/imagedifference.h"
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 #include "venuerig.h"
@@ -153,6 +157,55 @@ private slots:
         Pxl::registerMetaTypes();
         qRegisterMetaType<Pxl::DeviceObject *>();
         qRegisterMetaType<Pxl::ListenerObject *>();
+    }
+
+    // A new map draws the layer of the maps alone and lays the kept layer
+    // (positions, systems, labels) over it; the canvas as the window shows
+    // it is then, pixel for pixel, what a new view of the same state draws.
+    void newMapKeepsTheLayerAboveIt()
+    {
+        Venue venue(speakerRows(5, "Main", 2, 0, 6, 0));
+        QVERIFY2(venue.ok(), qPrintable(venue.rig.error));
+        venue.simulation.answer = FakeVenueSimulation::OnPool;
+        venue.simulation.enabled = true;
+        venue.simulation.source = QVector3D(4.0f, 0.0f, 3.0f);
+        QVERIFY(venue.addPosition(QVector3D(9, 0, 1.2f), 180.0, "FOH"));
+        QVERIFY(venue.addRectangle(QPointF(6, 0), 0.0, 12.0, 8.0, 1.5, "Floor"));
+        const auto settled = [](SideViewWidget *view) {
+            return !view->mapPasses()->isRunning() && !view->progressIndicator()->isVisible() &&
+                   view->raster().valueMatrix().size() > 4;
+        };
+        const auto shown = [](SideWindow &side) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            QWidget *canvas = side.view->canvas();
+            const QPoint at = canvas->mapTo(side.window.get(), QPoint(0, 0));
+            return side.window->windowHandle()
+                ->screen()
+                ->grabWindow(side.window->winId(), at.x(), at.y(), canvas->width(), canvas->height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        };
+        SideWindow side(venue);
+        QTRY_VERIFY(settled(side.view));
+        shown(side);
+        const QImage before = shown(side);
+        const int draws = side.view->keptLayerDraws();
+        QVERIFY(draws > 0);
+        venue.simulation.source = QVector3D(12.0f, 0.0f, 6.0f);
+        emit venue.simulation.audioSystemChanged();
+        QTRY_VERIFY(HalcyraTest::largestChannelDifference(shown(side), before) > 0);
+        QTRY_VERIFY(settled(side.view));
+        const QImage after = shown(side);
+        QCOMPARE(side.view->keptLayerDraws(), draws);
+
+        SideWindow fresh(venue);
+        QTRY_VERIFY(settled(fresh.view));
+        shown(fresh);
+        const QImage expected = shown(fresh);
+        const int difference = HalcyraTest::largestChannelDifference(after, expected);
+        QVERIFY2(difference == 0, qPrintable(QString::number(difference)));
+        SAVE_SCREENSHOT(side.window.get(), QStringLiteral("venue_side_kept_layer_new_map"));
     }
 
     // With the simulation off the plane has no map: nothing is computed and

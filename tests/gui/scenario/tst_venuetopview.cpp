@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <tuple>
+#include <vector>
 
 #include "common/plots/axisadjuster.h"
 #include "common/plots/geomgraphicsitem.h"
@@ -1127,6 +1128,108 @@ private slots:
         QVERIFY2(difference == 0, qPrintable(QString::number(difference)));
         SAVE_SCREENSHOT(top.window.get(), QStringLiteral("venue_top_kept_%1").arg(QTest::currentDataTag())
                                               .replace(QLatin1Char(' '), QLatin1Char('_')));
+    }
+
+    // The layer above the maps (systems, positions, labels) is kept between
+    // paints: a new map draws the maps' layer alone and lays the kept one
+    // over it; a move, a zoom and a resize draw both again. After each step
+    // of a sequence the canvas as the window shows it (its own paints, no
+    // replot asked for) is, pixel for pixel, what a new view of the same
+    // state draws.
+    void keptLayerFollowsEachStepOfASequence()
+    {
+        QStringList rows = speakerRows(5, "Main", -4, 2, 6, 0);
+        rows << speakerRows(7, "Side", 6, -5, 6, 120) << speakerRows(8, "Delay", 3, 6, 6, -60);
+        Venue venue(rows);
+        QVERIFY2(venue.ok(), qPrintable(venue.rig.error));
+        venue.simulation.answer = FakeVenueSimulation::OnPool;
+        venue.simulation.enabled = true;
+        venue.simulation.source = QVector3D(-5.0f, 3.0f, 1.5f);
+        Pxl::ListenerAreaObject *floor = venue.addRectangle(QPointF(2, 0), 20.0, 12.0, 8.0, 0.0, "Floor");
+        Pxl::ListenerAreaObject *balcony = venue.addRectangle(QPointF(-6, 4), 110.0, 5.0, 4.0, 1.0, "Balcony");
+        QVERIFY(floor && balcony);
+        venue.addPosition(QVector3D(4, -2, 1.2f), 30.0, "FOH");
+        const auto settled = [&](TopViewWidget *view) {
+            for (Pxl::ListenerAreaObject *area : {floor, balcony}) {
+                ListenerAreaPlotItem *item = view->areaItem(area);
+                if (!item || item->mapPasses()->isRunning() || item->raster().valueMatrix().size() != 200 * 200)
+                    return false;
+            }
+            return !view->progressIndicator()->isVisible();
+        };
+        // The canvas from the window's own paints, without asking for a replot.
+        const auto shown = [](TopWindow &window) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            QWidget *canvas = window.view->canvas();
+            const QPoint at = canvas->mapTo(window.window.get(), QPoint(0, 0));
+            return window.window->windowHandle()
+                ->screen()
+                ->grabWindow(window.window->winId(), at.x(), at.y(), canvas->width(), canvas->height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        };
+        using ViewChange = std::function<void(TopViewWidget *)>;
+        struct Step
+        {
+            const char *name;
+            std::function<void()> scenario;
+            ViewChange view;
+            bool keepsLayer;
+        };
+        const std::vector<Step> steps{
+            {"system moved", [&] { venue.system(QStringLiteral("Main"))->setValue(QStringLiteral("ls.pos_y"), -3.0); },
+             nullptr, false},
+            {"new map",
+             [&] {
+                 venue.simulation.source = QVector3D(8.0f, -4.0f, 1.5f);
+                 emit venue.simulation.audioSystemChanged();
+             },
+             nullptr, true},
+            {"zoomed", nullptr, [](TopViewWidget *view) { view->zoomBy(1.25); }, false},
+            {"resized", nullptr, [](TopViewWidget *view) { view->window()->resize(900, 660); }, false},
+            {"another new map",
+             [&] {
+                 venue.simulation.source = QVector3D(0.0f, 0.0f, 1.5f);
+                 emit venue.simulation.audioSystemChanged();
+             },
+             nullptr, true},
+        };
+        TopWindow top(venue);
+        QTRY_VERIFY(settled(top.view));
+        QImage before = shown(top);
+        std::vector<ViewChange> viewChanges;
+        for (const Step &step : steps) {
+            const int draws = top.view->keptLayerDraws();
+            if (step.scenario)
+                step.scenario();
+            if (step.view) {
+                step.view(top.view);
+                viewChanges.push_back(step.view);
+            }
+            QTRY_VERIFY2(HalcyraTest::largestChannelDifference(shown(top), before) > 0, step.name);
+            QTRY_VERIFY2(settled(top.view), step.name);
+            const QImage after = shown(top);
+            if (step.keepsLayer)
+                QVERIFY2(top.view->keptLayerDraws() == draws, step.name);
+            else
+                QVERIFY2(top.view->keptLayerDraws() > draws, step.name);
+
+            TopWindow fresh(venue);
+            for (const ViewChange &change : viewChanges)
+                change(fresh.view);
+            QTRY_VERIFY2(settled(fresh.view), step.name);
+            QCOMPARE(fresh.view->viewCentre(), top.view->viewCentre());
+            QCOMPARE(fresh.view->viewScale(), top.view->viewScale());
+            const QImage expected = shown(fresh);
+            QCOMPARE(expected.size(), after.size());
+            const int difference = HalcyraTest::largestChannelDifference(after, expected);
+            QVERIFY2(difference == 0, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(step.name)).arg(difference)));
+            SAVE_SCREENSHOT(top.window.get(), QStringLiteral("venue_top_kept_layer_%1")
+                                                  .arg(QLatin1String(step.name))
+                                                  .replace(QLatin1Char(' '), QLatin1Char('_')));
+            before = after;
+        }
     }
 
     // Double clicks open the object's editor; a loudspeaker icon over a
