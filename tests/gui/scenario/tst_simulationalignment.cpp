@@ -217,11 +217,11 @@ private slots:
             DelayAlignmentModel fresh(rig.manager.get(), &alignment);
             fresh.setReference(reference);
             fresh.setListener(foh);
-            QTRY_VERIFY_WITH_TIMEOUT(settled(fresh), 30000);
-            QCOMPARE(cells(kept), cells(fresh));
+            // A value asked while a build ran is asked again once it ends.
+            QTRY_COMPARE_WITH_TIMEOUT(cells(kept), cells(fresh), 30000);
         }
         // Back where it stood: the values of the start.
-        QCOMPARE(cells(kept), before);
+        QTRY_COMPARE_WITH_TIMEOUT(cells(kept), before, 30000);
         QThreadPool::globalInstance()->waitForDone();
     }
 };
