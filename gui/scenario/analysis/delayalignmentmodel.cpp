@@ -135,10 +135,10 @@ QVariant DelayAlignmentModel::data(const QModelIndex &index, int role) const
     case Qt::ForegroundRole:
         return delayAlignmentColour(categoryOfRow(row));
     case Qt::SizeHintRole:
+        // The values' columns are as wide as their texts (the view keeps the
+        // time column at least eight characters wide).
         if (column == 0)
             return PxaGui::itemSizeHintForChars(17);
-        if (column == 1)
-            return PxaGui::itemSizeHintForChars(8);
         return QVariant();
     case ObjectRole:
         return QVariant::fromValue(static_cast<Pxl::AbstractPersistentObject *>(source));

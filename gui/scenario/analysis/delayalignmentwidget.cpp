@@ -1,12 +1,18 @@
 #include "scenario/analysis/delayalignmentwidget.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QShowEvent>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QVariant>
+
+#include <algorithm>
 
 #include <qwt_plot_canvas.h>
 
+#include "common/utils/guiutils.h"
 #include "common/views/rowwisehoverdelegatedecorator.h"
 #include "common/views/rowwisehovertableview.h"
 #include "pxl/scenario/loudspeakersystemobject.h"
@@ -23,6 +29,7 @@ DelayAlignmentWidget::DelayAlignmentWidget(Pxl::ScenarioDbManager *manager, Alig
     , m_plot(new DelayAlignmentPlot(this))
     , m_table(new RowWiseHoverTableView(this))
     , m_model(new DelayAlignmentModel(manager, simulation, this))
+    , m_columnFit(new QTimer(this))
 {
     setObjectName(QStringLiteral("DelayAlignmentWidget"));
     setWindowTitle(tr("Form"));
@@ -47,7 +54,19 @@ DelayAlignmentWidget::DelayAlignmentWidget(Pxl::ScenarioDbManager *manager, Alig
     (new BuildErrorNotice(m_plot->canvas()))->follow(simulation);
     m_proxy = new DelayAlignmentFilterModel(m_model, this);
     m_table->setModel(m_proxy);
-    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Sized to their texts by fitColumns, not by the header on every change
+    // of a cell: with fifty systems that measured every cell of the table
+    // for each value that arrived.
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_columnFit->setSingleShot(true);
+    m_columnFit->setInterval(kColumnFitDelayMs);
+    connect(m_columnFit, &QTimer::timeout, this, &DelayAlignmentWidget::fitColumns);
+    connect(m_proxy, &QAbstractItemModel::dataChanged, this, &DelayAlignmentWidget::columnsChanged);
+    connect(m_proxy, &QAbstractItemModel::headerDataChanged, this, &DelayAlignmentWidget::columnsChanged);
+    connect(m_proxy, &QAbstractItemModel::modelReset, this, &DelayAlignmentWidget::columnsChanged);
+    connect(m_proxy, &QAbstractItemModel::layoutChanged, this, &DelayAlignmentWidget::columnsChanged);
+    connect(m_proxy, &QAbstractItemModel::rowsInserted, this, &DelayAlignmentWidget::columnsChanged);
+    connect(m_proxy, &QAbstractItemModel::rowsRemoved, this, &DelayAlignmentWidget::columnsChanged);
 
     connect(m_controls, &DelayAlignmentControls::listenerSelected, m_model, &DelayAlignmentModel::setListener);
     connect(m_controls, &DelayAlignmentControls::sourceSelected, this,
@@ -68,4 +87,42 @@ DelayAlignmentWidget::DelayAlignmentWidget(Pxl::ScenarioDbManager *manager, Alig
     m_model->setReference(m_controls->selectedSource());
     m_proxy->refilter();
     m_plot->setModel(m_model);
+    fitColumns();
+}
+
+void DelayAlignmentWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_columnsStale)
+        fitColumns();
+}
+
+void DelayAlignmentWidget::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Another font or style measures the texts anew.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        columnsChanged();
+}
+
+void DelayAlignmentWidget::columnsChanged()
+{
+    m_columnsStale = true;
+    if (isVisible() && !m_columnFit->isActive())
+        m_columnFit->start();
+}
+
+void DelayAlignmentWidget::fitColumns()
+{
+    m_columnFit->stop();
+    // A hidden table is fitted when it shows.
+    if (!isVisible())
+        return;
+    m_columnsStale = false;
+    m_table->resizeColumnsToContents();
+    // The time column keeps room for eight characters while its values are
+    // still being computed ("...", "-").
+    const int timeColumn = 1;
+    m_table->setColumnWidth(timeColumn,
+                            std::max(m_table->columnWidth(timeColumn), PxaGui::itemSizeHintForChars(8).width()));
 }

@@ -258,6 +258,7 @@ std::vector<BeamLoudspeakerSystemObject::ChannelStack> BeamLoudspeakerSystemObje
     std::optional<double> adc;
     const QVector<ChannelRecord> records = channelRecords(&adc);
     const double inputLevel = adc ? *adc : Pxa::AmplifierCharacteristic(deviceTypeId()).adcFullScaleDbu();
+    const QVector<double> offsets = channelDelayOffsets(records.size());
     std::vector<ChannelStack> stacks;
     stacks.reserve(size_t(records.size()));
     for (int i = 0; i < records.size(); ++i) {
@@ -272,7 +273,7 @@ std::vector<BeamLoudspeakerSystemObject::ChannelStack> BeamLoudspeakerSystemObje
             continue;
         }
         auto copy = std::make_shared<ChannelFilterStack>(*record.stack);
-        const double offset = channelDelayOffset(i);
+        const double offset = offsets[i];
         copy->setDelay(copy->channelDelay() - offset);
         copy->setDelayOffset(offset);
         const double maxv = quantisedToOutputItem(QStringLiteral("maxv"), 0.7746 * std::pow(10.0, record.dacOutDbu / 20.0));
@@ -287,12 +288,25 @@ std::vector<BeamLoudspeakerSystemObject::ChannelStack> BeamLoudspeakerSystemObje
 
 double BeamLoudspeakerSystemObject::channelDelayOffset(int channel)
 {
+    return channel < 0 ? 0.0 : channelDelayOffsets(channel + 1).value(channel);
+}
+
+QVector<double> BeamLoudspeakerSystemObject::channelDelayOffsets(int count)
+{
+    QVector<double> offsets(std::max(count, 0), 0.0);
     ScenarioSpeakerLibrary *library = speakerLibrary();
+    if (!library || offsets.isEmpty())
+        return offsets;
     const QVector<Module> list = modules();
-    if (!library || list.isEmpty() || channel < 0 || channel >= int(list.first().channels.size()))
-        return 0.0;
+    if (list.isEmpty())
+        return offsets;
     const int type = library->dspSystemInfo(systemType()).dspTypeId;
-    return (type == 257 || type == 273 || type == 1025) ? -0.0000104 : 0.0;
+    const double offset = (type == 257 || type == 273 || type == 1025) ? -0.0000104 : 0.0;
+    // The first module's channels only.
+    const int first = std::min(int(offsets.size()), int(list.first().channels.size()));
+    for (int channel = 0; channel < first; ++channel)
+        offsets[channel] = offset;
+    return offsets;
 }
 
 QVector<BeamLoudspeakerSystemObject::ChannelMapEntry> BeamLoudspeakerSystemObject::channelMap(bool sorted)

@@ -104,6 +104,8 @@ public:
     // Seconds: the latency of the first module's converters for the DSP
     // types that have it.
     double channelDelayOffset(int channel);
+    // The offsets of the channels 0 to count - 1, the modules read once.
+    QVector<double> channelDelayOffsets(int count);
     QVector<ChannelMapEntry> channelMap(bool sorted);
     bool isComponentOrderReversed();
 

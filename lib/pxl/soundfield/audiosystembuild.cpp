@@ -4,6 +4,8 @@
 #include <QDebug>
 #include <QIODevice>
 #include <QObject>
+#include <QString>
+#include <QVector>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include "pxa/future/unhandledexception.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/rqbin/amplifiercharacteristic.h"
+#include "pxa/tree/tiaddr.h"
 #include "pxa/tree/treeitem.h"
 #include "pxl/core/logcategories.h"
 #include "pxl/db/dbmanager.h"
@@ -602,7 +605,9 @@ AudioSystemBuildInput takeBuildInput(ScenarioDbManager *database, const QList<Lo
             input.dspMap.remove(beam->id());
             input.pendingDsps.insert(beam->id(), cache->beamSystemDsp(*beam, applyInputSignal));
         } else {
-            const auto offset = [beam](int channel) { return beam->channelDelayOffset(channel); };
+            const QVector<double> offsets = beam->channelDelayOffsets(
+                beam->beamPreset()->childCount(Pxa::TIAddr::deviceRoot(), QStringLiteral("output")));
+            const auto offset = [&offsets](int channel) { return offsets.value(channel); };
             input.dspMap.insert(beam->id(),
                                 DeviceDsp{buildBeamSystemDsp(*beam->beamPreset(), offset, applyInputSignal), nullptr});
         }
@@ -723,9 +728,10 @@ QFuture<std::shared_ptr<BeamsteeringArray>> beamArrayFuture(QObject *context, Lo
         // design the preset holds.
         for (const BeamLoudspeakerSystemObject::ChannelStack &entry : definition)
             unsteered.push_back(entry.stack);
+        const QVector<double> offsets = system->channelDelayOffsets(
+            system->beamPreset()->childCount(Pxa::TIAddr::deviceRoot(), QStringLiteral("output")));
         const Pxa::AudioSystem::DSP dsp = buildBeamSystemDsp(
-            *system->beamPreset(), [system](int channel) { return system->channelDelayOffset(channel); },
-            applyInputSignal);
+            *system->beamPreset(), [&offsets](int channel) { return offsets.value(channel); }, applyInputSignal);
         const Pxa::AudioSystem::DSP::Internal &model = dsp.internal();
         if (!model.inputFilters.empty())
             inputFilter = model.inputFilters.front();

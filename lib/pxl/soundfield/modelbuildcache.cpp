@@ -126,9 +126,7 @@ PendingDsp ModelBuildCache::beamSystemDsp(BeamLoudspeakerSystemObject &system, b
     if (records && records->beamOffsets && records->beamOffsets->size() == outputs) {
         offsets = *records->beamOffsets;
     } else {
-        offsets.reserve(outputs);
-        for (int channel = 0; channel < outputs; ++channel)
-            offsets.append(system.channelDelayOffset(channel));
+        offsets = system.channelDelayOffsets(outputs);
         if (m_watched)
             recordsOf(&system).beamOffsets = offsets;
     }

@@ -5,10 +5,12 @@
 #include <QAbstractItemModelTester>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QRectF>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QStringList>
 #include <QStyleOptionComboBox>
 #include <QtTest>
 
@@ -28,6 +30,7 @@
 #include "scenario/analysis/delayalignmentplot.h"
 #include "scenario/analysis/delayalignmentwidget.h"
 #include "scenario/venue/plotitemlabel.h"
+#include "support/labelfit.h"
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 
@@ -106,6 +109,8 @@ private slots:
     void doubleClickEmitsSystem();
     void trackerText();
     void referenceBoxShowsWholeNames();
+    void tableShowsWholeValues_data();
+    void tableShowsWholeValues();
 
 private:
     QComboBox *sourceBox() const { return m_widget->findChild<QComboBox *>(QStringLiteral("sourceSelector")); }
@@ -286,6 +291,43 @@ void TestDelayAlignmentView::referenceBoxShowsWholeNames()
     }
     SAVE_SCREENSHOT(list->window(), QStringLiteral("delay_alignment_reference_list"));
     box->hidePopup();
+}
+
+void TestDelayAlignmentView::tableShowsWholeValues_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::newRow("100 %") << 1.0;
+    QTest::newRow("125 %") << 1.25;
+}
+
+// The values' columns follow their texts: a late arrival of more than a
+// second, its negative seen from the other system, and the values that
+// arrive while the tab is hidden, whole as soon as it shows again.
+void TestDelayAlignmentView::tableShowsWholeValues()
+{
+    QFETCH(double, scale);
+    const LabelFit::ScaleGuard scaled(scale);
+    chooseReference(QStringLiteral("Main L"));
+    QAbstractItemModel *proxy = m_widget->table()->model();
+    QTRY_VERIFY(LabelFit::cutCells(m_widget.get()).isEmpty());
+    finishAll({{"Main L", {0.0, 100.0}}, {"Main R", {1.2345, 62.5}}});
+    const int row = delayAlignmentRowOf(proxy, QStringLiteral("Main R"));
+    QTRY_COMPARE(proxy->index(row, 1).data().toString(), QLocale().toString(1234.5, 'f', 1) + QStringLiteral(" ms"));
+    QCOMPARE(proxy->index(row, 2).data().toString(), QStringLiteral("-37.5 dB"));
+    QTRY_VERIFY2(LabelFit::cutCells(m_widget.get()).isEmpty(),
+                 qPrintable(LabelFit::cutCells(m_widget.get()).join(QLatin1Char('\n'))));
+    SAVE_SCREENSHOT(m_widget.get(), QStringLiteral("delay_alignment_late_arrival_%1").arg(qRound(scale * 100)));
+
+    // Hidden: the other reference's values come, and show whole at once.
+    m_widget->hide();
+    sourceBox()->setCurrentIndex(sourceBox()->findText(QStringLiteral("Main R")));
+    QCOMPARE(m_widget->model()->reference(), m_scene->system(QStringLiteral("Main R")));
+    m_widget->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_widget.get()));
+    const int other = delayAlignmentRowOf(proxy, QStringLiteral("Main L"));
+    QCOMPARE(proxy->index(other, 1).data().toString(), QLocale().toString(-1234.5, 'f', 1) + QStringLiteral(" ms"));
+    const QStringList cut = LabelFit::cutCells(m_widget.get());
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestDelayAlignmentView)

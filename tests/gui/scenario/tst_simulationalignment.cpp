@@ -3,6 +3,7 @@
 // it gives nothing while switched off or for a system outside it.
 
 #include <QSignalSpy>
+#include <QStringList>
 #include <QThreadPool>
 #include <QtTest>
 
@@ -161,6 +162,66 @@ private slots:
         // level to show), nor a class.
         QVERIFY(!std::holds_alternative<double>(model.levelOf(moved)));
         QCOMPARE(model.category(moved), DelayAlignmentModel::Unknown);
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
+    // After a move of one system (and back to the reference's place), every
+    // cell of the table the view kept shows what a table made afresh shows.
+    void movedTableEqualsAFreshOne()
+    {
+        SimulationTest::Rig rig;
+        const QStringList boxes{QStringLiteral("BL.box"), QStringLiteral("BL.box")};
+        QVERIFY(rig.open(SimulationTest::beamSystemRows(*rig.registry(), 5, 0, -3, 5, boxes)
+                         + SimulationTest::beamSystemRows(*rig.registry(), 6, 0, 3, 5, boxes)));
+        Pxl::DevicesModel *devices = rig.manager->devicesModel();
+        auto *moved = qobject_cast<Pxl::LoudspeakerSystemObject *>(devices->deviceObjectAt(devices->rowOfId(5)));
+        auto *reference = qobject_cast<Pxl::LoudspeakerSystemObject *>(devices->deviceObjectAt(devices->rowOfId(6)));
+        auto *listeners = rig.manager->listenerObjectsModel();
+        auto *foh = qobject_cast<Pxl::ListenerPosition *>(listeners->objectAt(listeners->rowOfId(1)));
+        QVERIFY(moved && reference && foh);
+        Pxl::Simulation *simulation = rig.simulation();
+        SimulationAlignment alignment(simulation);
+        QSignalSpy built(simulation, &Pxl::Simulation::audioSystemChanged);
+        simulation->setSimulationEnabled(true);
+        QVERIFY(built.wait(30000));
+        simulation->setFrequencyBand(*Pxl::Simulation::bandOfType(2, 4));
+        const auto cells = [](const DelayAlignmentModel &model) {
+            QStringList texts;
+            for (int row = 0; row < model.rowCount(); ++row) {
+                for (int column = 0; column < model.columnCount(); ++column)
+                    texts << model.index(row, column).data().toString();
+            }
+            return texts;
+        };
+        const auto settled = [&cells](const DelayAlignmentModel &model) {
+            const QStringList texts = cells(model);
+            return !texts.isEmpty() && !texts.contains(QStringLiteral("..."));
+        };
+        DelayAlignmentModel kept(rig.manager.get(), &alignment);
+        kept.setReference(reference);
+        kept.setListener(foh);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(kept), 30000);
+        const QStringList before = cells(kept);
+
+        const struct
+        {
+            double x;
+            double y;
+        } places[] = {{8.0, -1.0}, {0.0, -3.0}};
+        for (const auto &place : places) {
+            built.clear();
+            moved->setValue(QStringLiteral("ls.pos_x"), place.x);
+            moved->setValue(QStringLiteral("ls.pos_y"), place.y);
+            QVERIFY(built.wait(30000));
+            QTRY_VERIFY_WITH_TIMEOUT(!simulation->isBuilding() && settled(kept), 30000);
+            DelayAlignmentModel fresh(rig.manager.get(), &alignment);
+            fresh.setReference(reference);
+            fresh.setListener(foh);
+            // A value asked while a build ran is asked again once it ends.
+            QTRY_COMPARE_WITH_TIMEOUT(cells(kept), cells(fresh), 30000);
+        }
+        // Back where it stood: the values of the start.
+        QTRY_COMPARE_WITH_TIMEOUT(cells(kept), before, 30000);
         QThreadPool::globalInstance()->waitForDone();
     }
 };

@@ -338,6 +338,12 @@ void TestBeamSystems::channelsAndDelayOffsets()
     QCOMPARE(system->requiredModelIds(), (QVector<quint16>{0x42, 0x42}));
     for (int i = 0; i < 8; ++i)
         QCOMPARE(system->channelDelayOffset(i), i < 4 ? firstModule : 0.0);
+    QCOMPARE(system->channelDelayOffset(-1), 0.0);
+    // All at once: the first module's four channels, nothing beyond them.
+    const double f = firstModule;
+    QCOMPARE(system->channelDelayOffsets(10), (QVector<double>{f, f, f, f, 0, 0, 0, 0, 0, 0}));
+    QCOMPARE(system->channelDelayOffsets(2), (QVector<double>{f, f}));
+    QVERIFY(system->channelDelayOffsets(0).isEmpty());
     // Component rows 1 and 2, each module's routes 3..0; sorted by row, route.
     const QVector<Pxl::BeamLoudspeakerSystemObject::ChannelMapEntry> map = system->channelMap(true);
     QCOMPARE(map.size(), 8);
