@@ -1,8 +1,8 @@
 #pragma once
 
+#include "pxa/dsp/armaforward.h"
 #include "pxa/dsp/frequencygrid.h"
 
-#include <armadillo>
 #include <complex>
 #include <cstddef>
 #include <memory>

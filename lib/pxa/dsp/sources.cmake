@@ -21,6 +21,7 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/excitationspectrumfilter.h
   ${CMAKE_CURRENT_LIST_DIR}/excitationspectrumfilter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filter.h
+  ${CMAKE_CURRENT_LIST_DIR}/armaforward.h
   ${CMAKE_CURRENT_LIST_DIR}/filter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/firdesignparameters.h
   ${CMAKE_CURRENT_LIST_DIR}/fractionaloctavebands.h

@@ -16,6 +16,8 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include <armadillo>
+
 #include <cmath>
 #include <cstring>
 #include <limits>

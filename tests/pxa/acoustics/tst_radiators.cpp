@@ -14,6 +14,8 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include <armadillo>
+
 #include <cmath>
 #include <limits>
 
