@@ -22,6 +22,8 @@
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 
+namespace InconsistencyModelsTest {
+
 using Index = Pxa::PresetInfoList::Index;
 using Entry = Pxa::PresetInfoList::Entry;
 using Components = InconsistentPresetListModel::ComponentEntries;
@@ -421,6 +423,10 @@ void TestInconsistencyModels::viewsOfTheModels()
         SAVE_SCREENSHOT(&view, model.second);
     }
 }
+
+} // namespace InconsistencyModelsTest
+
+using InconsistencyModelsTest::TestInconsistencyModels;
 
 HALCYRA_WIDGET_TEST_MAIN(TestInconsistencyModels)
 #include "tst_inconsistencymodels.moc"
