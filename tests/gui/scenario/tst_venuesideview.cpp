@@ -40,6 +40,7 @@
 
 #include "support/imagedifference.h"
 #include "support/screenshots.h"
+#include "support/shownwidget.h"
 #include "support/widgettestmain.h"
 #include "venuerig.h"
 
@@ -176,15 +177,7 @@ private slots:
                    view->raster().valueMatrix().size() > 4;
         };
         const auto shown = [](SideWindow &side) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-            QWidget *canvas = side.view->canvas();
-            const QPoint at = canvas->mapTo(side.window.get(), QPoint(0, 0));
-            return side.window->windowHandle()
-                ->screen()
-                ->grabWindow(side.window->winId(), at.x(), at.y(), canvas->width(), canvas->height())
-                .toImage()
-                .convertToFormat(QImage::Format_RGB32);
+            return HalcyraTest::shownPart(side.window.get(), side.view->canvas());
         };
         SideWindow side(venue);
         QTRY_VERIFY(settled(side.view));

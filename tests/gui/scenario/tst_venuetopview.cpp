@@ -43,6 +43,7 @@
 #include "support/autosplayrig.h"
 #include "support/imagedifference.h"
 #include "support/screenshots.h"
+#include "support/shownwidget.h"
 #include "support/widgettestmain.h"
 #include "venuerig.h"
 
@@ -1095,15 +1096,7 @@ private slots:
         // the widget would paint it anew).
         const auto shown = [](TopWindow &window) {
             window.view->replot();
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-            QWidget *canvas = window.view->canvas();
-            const QPoint at = canvas->mapTo(window.window.get(), QPoint(0, 0));
-            return window.window->windowHandle()
-                ->screen()
-                ->grabWindow(window.window->winId(), at.x(), at.y(), canvas->width(), canvas->height())
-                .toImage()
-                .convertToFormat(QImage::Format_RGB32);
+            return HalcyraTest::shownPart(window.window.get(), window.view->canvas());
         };
         TopWindow top(venue);
         QTRY_VERIFY(settled(top.view));
@@ -1159,15 +1152,7 @@ private slots:
         };
         // The canvas from the window's own paints, without asking for a replot.
         const auto shown = [](TopWindow &window) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-            QWidget *canvas = window.view->canvas();
-            const QPoint at = canvas->mapTo(window.window.get(), QPoint(0, 0));
-            return window.window->windowHandle()
-                ->screen()
-                ->grabWindow(window.window->winId(), at.x(), at.y(), canvas->width(), canvas->height())
-                .toImage()
-                .convertToFormat(QImage::Format_RGB32);
+            return HalcyraTest::shownPart(window.window.get(), window.view->canvas());
         };
         using ViewChange = std::function<void(TopViewWidget *)>;
         struct Step
