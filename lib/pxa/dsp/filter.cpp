@@ -1,5 +1,7 @@
 #include "pxa/dsp/filter.h"
 
+#include <armadillo>
+
 namespace Pxa {
 
 Filter::~Filter() = default;
