@@ -256,6 +256,11 @@ function(halcyra_add_test)
     halcyra_warnings(${T_NAME})
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   endif()
+  foreach(_cost ${HALCYRA_TEST_COSTS})
+    if(_cost MATCHES "^${T_NAME}=([0-9]+)$")
+      set_tests_properties(${T_NAME} PROPERTIES COST ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
   set_tests_properties(${T_NAME} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     LABELS "${T_LABELS}"
@@ -266,6 +271,7 @@ endfunction()
 function(halcyra_add_bench)
   cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${B_NAME} ${B_SOURCES})
+  set_property(GLOBAL APPEND PROPERTY HALCYRA_BENCHMARKS ${B_NAME})
   target_link_libraries(${B_NAME} PRIVATE benchmark::benchmark halcyra_qt_lib halcyra_resources ${B_LIBS})
   # No benchmark defines a Qt object: no moc run and no moc collection file.
   set_target_properties(${B_NAME} PROPERTIES AUTOMOC OFF)

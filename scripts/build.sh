@@ -13,8 +13,10 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
 
 build="${HALCYRA_BUILD_DIR:-$root/build}"
 # Unity builds (HALCYRA_UNITY=OFF in the environment compiles one file at a time).
+# HALCYRA_BENCH_IN_ALL=OFF leaves the benchmarks to the target "benchmarks".
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE="${HALCYRA_BUILD_TYPE:-RelWithDebInfo}" \
   -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
-  -DHALCYRA_UNITY="${HALCYRA_UNITY:-ON}"
+  -DHALCYRA_UNITY="${HALCYRA_UNITY:-ON}" \
+  -DHALCYRA_BENCH_IN_ALL="${HALCYRA_BENCH_IN_ALL:-ON}"
 cmake --build "$build" -j "${HALCYRA_JOBS:-$(nproc)}" ${1:+--target "$@"}

@@ -6,13 +6,50 @@
 # changed since the main branch are compiled one at a time without the
 # precompiled header, with GCC and clang (scripts/include_check.py), so that
 # neither a unity batch nor the precompiled header hides a missing include.
+#
+# The benchmarks (built, not run) and the ThreadSanitizer build are compiled
+# beside the include check and the test run, at the lowest priority: many
+# tests wait on the clock or on the loopback network and leave cores idle,
+# which those builds take without slowing the tests. Their output goes to
+# build/background-builds.log, printed after the test run.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/deps.sh"
 bash "$root/scripts/clang-check.sh"
-bash "$root/scripts/build.sh"
+HALCYRA_BENCH_IN_ALL=OFF bash "$root/scripts/build.sh"
 build="${HALCYRA_BUILD_DIR:-$root/build}"
+jobs="${HALCYRA_JOBS:-$(nproc)}"
+
+background_log="$build/background-builds.log"
+# A session of its own, so that an early stop can end the whole group.
+# shellcheck disable=SC2016 # the inner script reads its own arguments
+setsid -w nice -n 19 bash -c '
+  set -euo pipefail
+  cmake --build "$1" -j "$2" --target benchmarks
+  bash "$3/scripts/tsan.sh" --build-only
+' background-builds "$build" "$jobs" "$root" > "$background_log" 2>&1 &
+background=$!
+stop_background() {
+  kill -- "-$background" 2>/dev/null || true
+}
+trap stop_background EXIT
+
 python3 "$root/scripts/include_check.py" --build "$build" --clang
 export QT_QPA_PLATFORM=offscreen
-(cd "$build" && ctest -j "$(nproc)" --output-on-failure --timeout 300)
+suite=0
+(cd "$build" && ctest -j "$jobs" --output-on-failure --timeout 300) || suite=$?
+
+built=0
+wait "$background" || built=$?
+trap - EXIT
+echo "== The benchmarks and the ThreadSanitizer build (built beside the tests) =="
+cat "$background_log"
+if (( suite != 0 )); then
+  echo "The test run failed." >&2
+  exit "$suite"
+fi
+if (( built != 0 )); then
+  echo "The benchmarks or the ThreadSanitizer build failed." >&2
+  exit "$built"
+fi
 bash "$root/scripts/tsan.sh"
