@@ -4,6 +4,10 @@
 #include <QPainter>
 #include <QStyleOption>
 
+#include <cstddef>
+
+#include "pxl/soundfield/splpartspool.h"
+
 KeptBorderCanvas::KeptBorderCanvas(QwtPlot *plot) : QwtPlotCanvas(plot) {}
 
 bool KeptBorderCanvas::Key::operator==(const Key &other) const
@@ -44,6 +48,8 @@ void KeptBorderCanvas::drawBorder(QPainter *painter)
     if (m_border.isNull() || !(key == m_key)) {
         m_key = key;
         m_border = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        // New memory of the canvas's size: its pages mapped in one call.
+        Pxl::mapPagesNow(m_border.bits(), std::size_t(m_border.sizeInBytes()));
         m_border.setDevicePixelRatio(ratio);
         m_border.fill(Qt::transparent);
         {

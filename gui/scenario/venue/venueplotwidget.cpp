@@ -13,10 +13,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "pxl/scenario/devicesmodel.h"
 #include "pxl/scenario/listenerobjectsmodel.h"
 #include "pxl/scenario/scenariodbmanager.h"
+#include "pxl/soundfield/splpartspool.h"
 #include "scenario/venue/builderrornotice.h"
 #include "scenario/venue/plotitemhover.h"
 #include "scenario/venue/scenarioplotitem.h"
@@ -225,8 +227,12 @@ void VenuePlotWidget::drawCanvas(QPainter *painter)
     }
     if (!m_keptValid || !(key == m_keptKey)) {
         const QSize pixels = area->size() * ratio;
-        if (m_kept.size() != pixels)
+        if (m_kept.size() != pixels) {
             m_kept = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            // A canvas's worth of new memory (the colour bar's relayout when
+            // the simulation is switched on): its pages mapped in one call.
+            Pxl::mapPagesNow(m_kept.bits(), std::size_t(m_kept.sizeInBytes()));
+        }
         m_kept.setDevicePixelRatio(ratio);
         m_kept.fill(Qt::transparent);
         QPainter layer(&m_kept);

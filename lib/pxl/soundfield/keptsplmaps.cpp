@@ -4,11 +4,13 @@
 #include <QFutureWatcher>
 
 #include <algorithm>
+#include <cstddef>
 #include <utility>
 
 #include "pxa/acoustics/precomputedbandaudiosystem.h"
 #include "pxa/future/finishedresults.h"
 #include "pxl/core/logcategories.h"
+#include "pxl/soundfield/splpartspool.h"
 
 namespace Pxl {
 
@@ -66,8 +68,12 @@ QVector<Pxa::Point> KeptSplMaps::points(const QVector<QVector3D> &points) const
             return map.points;
     }
     // Written in place: appending point by point cost the GUI thread about
-    // a millisecond per view.
-    QVector<Pxa::Point> held(points.size());
+    // a millisecond per view. New memory's pages are mapped in one call
+    // first (mapPagesNow).
+    QVector<Pxa::Point> held;
+    held.reserve(points.size());
+    mapPagesNow(held.data(), std::size_t(points.size()) * sizeof(Pxa::Point));
+    held.resize(points.size());
     Pxa::Point *out = held.data();
     const QVector3D *in = points.constData();
     for (int i = 0; i < points.size(); ++i)
@@ -156,7 +162,7 @@ QFuture<double> KeptSplMaps::map(const std::shared_ptr<const Pxa::PrecomputedBan
         map.points = points;
         map.generation = generation;
         if (parts) {
-            map.levels = parts->levels;
+            map.levels.assign(parts->levels.begin(), parts->levels.end());
             map.parts = parts;
         } else {
             const std::optional<QVector<double>> levels = Pxa::finishedResults(future, points.size());

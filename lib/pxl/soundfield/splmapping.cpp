@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <utility>
 #include <vector>
 
 #include "pxa/acoustics/precomputedbandaudiosystem.h"
 #include "pxa/acoustics/splmap.h"
+#include "pxl/soundfield/splpartspool.h"
 
 namespace Pxl {
 
@@ -137,6 +139,8 @@ SplMapRun mapSplValuesKeepingParts(std::shared_ptr<const Pxa::PrecomputedBandAud
     auto parts = std::make_shared<SplMapParts>();
     parts->system = system;
     parts->points = points;
+    // Unset: the blocks write them (their new memory is first touched there,
+    // not in the thread that starts the map).
     parts->levels.resize(std::size_t(points.size()));
     blockSize = std::max(1, blockSize);
     parts->blockSize = blockSize;
@@ -316,6 +320,8 @@ bool takeAheadParts(const std::shared_ptr<SplMapAheadLink> &running, std::shared
     if (j != m)
         return false;
     auto given = std::make_shared<SplMapAheadLink::Ahead>();
+    given->index.reserve(n);
+    mapPagesNow(given->index.data(), n * sizeof(int));
     given->index.assign(n, -1);
     j = 0;
     for (std::size_t i = 0; i < n && j < m; ++i) {

@@ -8,6 +8,9 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "pxa/acoustics/point.h"
@@ -42,6 +45,34 @@ constexpr int kSplMapAheadPriority = 1;
 QFuture<double> mapSplValues(std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> system,
                              QVector<Pxa::Point> points, int blockSize = kSplMapBlockSize,
                              QThreadPool *pool = nullptr, int priority = 0);
+
+// An allocator whose vectors leave the values they grow by unset (a
+// std::vector<double> clears them): memory that its users write in full
+// before they read it.
+template <typename T>
+struct SplUnsetAllocator : std::allocator<T>
+{
+    template <typename U>
+    struct rebind
+    {
+        using other = SplUnsetAllocator<U>;
+    };
+    SplUnsetAllocator() noexcept = default;
+    template <typename U>
+    SplUnsetAllocator(const SplUnsetAllocator<U> &) noexcept
+    {
+    }
+    template <typename U>
+    void construct(U *at) noexcept(std::is_nothrow_default_constructible<U>::value)
+    {
+        ::new (static_cast<void *>(at)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U *at, Args &&...args)
+    {
+        ::new (static_cast<void *>(at)) U(std::forward<Args>(args)...);
+    }
+};
 
 // What an SPL map keeps of each speaker of its band system: the speaker's
 // part of every point's level (Pxa::PrecomputedBandAudioSystem::speakerPart),
@@ -81,8 +112,10 @@ struct SplMapParts
     // incoherent parts: a map that takes them evaluates the coherent values
     // again, on PrecomputedBandAudioSystem::coherentBand()).
     bool coherentKept = true;
-    // The levels of the points.
-    std::vector<double> levels;
+    // The levels of the points, left unset when the map starts (its blocks
+    // write every one): clearing them where the map starts (the GUI thread)
+    // first touched their new memory there.
+    std::vector<double, SplUnsetAllocator<double>> levels;
     // The map's points in blocks of blockSize: a block's flag is set once
     // its parts and levels are written (a map of more points may then take
     // them instead of evaluating those points again).

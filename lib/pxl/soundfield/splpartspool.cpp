@@ -8,6 +8,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <mutex>
@@ -160,6 +161,24 @@ SplPartsPool::Piece SplPartsPool::allocate(std::size_t count)
         splPartsPoolMapOnPool(piece.values, bytes);
 #endif
     return piece;
+}
+
+void mapPagesNow(void *memory, std::size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    constexpr std::size_t kPage = 4096;
+    constexpr std::size_t kLeast = std::size_t(64) << 10;
+    if (!memory || bytes < kLeast)
+        return;
+    // The call takes whole pages: those inside the range.
+    const auto begin = (reinterpret_cast<std::uintptr_t>(memory) + kPage - 1) & ~std::uintptr_t(kPage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(memory) + bytes) & ~std::uintptr_t(kPage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)memory;
+    (void)bytes;
+#endif
 }
 
 void SplPartsPool::setCapacity(std::size_t bytes)

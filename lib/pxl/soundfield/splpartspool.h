@@ -60,4 +60,13 @@ private:
     std::shared_ptr<Shared> m_shared;
 };
 
+// Maps the whole pages of [memory, memory + bytes) now, in one call, before
+// the calling thread writes them: new memory's pages, mapped by the first
+// writes one fault at a time, cost a virtual machine's GUI thread several
+// milliseconds per megabyte (a view's 40,000 points), about twice what one
+// call takes. Pages already mapped stay as they are and what they hold is
+// kept; ranges under 64 KiB, and systems without the call, are left to the
+// writes.
+void mapPagesNow(void *memory, std::size_t bytes);
+
 } // namespace Pxl

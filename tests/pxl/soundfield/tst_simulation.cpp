@@ -59,12 +59,14 @@
 #include <atomic>
 #include <cmath>
 #include <complex>
+#include <cstddef>
 #include <functional>
 #include <limits>
 #include <map>
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 using SimulationTest::AcousticLog;
 using SimulationTest::Rig;
@@ -134,6 +136,8 @@ private slots:
     void mapKeepingPartsEqualsTheMapWithout_data();
     void mapKeepingPartsEqualsTheMapWithout();
     void partsPoolKeepsFreeMemoryWithinItsCapacity();
+    void pagesMappedAtOnceKeepWhatTheyHold_data();
+    void pagesMappedAtOnceKeepWhatTheyHold();
     void fullMapTakesTheCoarseRastersParts_data();
     void fullMapTakesTheCoarseRastersParts();
     void handOverDoesNotDependOnTheOrder_data();
@@ -1271,6 +1275,42 @@ void TestSimulation::mapKeepingPartsEqualsTheMapWithout()
     const std::size_t bytes = Pxl::SplMapParts::bytesFor(*band, points);
     QVERIFY2(keeping.parts->storageBytes() >= bytes && keeping.parts->storageBytes() < bytes + (std::size_t(2) << 20),
              qPrintable(QStringLiteral("%1 bytes for %2").arg(keeping.parts->storageBytes()).arg(bytes)));
+}
+
+// Memory whose pages are mapped at once (a view's points, the ahead map's
+// index, the canvases' images, in the GUI thread) keeps what it holds, in the
+// range and around it on the same pages, whatever the range's alignment and
+// size (below the least size nothing is done), and is written as before.
+void TestSimulation::pagesMappedAtOnceKeepWhatTheyHold_data()
+{
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("bytes");
+    QTest::newRow("a view's points, unaligned") << 24 << 40000 * 24;
+    QTest::newRow("page-aligned, whole pages") << 0 << (1 << 20);
+    QTest::newRow("ends inside a page") << 4095 << (256 << 10) + 17;
+    QTest::newRow("under the least size") << 8 << (64 << 10) - 1;
+    QTest::newRow("less than a page") << 100 << 3000;
+    QTest::newRow("empty") << 4096 << 0;
+}
+
+void TestSimulation::pagesMappedAtOnceKeepWhatTheyHold()
+{
+    QFETCH(int, offset);
+    QFETCH(int, bytes);
+    // Two pages of margin on either side; every byte written before.
+    const std::size_t total = std::size_t(offset) + std::size_t(bytes) + 3 * 4096;
+    std::vector<unsigned char> buffer(total);
+    for (std::size_t i = 0; i < total; ++i)
+        buffer[i] = static_cast<unsigned char>((i * 131u + 7u) & 0xffu);
+    const std::vector<unsigned char> before = buffer;
+    Pxl::mapPagesNow(buffer.data() + offset, std::size_t(bytes));
+    QVERIFY(buffer == before);
+    // New memory, mapped and then written.
+    std::unique_ptr<unsigned char[]> fresh(new unsigned char[std::size_t(bytes) + 1]);
+    Pxl::mapPagesNow(fresh.get(), std::size_t(bytes));
+    std::fill(fresh.get(), fresh.get() + bytes + 1, static_cast<unsigned char>(0x5a));
+    QVERIFY(std::all_of(fresh.get(), fresh.get() + bytes + 1, [](unsigned char b) { return b == 0x5a; }));
+    Pxl::mapPagesNow(nullptr, std::size_t(bytes));
 }
 
 // Memory of parts no longer used waits for the next parts only within the
