@@ -21,10 +21,17 @@ build="${HALCYRA_BUILD_DIR:-$root/build}"
 jobs="${HALCYRA_JOBS:-$(nproc)}"
 
 background_log="$build/background-builds.log"
-# A session of its own, so that an early stop can end the whole group.
+# A session of its own, so that an early stop can end the whole group. Where
+# the kernel shares the processors between sessions first (autogroups, on in
+# Debian's kernels), a nice value counts only inside its own session, and the
+# builds' session would get half of the processors whatever its nice value:
+# the session's own nice value is set too.
 # shellcheck disable=SC2016 # the inner script reads its own arguments
 setsid -w nice -n 19 bash -c '
   set -euo pipefail
+  if [[ -w /proc/self/autogroup ]]; then
+    echo 19 > /proc/self/autogroup || true
+  fi
   cmake --build "$1" -j "$2" --target benchmarks
   bash "$3/scripts/tsan.sh" --build-only
 ' background-builds "$build" "$jobs" "$root" > "$background_log" 2>&1 &
