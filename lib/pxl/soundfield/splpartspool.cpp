@@ -29,11 +29,11 @@ constexpr std::size_t kLargePage = std::size_t(2) << 20;
 // that write the piece before it is mapped fault their pages themselves; a
 // page already mapped is left as it is, so no value is lost either way. The
 // task holds the piece: it is not given back while it is being mapped.
+// mapPagesNow takes the piece's whole pages: a piece from malloc starts
+// inside a page, which the call alone refuses.
 void splPartsPoolMapOnPool(const std::shared_ptr<double> &values, std::size_t bytes)
 {
-    QThreadPool::globalInstance()->start(QRunnable::create([values, bytes]() {
-                                             madvise(values.get(), bytes, MADV_POPULATE_WRITE);
-                                         }),
+    QThreadPool::globalInstance()->start(QRunnable::create([values, bytes]() { mapPagesNow(values.get(), bytes); }),
                                          std::numeric_limits<int>::max());
 }
 #endif
