@@ -3,10 +3,9 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QStyleOption>
+#include <QTransform>
 
-#include <cstddef>
-
-#include "pxl/soundfield/splpartspool.h"
+#include <cmath>
 
 KeptBorderCanvas::KeptBorderCanvas(QwtPlot *plot) : QwtPlotCanvas(plot) {}
 
@@ -17,22 +16,30 @@ bool KeptBorderCanvas::Key::operator==(const Key &other) const
            state == other.state && style == other.style && ratio == other.ratio;
 }
 
+bool KeptBorderCanvas::copiesPixelForPixel(const QPainter *painter)
+{
+    const QPaintEngine *engine = painter->paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || painter->opacity() != 1.0 ||
+        painter->compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const QTransform device = painter->deviceTransform();
+    return device.type() <= QTransform::TxScale && device.m11() == ratio && device.m22() == ratio &&
+           device.dx() == std::round(device.dx()) && device.dy() == std::round(device.dy());
+}
+
 void KeptBorderCanvas::drawBorder(QPainter *painter)
 {
     m_used = false;
     // An opaque frame copied over the canvas leaves the pixels the style
     // draws; a rounded frame, a style sheet's frame (drawn through paths and
-    // clips of its own), a transformed or translucent painter, or a vector
-    // device draws through the style.
-    const QPaintEngine *engine = painter->paintEngine();
-    const QTransform device = painter->deviceTransform();
-    const qreal ratio = painter->device()->devicePixelRatioF();
-    if (borderRadius() > 0.0 || testAttribute(Qt::WA_StyledBackground) || !engine || engine->type() != QPaintEngine::Raster || painter->opacity() != 1.0 ||
-        painter->compositionMode() != QPainter::CompositionMode_SourceOver || device.type() > QTransform::TxScale ||
-        device.m11() != ratio || device.m22() != ratio || device.dx() != 0.0 || device.dy() != 0.0) {
+    // clips of its own), a painter that would not copy pixel for pixel, or a
+    // vector device draws through the style.
+    if (borderRadius() > 0.0 || testAttribute(Qt::WA_StyledBackground) || !copiesPixelForPixel(painter)) {
         QwtPlotCanvas::drawBorder(painter);
         return;
     }
+    const qreal ratio = painter->device()->devicePixelRatioF();
     QStyleOption option;
     option.initFrom(this);
     Key key;
@@ -47,10 +54,11 @@ void KeptBorderCanvas::drawBorder(QPainter *painter)
     key.ratio = ratio;
     if (m_border.isNull() || !(key == m_key)) {
         m_key = key;
-        m_border = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
-        // New memory of the canvas's size: its pages mapped in one call.
-        Pxl::mapPagesNow(m_border.bits(), std::size_t(m_border.sizeInBytes()));
-        m_border.setDevicePixelRatio(ratio);
+        m_memory.make(m_border, size() * ratio, ratio);
+        if (m_border.isNull()) {
+            QwtPlotCanvas::drawBorder(painter);
+            return;
+        }
         m_border.fill(Qt::transparent);
         {
             QPainter image(&m_border);

@@ -7,6 +7,9 @@
 
 #include <qwt_plot_canvas.h>
 
+#include "common/plots/reusedimagememory.h"
+
+class QPainter;
 class QStyle;
 
 // A plot canvas whose frame, which the style draws anew line by line after
@@ -21,6 +24,13 @@ public:
 
     // Whether the last frame was copied from the kept image (for tests).
     bool borderWasCopied() const { return m_used; }
+
+    // Whether an image drawn through this painter at a whole position, with
+    // its world transformation reset, lands pixel for pixel on the device:
+    // a raster device at full opacity, in source-over, scaled by the
+    // device's pixel ratio alone and moved by whole pixels (a widget painted
+    // in its window's backing store is moved by its place in the window).
+    static bool copiesPixelForPixel(const QPainter *painter);
 
 protected:
     void drawBorder(QPainter *painter) override;
@@ -41,6 +51,7 @@ private:
     };
 
     Key m_key;
+    ReusedImageMemory m_memory;
     QImage m_border;
     // The frame keeps to the border strips outside the contents.
     bool m_stripsOnly = false;

@@ -5,6 +5,8 @@ target_sources(halcyra_gui_common PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/curveplotcurve.cpp
   ${CMAKE_CURRENT_LIST_DIR}/keptbordercanvas.h
   ${CMAKE_CURRENT_LIST_DIR}/keptbordercanvas.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reusedimagememory.h
+  ${CMAKE_CURRENT_LIST_DIR}/reusedimagememory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/logaxisseriesdata.h
   ${CMAKE_CURRENT_LIST_DIR}/logaxisseriesdata.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gappedqwtseriesdata.h

@@ -1,5 +1,10 @@
 #include "scenario/venue/splmappasses.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QList>
+
 #include <algorithm>
 #include <optional>
 #include <tuple>
@@ -7,6 +12,77 @@
 
 #include "pxa/future/finishedresults.h"
 #include "scenario/venue/venuesimulation.h"
+
+// The turns of the GUI thread's event loop as the views' map starts use
+// them: the first start of a turn posts an event that marks the turn's end
+// (a posted event is handled in a later turn than the one that posts it),
+// and the starts that wait run when it arrives, as many as the budget takes.
+class SplMapStartTurns : public QObject
+{
+public:
+    static SplMapStartTurns &instance()
+    {
+        static QPointer<SplMapStartTurns> turns;
+        if (!turns)
+            turns = new SplMapStartTurns(QCoreApplication::instance());
+        return *turns;
+    }
+
+    // Whether a start may be made in this turn.
+    bool mayStartNow()
+    {
+        if (!m_waiting.isEmpty())
+            return false;
+        return withinBudget();
+    }
+    void wait(SplMapPasses *passes)
+    {
+        if (!m_waiting.contains(passes))
+            m_waiting.append(passes);
+        markTurn();
+    }
+    void forget(SplMapPasses *passes) { m_waiting.removeAll(passes); }
+
+protected:
+    void customEvent(QEvent *event) override
+    {
+        if (event->type() != QEvent::User)
+            return QObject::customEvent(event);
+        m_turnMarked = false;
+        while (!m_waiting.isEmpty() && withinBudget()) {
+            const QPointer<SplMapPasses> next = m_waiting.takeFirst();
+            if (next)
+                next->startWaiting();
+        }
+        if (!m_waiting.isEmpty())
+            markTurn();
+    }
+
+private:
+    explicit SplMapStartTurns(QObject *parent) : QObject(parent) {}
+
+    bool withinBudget()
+    {
+        if (!m_turnMarked) {
+            markTurn();
+            m_clock.start();
+            return true;
+        }
+        return !m_clock.isValid() || m_clock.elapsed() < SplMapPasses::startBudgetMs;
+    }
+    void markTurn()
+    {
+        if (m_turnMarked)
+            return;
+        m_turnMarked = true;
+        m_clock.invalidate();
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+    }
+
+    QList<QPointer<SplMapPasses>> m_waiting;
+    QElapsedTimer m_clock;
+    bool m_turnMarked = false;
+};
 
 SplMapPasses::SplMapPasses(Show show, QObject *parent) : QObject(parent), m_show(std::move(show))
 {
@@ -23,6 +99,8 @@ SplMapPasses::~SplMapPasses()
     disconnect(&m_coarse, nullptr, this, nullptr);
     disconnect(&m_earlierCoarse, nullptr, this, nullptr);
     cancel();
+    if (QCoreApplication::instance())
+        SplMapStartTurns::instance().forget(this);
     // The view is gone: so are its points.
     if (m_simulation) {
         if (!m_points.isEmpty())
@@ -33,6 +111,28 @@ SplMapPasses::~SplMapPasses()
 }
 
 void SplMapPasses::start(VenueSimulation *simulation, const QVector<QVector3D> &points, int columns)
+{
+    SplMapStartTurns &turns = SplMapStartTurns::instance();
+    if (m_waiting || !turns.mayStartNow()) {
+        m_waiting = WaitingStart{simulation, points, columns};
+        turns.wait(this);
+        return;
+    }
+    startNow(simulation, points, columns);
+}
+
+void SplMapPasses::startWaiting()
+{
+    if (!m_waiting)
+        return;
+    const WaitingStart waiting = std::move(*m_waiting);
+    m_waiting.reset();
+    // As a view starts none once the simulation is off.
+    if (waiting.simulation && waiting.simulation->isSimulationEnabled())
+        startNow(waiting.simulation, waiting.points, waiting.columns);
+}
+
+void SplMapPasses::startNow(VenueSimulation *simulation, const QVector<QVector3D> &points, int columns)
 {
     // Passes that ended before their end was delivered are shown first.
     if (m_full.isFinished())
@@ -89,6 +189,11 @@ void SplMapPasses::start(VenueSimulation *simulation, const QVector<QVector3D> &
 
 void SplMapPasses::cancel()
 {
+    if (m_waiting) {
+        m_waiting.reset();
+        if (QCoreApplication::instance())
+            SplMapStartTurns::instance().forget(this);
+    }
     m_full.cancel();
     m_coarse.cancel();
     m_earlierCoarse.cancel();
@@ -101,7 +206,7 @@ void SplMapPasses::cancelFullPass()
 
 bool SplMapPasses::isRunning() const
 {
-    return m_full.isRunning() || m_coarse.isRunning() || m_earlierCoarse.isRunning();
+    return m_waiting || m_full.isRunning() || m_coarse.isRunning() || m_earlierCoarse.isRunning();
 }
 
 int SplMapPasses::coarseSpacing(int frequencies)

@@ -8,6 +8,7 @@
 #include <QVector>
 
 #include <functional>
+#include <optional>
 
 #include <qwt_interval.h>
 
@@ -58,14 +59,25 @@ public:
     // Starts the map of the points (row-major, `columns` per row). Other
     // points than the last map's tell the simulation that the view left
     // those (and their coarse raster's); so does the end of the passes.
+    //
+    // A start costs the GUI thread milliseconds where its points or their
+    // parts' memory are new (every view's quiet time ends in the same turn
+    // of the event loop after switching on or a new band): once the starts
+    // of one turn took startBudgetMs, the next waits for the next turn (in
+    // the order they came; a later start of the same view replaces its
+    // waiting one), so that input and paints are handled between them.
     void start(VenueSimulation *simulation, const QVector<QVector3D> &points, int columns);
-    // Cancels both passes (the next change is coming).
+    static constexpr int startBudgetMs = 8;
+    // Whether a start waits for the next turn.
+    bool isStartWaiting() const { return m_waiting.has_value(); }
+    // Cancels both passes and a waiting start (the next change is coming).
     void cancel();
     // Cancels the full pass; a coarse pass runs on and is shown when it ends
     // unless a newer map is on screen (the next change is one of the model,
     // which leaves the points as they are).
     void cancelFullPass();
-    // Whether a pass (of the last map, or a coarse pass left to run) runs.
+    // Whether a pass (of the last map, or a coarse pass left to run) runs,
+    // or a start waits.
     bool isRunning() const;
 
     // The full pass: its progress is the map's.
@@ -106,6 +118,17 @@ signals:
     void mapShown(quint64 map, bool full);
 
 private:
+    friend class SplMapStartTurns;
+    struct WaitingStart
+    {
+        QPointer<VenueSimulation> simulation;
+        QVector<QVector3D> points;
+        int columns = 0;
+    };
+
+    void startNow(VenueSimulation *simulation, const QVector<QVector3D> &points, int columns);
+    // The waiting start, made now (its turn came).
+    void startWaiting();
     void deliver(bool full);
     void deliverEarlierCoarse();
     // Shows a finished pass as map `map` (columns x rows, the pass asked for
@@ -129,6 +152,7 @@ private:
     QVector<QVector3D> m_points;
     QVector<QVector3D> m_coarsePoints;
     int m_coarseSpacing = 1;
+    std::optional<WaitingStart> m_waiting;
     quint64 m_started = 0;
     quint64 m_shown = 0;
     bool m_shownFull = false;

@@ -1,7 +1,6 @@
 #include "scenario/venue/venueplotwidget.h"
 
 #include <QPaintDevice>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QTransform>
 #include <QWheelEvent>
@@ -13,12 +12,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstddef>
 
 #include "pxl/scenario/devicesmodel.h"
 #include "pxl/scenario/listenerobjectsmodel.h"
 #include "pxl/scenario/scenariodbmanager.h"
-#include "pxl/soundfield/splpartspool.h"
 #include "scenario/venue/builderrornotice.h"
 #include "scenario/venue/plotitemhover.h"
 #include "scenario/venue/scenarioplotitem.h"
@@ -37,6 +34,12 @@ VenuePlotWidget::VenuePlotWidget(Pxl::ScenarioDbManager *manager, VenueSimulatio
     // once: the maps of several areas that arrive in one turn of the event
     // loop, or the moves of a drag, cost one paint.
     keptCanvas->setPaintAttribute(QwtPlotCanvas::ImmediatePaint, false);
+    // The canvas paints straight into the window: what a paint would copy
+    // from a backing store of the canvas's own (the maps' images, the kept
+    // layer, the frame) is kept already, and that store, made anew at each
+    // new size of the canvas, cost a canvas's worth of new memory, a fill
+    // and a copy whenever the colour bar came or went.
+    keptCanvas->setPaintAttribute(QwtPlotCanvas::BackingStore, false);
     setCanvas(keptCanvas);
     // Where the map would be: why the sound field cannot be computed.
     (new BuildErrorNotice(canvas()))->follow(simulation);
@@ -194,21 +197,16 @@ void VenuePlotWidget::drawCanvas(QPainter *painter)
         maps[axis] = canvasMap(axis);
     QWidget *area = canvas();
     const QRectF canvasRect = area->contentsRect();
-    // The kept layer is laid over the maps pixel for pixel: on a raster
-    // device at full opacity, in source-over, without a transformation
-    // beyond the device's pixel ratio. Anything else (a vector device, a
-    // transformed painter) draws every item in order.
-    const QPaintEngine *engine = painter->paintEngine();
-    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    const QTransform device = painter->deviceTransform();
-    if (!engine || engine->type() != QPaintEngine::Raster || painter->opacity() != 1.0 ||
-        painter->compositionMode() != QPainter::CompositionMode_SourceOver || device.type() > QTransform::TxScale ||
-        device.m11() != ratio || device.m22() != ratio || device.dx() != 0.0 || device.dy() != 0.0) {
+    // The kept layer is laid over the maps pixel for pixel; a painter that
+    // would not copy it so (a vector device, a transformed painter) draws
+    // every item in order.
+    if (!KeptBorderCanvas::copiesPixelForPixel(painter)) {
         m_keptValid = false;
-        m_kept = QImage();
+        m_keptMemory.release(m_kept);
         QwtPlot::drawCanvas(painter);
         return;
     }
+    const qreal ratio = painter->device()->devicePixelRatioF();
     const QwtPlotItemList &items = itemList();
     for (QwtPlotItem *item : items) {
         if (item && item->isVisible() && item->z() < keptLayerZ)
@@ -227,13 +225,13 @@ void VenuePlotWidget::drawCanvas(QPainter *painter)
     }
     if (!m_keptValid || !(key == m_keptKey)) {
         const QSize pixels = area->size() * ratio;
-        if (m_kept.size() != pixels) {
-            m_kept = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-            // A canvas's worth of new memory (the colour bar's relayout when
-            // the simulation is switched on): its pages mapped in one call.
-            Pxl::mapPagesNow(m_kept.bits(), std::size_t(m_kept.sizeInBytes()));
+        if (m_kept.size() != pixels || m_kept.devicePixelRatioF() != ratio)
+            m_keptMemory.make(m_kept, pixels, ratio);
+        if (m_kept.isNull()) {
+            m_keptValid = false;
+            QwtPlot::drawCanvas(painter);
+            return;
         }
-        m_kept.setDevicePixelRatio(ratio);
         m_kept.fill(Qt::transparent);
         QPainter layer(&m_kept);
         layer.setRenderHints(painter->renderHints());

@@ -15,6 +15,8 @@
 
 #include <qwt_plot.h>
 
+#include "common/plots/reusedimagememory.h"
+
 #include "pxl/scenario/synchronizer.h"
 
 class QPainter;
@@ -148,6 +150,8 @@ private:
 
     void drawItem(QPainter *painter, QwtPlotItem *item, const QwtScaleMap maps[], const QRectF &canvasRect) const;
 
+    // Declared before the image that lies over it.
+    ReusedImageMemory m_keptMemory;
     QImage m_kept;
     LayerKey m_keptKey;
     bool m_keptValid = false;

@@ -8,6 +8,7 @@
 #include <QWindow>
 #include <QDoubleSpinBox>
 #include <QSignalSpy>
+#include <QThread>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -317,6 +318,67 @@ private slots:
         QVERIFY(std::abs(item->raster().valueMatrix().first() -
                          FakeVenueSimulation::levelAt(venue.simulation.source, first)) < 1e-9);
         QCOMPARE(venue.simulation.splRequests, 2);
+    }
+
+    // Starts that took the GUI thread past the budget in one turn of the
+    // event loop make the next ones wait for the next turn, in order; a
+    // view's later start replaces its waiting one, a cancel drops it, a
+    // waiting start counts as running, and none starts once the simulation
+    // is off.
+    void startsPastTheBudgetWaitForTheNextTurn()
+    {
+        struct SlowStarts : FakeVenueSimulation
+        {
+            QFuture<double> splAtPoints(const QVector<QVector3D> &points) override
+            {
+                QThread::msleep(SplMapPasses::startBudgetMs + 2);
+                return FakeVenueSimulation::splAtPoints(points);
+            }
+        };
+        SlowStarts simulation;
+        simulation.enabled = true;
+        QVector<int> shownBy;
+        std::vector<std::unique_ptr<SplMapPasses>> views;
+        for (int v = 0; v < 5; ++v) {
+            views.push_back(std::make_unique<SplMapPasses>([&shownBy, v](const QVector<double> &, int, bool) {
+                shownBy.append(v);
+                return true;
+            }));
+        }
+        const auto points = [](float x) { return QVector<QVector3D>{{x, 0, 1}, {x, 1, 1}, {x, 2, 1}, {x, 3, 1}}; };
+        // A turn of its own first: the budget counts from a turn's first start.
+        QCoreApplication::processEvents();
+        for (int v = 0; v < 5; ++v)
+            views[v]->start(&simulation, points(float(v)), 2);
+        QCOMPARE(views[0]->lastStarted(), quint64(1));
+        QCOMPARE(shownBy, QVector<int>{0});
+        for (int v = 1; v < 5; ++v) {
+            QVERIFY(views[v]->isStartWaiting());
+            QVERIFY(views[v]->isRunning());
+            QCOMPARE(views[v]->lastStarted(), quint64(0));
+        }
+        views[2]->start(&simulation, points(20.0f), 2);
+        views[3]->cancel();
+        QVERIFY(!views[3]->isStartWaiting() && !views[3]->isRunning());
+        views[4].reset();
+        // One start a turn (each takes the whole budget), in the order they came.
+        QCoreApplication::processEvents();
+        QCOMPARE(shownBy, (QVector<int>{0, 1}));
+        QTRY_COMPARE(shownBy, (QVector<int>{0, 1, 2}));
+        QCOMPARE(simulation.lastPoints, points(20.0f));
+        QCOMPARE(simulation.splRequests, 3);
+        QCOMPARE(views[2]->lastStarted(), quint64(1));
+        QCOMPARE(views[3]->lastStarted(), quint64(0));
+
+        // Switched off while a start waits: none is made.
+        QCoreApplication::processEvents();
+        views[0]->start(&simulation, points(30.0f), 2);
+        views[1]->start(&simulation, points(31.0f), 2);
+        QVERIFY(views[1]->isStartWaiting());
+        simulation.enabled = false;
+        QTRY_VERIFY(!views[1]->isStartWaiting());
+        QCOMPARE(views[1]->lastStarted(), quint64(1));
+        QCOMPARE(simulation.splRequests, 4);
     }
 
     // The view cancels its map on every change. A map that ended just
@@ -1173,6 +1235,8 @@ private slots:
              nullptr, true},
             {"zoomed", nullptr, [](TopViewWidget *view) { view->zoomBy(1.25); }, false},
             {"resized", nullptr, [](TopViewWidget *view) { view->window()->resize(900, 660); }, false},
+            // Smaller images over the memory of the larger ones.
+            {"narrowed", nullptr, [](TopViewWidget *view) { view->window()->resize(700, 560); }, false},
             {"another new map",
              [&] {
                  venue.simulation.source = QVector3D(0.0f, 0.0f, 1.5f);
