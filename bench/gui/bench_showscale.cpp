@@ -201,6 +201,8 @@ public:
     double longestEndedAt() const { return m_longestAt; }
     // Every stretch over 16 ms of CPU: its CPU seconds and when it ended.
     const std::vector<std::pair<double, double>> &longStretches() const { return m_long; }
+    // How many stretches ended so far.
+    int stretches() const { return m_stretches; }
 
 private:
     void turnEnds()
@@ -214,6 +216,7 @@ private:
         if (now - m_mark > 0.016)
             m_long.emplace_back(now - m_mark, at);
         m_mark = now;
+        ++m_stretches;
     }
 
     QElapsedTimer m_clock;
@@ -221,6 +224,7 @@ private:
     double m_mark = 0.0;
     double m_longestCpu = 0.0, m_longestAt = 0.0;
     std::vector<std::pair<double, double>> m_long;
+    int m_stretches = 0;
 };
 
 // What one action cost until its maps were on screen.
@@ -379,6 +383,7 @@ ActionCost timeAction(ShowScenario &s, ShowViews &v, const std::function<void(co
     // Each change's count once made: the count before the next change, or
     // after the action.
     const double actionCpu0 = threadSeconds();
+    const int turnsBefore = turns.stretches();
     action([&] {
         if (!changes.empty())
             changes.back().after = s.simulation->changeCount();
@@ -387,8 +392,9 @@ ActionCost timeAction(ShowScenario &s, ShowViews &v, const std::function<void(co
     });
     if (!changes.empty())
         changes.back().after = s.simulation->changeCount();
-    // A drag turns the event loop between its moves: its own call is no block.
-    if (changes.size() <= 1)
+    // An action that turned the event loop (a drag, between and after its
+    // moves) is no block of its own: the watch has its turns.
+    if (turns.stretches() == turnsBefore)
         cost.longestGuiBlock = threadSeconds() - actionCpu0;
     // Quiet means no computation running for quietMs of wall time and for
     // kQuietTurns turns of the event loop: the views start their maps from
