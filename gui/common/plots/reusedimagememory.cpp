@@ -5,10 +5,8 @@
 void ReusedImageMemory::make(QImage &image, const QSize &pixels, qreal ratio)
 {
     image = QImage();
-    if (pixels.isEmpty()) {
-        image.setDevicePixelRatio(ratio);
+    if (pixels.isEmpty())
         return;
-    }
     const std::size_t line = std::size_t(pixels.width()) * 4;
     const std::size_t needed = line * std::size_t(pixels.height());
     if (needed > m_bytes) {

@@ -29,8 +29,6 @@ public:
     // The memory given back (the image passed in is emptied first).
     void release(QImage &image);
 
-    std::size_t bytes() const { return m_bytes; }
-
 private:
     struct Free
     {

@@ -65,17 +65,17 @@ private:
     {
         if (!m_turnMarked) {
             markTurn();
-            m_clock.start();
             return true;
         }
-        return !m_clock.isValid() || m_clock.elapsed() < SplMapPasses::startBudgetMs;
+        return m_clock.elapsed() < SplMapPasses::startBudgetMs;
     }
+    // The turn's budget counts from here.
     void markTurn()
     {
         if (m_turnMarked)
             return;
         m_turnMarked = true;
-        m_clock.invalidate();
+        m_clock.start();
         QCoreApplication::postEvent(this, new QEvent(QEvent::User));
     }
 
@@ -98,9 +98,8 @@ SplMapPasses::~SplMapPasses()
     disconnect(&m_full, nullptr, this, nullptr);
     disconnect(&m_coarse, nullptr, this, nullptr);
     disconnect(&m_earlierCoarse, nullptr, this, nullptr);
+    // Its waiting start too.
     cancel();
-    if (QCoreApplication::instance())
-        SplMapStartTurns::instance().forget(this);
     // The view is gone: so are its points.
     if (m_simulation) {
         if (!m_points.isEmpty())
