@@ -32,10 +32,10 @@ function(halcyra_moc_without_system_includes)
   endif()
   set(HALCYRA_REAL_MOC "${_moc}")
   set(HALCYRA_MOC_SKIP "${_halcyra_moc_skip}")
-  set(_wrapper "${CMAKE_BINARY_DIR}/halcyra-moc")
-  configure_file("${CMAKE_SOURCE_DIR}/cmake/halcyra-moc.in" "${_wrapper}" @ONLY
+  set(_wrapper "${PROJECT_BINARY_DIR}/halcyra-moc")
+  configure_file("${PROJECT_SOURCE_DIR}/cmake/halcyra-moc.in" "${_wrapper}" @ONLY
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-  _halcyra_moc_targets("${CMAKE_SOURCE_DIR}" _targets)
+  _halcyra_moc_targets("${PROJECT_SOURCE_DIR}" _targets)
   foreach(_t ${_targets})
     get_target_property(_automoc ${_t} AUTOMOC)
     if(_automoc)

@@ -2,10 +2,13 @@
 # Installs what is missing, builds everything and runs every test; then builds
 # the simulation's tests with ThreadSanitizer and runs them (scripts/tsan.sh).
 # First, the files with compiler-specific code are compiled with clang too
-# (the fuzz build's compiler), which takes seconds. After the build, the files
-# changed since the main branch are compiled one at a time without the
-# precompiled header, with GCC and clang (scripts/include_check.py), so that
-# neither a unity batch nor the precompiled header hides a missing include.
+# (the fuzz build's compiler), which takes seconds, and the project is
+# configured (not built) as the subdirectory of a three-line outer project.
+# After the build, the files changed since the base recorded in
+# scripts/include_check_base, and every file whose includes reach one of them,
+# are compiled one at a time without the precompiled header, with GCC and
+# clang (scripts/include_check.py), so that neither a unity batch nor the
+# precompiled header hides a missing include.
 #
 # The benchmarks (built, not run) and the ThreadSanitizer build are compiled
 # beside the include check and the test run, at the lowest priority: many
@@ -16,6 +19,18 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/deps.sh"
 bash "$root/scripts/clang-check.sh"
+# The project as a subdirectory of another project, as a packager or a larger
+# build adds it: configured only (the program alone), in a folder of its own.
+outer="$(mktemp -d)"
+printf 'cmake_minimum_required(VERSION 3.18)\nproject(Outer LANGUAGES CXX)\nadd_subdirectory("%s" halcyra)\n' \
+  "$root" > "$outer/CMakeLists.txt"
+if ! cmake -S "$outer" -B "$outer/build" -G Ninja -DHALCYRA_PROGRAM_ONLY=ON > "$outer/configure.log" 2>&1; then
+  cat "$outer/configure.log" >&2
+  echo "The project does not configure as a subdirectory of another project." >&2
+  rm -rf "$outer"
+  exit 1
+fi
+rm -rf "$outer"
 HALCYRA_BENCH_IN_ALL=OFF bash "$root/scripts/build.sh"
 build="${HALCYRA_BUILD_DIR:-$root/build}"
 jobs="${HALCYRA_JOBS:-$(nproc)}"
