@@ -12,13 +12,16 @@ header), and each chosen header as the only include of an empty source.
 Which files: those given on the command line; else, with --all, every source
 and header of lib/, gui/, app/, tests/ and bench/; else the ones changed since
 the last commit that was checked whole, together with uncommitted changes,
-and with the files that include a changed header directly.
+and with every file whose include closure holds one of them: whatever
+includes a changed header, directly or through other headers (found with the
+last build's dependency records, `ninja -t deps`, and confirmed with the
+compiler's -MM list of each candidate alone).
 
 The commit checked whole is recorded in scripts/include_check_base: after
 `--all --record` passes over a clean tree, the file names HEAD, and the
 developer commits it. `--record` without `--all` moves the base forward the
-cheap way: when every file changed since the recorded base (with the
-includers of changed headers) passes over a clean tree, HEAD counts as
+cheap way: when every file changed since the recorded base (with the files
+whose includes reach them) passes over a clean tree, HEAD counts as
 checked whole too, since the base was and everything since has been. Every later run (CI's included, in a fresh clone of any
 branch) checks what changed since that commit, so nothing a push brings goes
 unchecked, whichever of its commits brought it; the range grows until the next
@@ -149,34 +152,6 @@ def all_files(root):
     return sorted(found)
 
 
-def includers(root, headers):
-    """Files that include one of the headers directly."""
-    if not headers:
-        return set()
-    patterns = []
-    for header in headers:
-        top, rest = header.split("/", 1)
-        # lib/pxa/x/y.h is included as "pxa/x/y.h", tests/support/z.h as
-        # "support/z.h", gui/common/a/b.h as "common/a/b.h"; a header beside its
-        # includer by its name alone.
-        patterns.append(re.escape('"' + rest + '"'))
-        patterns.append(re.escape("<" + rest + ">"))
-        patterns.append(re.escape('"' + os.path.basename(header) + '"'))
-    regex = re.compile(r'^\s*#\s*include\s*(' + "|".join(patterns) + ")")
-    found = set()
-    for path in all_files(root):
-        try:
-            with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
-                text = f.read()
-        except OSError:
-            continue
-        for line in text.splitlines():
-            if line.lstrip().startswith("#") and regex.match(line):
-                found.add(path)
-                break
-    return found - set(headers)
-
-
 def strip_flags(arguments, source):
     """The compile flags without output, dependency files, precompiled header and source."""
     flags = []
@@ -200,12 +175,22 @@ def strip_flags(arguments, source):
     return arguments[0], flags
 
 
+def output_of(arguments):
+    for i, arg in enumerate(arguments[:-1]):
+        if arg == "-o":
+            return arguments[i + 1]
+    return None
+
+
 def load_commands(build, root):
-    """Maps every source of the tree to (directory, compiler, flags)."""
+    """Maps every source of the tree to (directory, compiler, flags), and every
+    object file the build makes (its path as ninja names it) to the sources
+    of the tree it compiles (a unity batch's members)."""
     path = os.path.join(build, "compile_commands.json")
     with open(path, encoding="utf-8") as f:
         entries = json.load(f)
     commands = {}
+    objects = {}
     unity_include = re.compile(r'^#include\s+"([^"]+)"')
     for entry in entries:
         arguments = entry.get("arguments") or shlex.split(entry["command"])
@@ -220,11 +205,19 @@ def load_commands(build, root):
                 continue
         else:
             members = [source]
+        names = []
         for member in members:
             member = os.path.realpath(member)
             if member.startswith(root + os.sep):
-                commands.setdefault(os.path.relpath(member, root), record)
-    return commands
+                name = os.path.relpath(member, root)
+                commands.setdefault(name, record)
+                if in_tree(name):
+                    names.append(name)
+        output = entry.get("output") or output_of(arguments)
+        if output and names:
+            output = os.path.normpath(os.path.join(entry["directory"], output))
+            objects[os.path.relpath(output, build)] = names
+    return commands, objects
 
 
 def include_index(root):
@@ -272,6 +265,138 @@ def header_command(commands, header, index):
     return None
 
 
+class TreePath:
+    """Turns a path a compiler or ninja writes (relative to its folder, or
+    absolute) into the path from the clone's root, or None outside the
+    checked part of the tree (system headers, generated files)."""
+
+    def __init__(self, root):
+        self.root = root
+        self.known = {}
+
+    def __call__(self, directory, name):
+        key = (directory, name)
+        if key not in self.known:
+            full = os.path.realpath(os.path.join(directory, name))
+            path = os.path.relpath(full, self.root) if full.startswith(self.root + os.sep) else None
+            self.known[key] = path if path is not None and in_tree(path) else None
+        return self.known[key]
+
+
+def build_dependencies(build, tree_path):
+    """What each object file of the last build read, from the build's
+    dependency records (`ninja -t deps`): the object as ninja names it to the
+    files of the tree. None where the build has no such records."""
+    try:
+        result = subprocess.run(["ninja", "-t", "deps"], cwd=build, capture_output=True, text=True)
+    except OSError:
+        return None
+    if result.returncode != 0:
+        return None
+    read = {}
+    current = None
+    for line in result.stdout.splitlines():
+        if not line.strip():
+            current = None
+        elif not line[0].isspace():
+            current = read.setdefault(line.split(": #deps", 1)[0], set())
+        elif current is not None:
+            path = tree_path(build, line.strip())
+            if path:
+                current.add(path)
+    return read or None
+
+
+def compiler_dependencies(root, record, path, tree_path):
+    """The files of the tree that compiling the file alone reads (the
+    compiler's -MM list), the file itself included; None where the
+    preprocessor fails."""
+    directory, compiler, flags = record
+    if path.endswith(".h"):
+        source = '#include "%s"\n' % os.path.join(root, path)
+        argv = [compiler, *flags, "-MM", "-MG", "-x", "c++", "-"]
+    else:
+        source = None
+        argv = [compiler, *flags, "-MM", "-MG", os.path.join(root, path)]
+    result = subprocess.run(argv, cwd=directory, input=source, capture_output=True, text=True)
+    if result.returncode != 0:
+        return None
+    rule = result.stdout.replace("\\\n", " ")
+    names = re.split(r"(?<!\\)\s+", rule.split(": ", 1)[-1].strip())
+    found = {tree_path(directory, n.replace("\\ ", " ")) for n in names if n}
+    return (found - {None}) | {path}
+
+
+def textual_includers(index, changed):
+    """The files whose #include lines lead to a changed file, directly or
+    through other files, with every spelling that could name it (its path
+    below the top folder, any shorter tail of it, its name alone): more than
+    the compiler would find, never less."""
+    by_name = {}
+    for spelled in index:
+        by_name.setdefault(os.path.basename(spelled), []).append(spelled)
+    found = set()
+    level = set(changed)
+    while level:
+        following = set()
+        for path in level:
+            for spelled in by_name.get(os.path.basename(path), []):
+                if path == spelled or path.endswith("/" + spelled):
+                    following |= index[spelled] - found
+        found |= following
+        level = following
+    return found
+
+
+def reaching_changes(root, build, commands, objects, index, changed, jobs):
+    """The files of the tree whose include closure holds a changed file.
+
+    The last build's dependency records narrow the search: a source is a
+    candidate when its object file read a changed file (for a unity batch,
+    each member), a header when every object file that read it read one
+    changed file too (a file its closure holds is read wherever it is
+    included). Records older than the working tree still find every file: a
+    new include that leads to a changed file lies in a changed file, which
+    some recorded include reaches first. Each candidate is then run through
+    the preprocessor alone (-MM) to keep those whose own closure holds a
+    changed file. A file no record names (not built, or included by nothing
+    built) is a candidate when its #include lines lead to a changed file."""
+    changed = set(changed)
+    tree_path = TreePath(root)
+    read = build_dependencies(build, tree_path)
+    if read is None:
+        print("include check: no dependency records in %s (ninja -t deps): the files whose "
+              "#include lines lead to a changed file go through the preprocessor" % build, flush=True)
+        read = {}
+    sources = set()
+    recorded = set()
+    header_hits = {}
+    for obj, files in read.items():
+        hits = files & changed
+        members = objects.get(obj, [])
+        recorded.update(members)
+        recorded.update(files)
+        if hits:
+            sources.update(members)
+        for path in files:
+            if path.endswith(".h"):
+                header_hits[path] = header_hits[path] & hits if path in header_hits else hits
+    candidates = sources | {h for h, hits in header_hits.items() if hits}
+    candidates |= textual_includers(index, changed) - recorded
+    candidates -= changed
+
+    def reaches(path):
+        record = header_command(commands, path, index) if path.endswith(".h") else commands.get(path)
+        if record is None:
+            return path, False
+        closure = compiler_dependencies(root, record, path, tree_path)
+        # A file the preprocessor cannot read alone is checked, to show why.
+        return path, closure is None or bool(closure & changed)
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, jobs)) as pool:
+        return {path for path, hit in pool.map(reaches, sorted(candidates)) if hit}
+
+
 def check(root, commands, index, path, clang):
     if path.endswith(".h"):
         record = header_command(commands, path, index)
@@ -310,7 +435,8 @@ def main():
 
     root = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
     build = os.path.realpath(args.build or os.environ.get("HALCYRA_BUILD_DIR") or os.path.join(root, "build"))
-    commands = load_commands(build, root)
+    commands, objects = load_commands(build, root)
+    index = include_index(root)
 
     if args.files:
         files = sorted({os.path.relpath(os.path.realpath(f), root) for f in args.files})
@@ -323,12 +449,13 @@ def main():
             parser.error("--record without --all needs a recorded base to move forward from")
         base = choose_base(root)
         changed = changed_files(root, base)
-        files = sorted(set(changed) | includers(root, [f for f in changed if f.endswith(".h")]))
+        reaching = reaching_changes(root, build, commands, objects, index, changed, args.jobs) if changed else set()
+        files = sorted(set(changed) | reaching)
         shown = base[:12] if base else "nothing"
-        what = "the files changed since %s and the includers of changed headers" % shown
-        print("include check: %d files to check since %s" % (len(files), shown), flush=True)
+        what = "the files changed since %s and the files whose includes reach them" % shown
+        print("include check: %d files to check since %s (%d changed, %d reach a changed file)"
+              % (len(files), shown, len(changed), len(reaching)), flush=True)
 
-    index = include_index(root)
     failed = []
     unbuilt = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:

@@ -5,6 +5,7 @@
 #include "pxa/core/logcategories.h"
 #include "pxa/dsp/fractionaloctavebands.h"
 
+#include <armadillo>
 #include <boost/math/special_functions/bessel.hpp>
 
 #include <algorithm>

@@ -3,7 +3,11 @@
 #include "pxa/acoustics/radiatorenvironment.h"
 #include "pxa/dsp/fractionaloctavebands.h"
 
+#include <armadillo>
+
+#include <algorithm>
 #include <cmath>
+#include <complex>
 
 namespace Pxa {
 
