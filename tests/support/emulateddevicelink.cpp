@@ -61,6 +61,16 @@ Pxa::LinkTiming EmulatedDeviceLink::quickTiming()
     return timing;
 }
 
+Pxa::LinkTiming EmulatedDeviceLink::patientTiming()
+{
+    Pxa::LinkTiming timing = quickTiming();
+    const Pxa::LinkTiming defaults = Pxa::LinkTiming::defaults();
+    timing.commandTimeoutMs = defaults.commandTimeoutMs;
+    timing.blockTimeoutMs = defaults.blockTimeoutMs;
+    timing.v2AttemptTimeoutMs = defaults.v2AttemptTimeoutMs;
+    return timing;
+}
+
 bool EmulatedDeviceLink::start(int timeoutMs)
 {
     if (!emulated || m_exchanger)

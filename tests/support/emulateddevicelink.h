@@ -49,6 +49,14 @@ public:
     // Every duration a tenth of the default, and version-2 attempts of 40 ms
     // so that a lost packet is sent again at once.
     static Pxa::LinkTiming quickTiming();
+    // quickTiming, but each attempt of a command waits for its answer as long
+    // as the devices' defaults allow: for tests that lose no packet and only
+    // need devices found and in step. On a loaded machine the emulator's
+    // thread or the receiving one may wait longer than 40 ms for a processor;
+    // the command is then sent again and answered twice, and the late answers
+    // of a block transfer are dropped as unasked, which can leave a device's
+    // preset list out of step for good.
+    static Pxa::LinkTiming patientTiming();
 
     // Starts the exchanger, waits up to timeoutMs until it runs an engine for
     // the emulated device and creates the device object. False when the

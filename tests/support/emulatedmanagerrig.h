@@ -13,6 +13,7 @@
 #include "pxl/devicemanager/devicemanager.h"
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/sync/syncmanagerbase.h"
+#include "support/conditionwait.h"
 #include "support/emulateddevice.h"
 #include "support/emulateddevicelink.h"
 #include "support/linktimingguard.h"
@@ -25,7 +26,9 @@
 // answers with its device data and an empty preset list; setup changes a
 // device (in the emulator's thread) before the manager starts, its preset
 // list included; the protocol version indexes (0: version 1), one per device
-// in order, default to 1.
+// in order, default to 1. The link's attempts wait as long as with the
+// devices' defaults (EmulatedDeviceLink::patientTiming): nothing is lost on
+// the way, and a busy machine must not make the rig's devices resend.
 //   EmulatedManagerRig rig(registry, 2, [](int n, Pxa::DeviceData &data, Emu::EmulatedDevice *d) { ... });
 //   QVERIFY(rig.waitForDevices());
 class EmulatedManagerRig
@@ -36,7 +39,7 @@ public:
 
     EmulatedManagerRig(Pxl::DCRUniversal *registry, int count, const Setup &setup = {},
                        const QVector<int> &protocolVersionIndexes = {})
-        : m_timing(Emu::EmulatedDeviceLink::quickTiming()), emulator(std::make_unique<Emu::UdpEmulator>())
+        : m_timing(Emu::EmulatedDeviceLink::patientTiming()), emulator(std::make_unique<Emu::UdpEmulator>())
     {
         if (!emulator->runInOwnThread())
             return;
@@ -96,9 +99,11 @@ public:
     }
 
     // Waits until every device is found and its manager is in step.
-    bool waitForDevices(int count, int ms = 20000)
+    // An idle machine needs a second or two; the budget holds on a loaded
+    // two-core machine.
+    bool waitForDevices(int count, int ms = 60000)
     {
-        return manager && QTest::qWaitFor([&] { return found.size() >= count && allInSync(); }, ms);
+        return manager && HalcyraTest::waitUntil([&] { return found.size() >= count && allInSync(); }, ms);
     }
 
     bool allInSync() const

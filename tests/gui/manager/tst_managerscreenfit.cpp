@@ -49,6 +49,7 @@
 #include "pxl/devicemanager/devicemanager.h"
 #include "pxl/firmware/firmwarerepositoryuniversal.h"
 #include "pxl/registry/dcruniversal.h"
+#include "support/conditionwait.h"
 #include "support/labelfit.h"
 #include "support/managerwindowrig.h"
 #include "support/menuentries.h"
@@ -64,13 +65,17 @@ namespace {
 using HalcyraTest::entryOf;
 using HalcyraTest::menuOf;
 
+// What the demo amplifier and a window need to appear; an idle machine needs
+// well under a second, a loaded two-core machine several.
+constexpr int ManagerScreenFitBudgetMs = 60000;
+
 // The shown window of the class among the manager window's children, once
 // there is one.
 template <typename Window> Window *shownChild(QWidget *parent)
 {
     Window *found = nullptr;
     // A time-out leaves found null, which the caller checks.
-    (void)QTest::qWaitFor(
+    (void)HalcyraTest::waitUntil(
         [&] {
             for (Window *window : parent->findChildren<Window *>()) {
                 if (window->isVisible())
@@ -78,7 +83,7 @@ template <typename Window> Window *shownChild(QWidget *parent)
             }
             return found != nullptr;
         },
-        5000);
+        ManagerScreenFitBudgetMs);
     return found;
 }
 
@@ -140,14 +145,14 @@ private slots:
         manager.show();
         QVERIFY(QTest::qWaitForWindowExposed(&manager));
         DeviceOverviewModel *overview = manager.deviceOverviewModel();
-        QTRY_COMPARE_WITH_TIMEOUT(overview->rowCount(), 1, 5000);
+        QVERIFY(HalcyraTest::waitUntil([overview] { return overview->rowCount() == 1; }, ManagerScreenFitBudgetMs));
         Pxa::Device *amp = overview->deviceAt(0);
         QVERIFY(amp);
         const QString name = window.toLower().replace(QLatin1Char(' '), QLatin1Char('_'));
         const auto fromDeviceMenu = [&](ManagerDeviceEntry::ActionIndex which) {
             QAction *action = overview->actionOf(amp, which);
             QVERIFY2(action && action->isVisible(), qPrintable(window));
-            QTRY_VERIFY(action->isEnabled());
+            QVERIFY(HalcyraTest::waitUntil([action] { return action->isEnabled(); }, ManagerScreenFitBudgetMs));
             action->trigger();
         };
         // The dialogs that the device menu runs modally: checked while they run.
@@ -156,7 +161,8 @@ private slots:
             QTimer::singleShot(0, &manager, [&] {
                 QWidget *modal = nullptr;
                 // A time-out leaves modal null, which the check below fails on.
-                (void)QTest::qWaitFor([&] { return (modal = QApplication::activeModalWidget()) != nullptr; }, 5000);
+                (void)HalcyraTest::waitUntil([&] { return (modal = QApplication::activeModalWidget()) != nullptr; },
+                                             ManagerScreenFitBudgetMs);
                 checked = true;
                 QVERIFY(modal && modal->inherits(className));
                 QVERIFY(QTest::qWaitForWindowExposed(modal));
@@ -165,7 +171,7 @@ private slots:
                     dialog->reject();
             });
             fromDeviceMenu(which);
-            QTRY_VERIFY(checked);
+            QVERIFY(HalcyraTest::waitUntil([&checked] { return checked; }, ManagerScreenFitBudgetMs));
             // Closed when the check failed too.
             if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
                 dialog->reject();

@@ -20,18 +20,16 @@
 #include "scenario/analysis/delayalignmentmodel.h"
 #include "pxl/soundfield/simulationrig.h"
 #include "scenario/analysis/simulationalignment.h"
+#include "support/conditionwait.h"
 #include "support/widgettestmain.h"
 
 namespace {
 
 bool simulationAlignmentSettled(const QFuture<double> &future)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!future.isFinished() && clock.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const bool ended = HalcyraTest::waitForFuture(future, 60000);
     QCoreApplication::processEvents();
-    return future.isFinished();
+    return ended;
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include "scenario/venue/topviewwidget.h"
 #include "pxl/soundfield/simulationrig.h"
 #include "support/autosplayrig.h"
+#include "support/conditionwait.h"
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 
@@ -33,12 +34,9 @@ namespace {
 template<typename T>
 bool simulationVenueSettled(const QFuture<T> &future)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!future.isFinished() && clock.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const bool ended = HalcyraTest::waitForFuture(future, 60000);
     QCoreApplication::processEvents();
-    return future.isFinished();
+    return ended;
 }
 
 // A map of a view and the levels it must hold: the model's band form

@@ -36,6 +36,7 @@
 #include "pxl/scenario/beamsteeringarray.h"
 #include "pxl/soundfield/audiosystembuild.h"
 #include "support/beamfakelibrary.h"
+#include "support/conditionwait.h"
 #include "support/pythonoracle.h"
 #include "support/scenariofiles.h"
 #include "support/widgettestmain.h"
@@ -650,9 +651,7 @@ void TestBeamSystems::beamArrayOfTheSystem()
     QObject context;
     const auto arrayOf = [&context](Pxl::LoudspeakerSystemObject *object) -> Pxl::BeamsteeringArrayPtr {
         QFuture<Pxl::BeamsteeringArrayPtr> future = Pxl::beamArrayFuture(&context, object, nullptr, false);
-        QDeadlineTimer deadline(10000);
-        while (!future.isFinished() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        (void)HalcyraTest::waitForFuture(future, 60000);
         return future.resultCount() > 0 ? future.result() : Pxl::BeamsteeringArrayPtr();
     };
 

@@ -30,6 +30,7 @@
 #include "pxl/speakers/speakercomponentdescription.h"
 #include "pxl/soundfield/simulation.h"
 #include "pxl/userpresets/pup.h"
+#include "support/conditionwait.h"
 #include "support/dspdefinitionfiles.h"
 #include "support/installeddsplibrary.h"
 #include "support/measurementfiles.h"
@@ -410,11 +411,7 @@ private:
 template<typename T>
 bool settled(const QFuture<T> &future, int timeoutMs = 60000)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!future.isFinished() && clock.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    if (!future.isFinished())
+    if (!HalcyraTest::waitForFuture(future, timeoutMs))
         return false;
     // The thread that finished the future marks it finished before it posts
     // the watchers' "finished" events, both under the future's lock: taking
