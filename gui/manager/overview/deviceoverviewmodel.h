@@ -38,19 +38,23 @@ public:
     enum Column { NameColumn, TypeColumn, ConnectionColumn, PresetColumn, InputColumn, ControllerColumn, MenuColumn };
     static constexpr int ColumnCount = 7;
 
+    // Every role has its number written out: the shared ones lie among the
+    // table's own, and an implicit number would move with any role added above.
     enum Role {
         ConnectionInfoRole = Qt::UserRole,
         // The roles the overview delegate reads, shared with the custom-controller table.
         CellKindRole = Pxl::OverviewCellKindRole,
         ChoicesRole = Pxl::OverviewChoicesRole,
-        ChoiceValuesRole,
+        ChoiceValuesRole = 259,
         BusyRole = Pxl::OverviewBusyRole,
-        SyncAvailableRole,
-        SyncManagerRole,
-        PresetLibraryProblemRole,
-        CustomFirmwareUploadVisibleRole,
-        FirmwareUpdateVisibleRole,
+        SyncAvailableRole = 261,
+        SyncManagerRole = 262,
+        PresetLibraryProblemRole = 263,
+        CustomFirmwareUploadVisibleRole = 264,
+        FirmwareUpdateVisibleRole = 265,
     };
+    static_assert(ConnectionInfoRole == 256 && CellKindRole == 257 && ChoicesRole == 258 && BusyRole == 260,
+                  "the shared roles lie between the table's own");
 
     enum SyncAvailable { No = 0, MayRetry = 1, MayTakeOver = 2 };
     Q_ENUM(SyncAvailable)
