@@ -52,9 +52,9 @@ void TestControllerModule::applicationServicesOpenControllerWindows()
     window.show();
 
     std::vector<std::unique_ptr<Pxa::MockDevice>> devices;
-    Pxa::MockDevice *amp = addSimulatedDevice(m_registry.get(), window.deviceManager(), devices, 176,
+    Pxa::MockDevice *amp = addDemoDevice(m_registry.get(), window.deviceManager(), devices, 176,
                                               QStringLiteral("Front Fill"));
-    Pxa::MockDevice *speaker = addSimulatedDevice(m_registry.get(), window.deviceManager(), devices, 273,
+    Pxa::MockDevice *speaker = addDemoDevice(m_registry.get(), window.deviceManager(), devices, 273,
                                                   QStringLiteral("Column"));
     QAction *controller = window.deviceOverviewModel()->actionOf(amp, ManagerDeviceEntry::Controller);
     QTRY_VERIFY(controller->isEnabled());

@@ -23,7 +23,7 @@
 // A second-generation amplifier (type 176) whose running preset the test
 // writes first, with its sync manager and the live preset that the windows
 // edit: a demo device in-process, or emulated over UDP on loopback.
-//   SimulatedAmp2 rig(registry, [](Pxa::DPreset &p) { ... });
+//   DemoAmp2 rig(registry, [](Pxa::DPreset &p) { ... });
 //   QVERIFY(rig.inStep());
 // A null shaping leaves the default global preset of four channels and
 // four outputs.
@@ -38,14 +38,14 @@ inline std::unique_ptr<Pxa::DPreset> shapedAmp2Preset(const Pxl::DCRUniversal &r
     return preset;
 }
 
-struct SimulatedAmp2
+struct DemoAmp2
 {
     LinkTimingGuard timing{Pxa::LinkTiming::shrunk(10)};
     std::unique_ptr<Pxa::MockDevice> device;
     std::unique_ptr<Pxa::DPreset> live;
     std::unique_ptr<Pxl::SyncManagerAmp2> manager;
 
-    SimulatedAmp2(Pxl::DCRUniversal *registry, const Amp2PresetShaping &shaping)
+    DemoAmp2(Pxl::DCRUniversal *registry, const Amp2PresetShaping &shaping)
     {
         Pxl::MockDeviceBuilder builder(registry);
         builder.setDeviceTypeId(176);
@@ -57,7 +57,7 @@ struct SimulatedAmp2
         manager = std::make_unique<Pxl::SyncManagerAmp2>(live.get(), device.get(), registry->modelLimits());
         manager->addCategoryDemand({Pxl::AbstractSyncManager::Preset});
     }
-    ~SimulatedAmp2()
+    ~DemoAmp2()
     {
         manager.reset();
         live.reset();

@@ -18,7 +18,7 @@
 #include "pxl/demodevices/mockdevicebuilder.h"
 #include "support/requestoutcome.h"
 
-// Custom controllers put onto (simulated) devices through the real requests, for
+// Custom controllers put onto (demo) devices through the real requests, for
 // tests that start from devices which already hold a controller. Each waits for
 // its request's end (at most 5 s) and tells whether it finished.
 
@@ -58,7 +58,7 @@ inline QByteArray firstCusConListEntry(Pxa::Device *device)
 
 // Demo second-generation amplifiers (type 176) that answer after 1 ms, each
 // added to the device manager: the devices a controller is spread over.
-inline std::vector<std::unique_ptr<Pxa::MockDevice>> simulatedAmplifiers(Pxl::DCRUniversal *registry,
+inline std::vector<std::unique_ptr<Pxa::MockDevice>> demoAmplifiers(Pxl::DCRUniversal *registry,
                                                                         Pxl::DeviceManager *manager, int count)
 {
     Pxl::MockDeviceBuilder builder(registry);

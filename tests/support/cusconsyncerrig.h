@@ -20,7 +20,7 @@ struct CusConSyncerRig
 {
     CusConSyncerRig(Pxl::DCRUniversal *registry, int count)
         : manager(std::make_unique<Pxl::DeviceManager>(registry, QHostAddress::LocalHost, nullptr, 9))
-        , devices(simulatedAmplifiers(registry, manager.get(), count))
+        , devices(demoAmplifiers(registry, manager.get(), count))
     {
     }
 

@@ -33,7 +33,7 @@ inline ManagerServices loopbackManagerServices(Pxl::DCRUniversal *registry, quin
 // devices and added to the device manager. It answers within a millisecond,
 // as quickly as the demo devices the manager switches on, not with the
 // builder's half-second delay.
-inline Pxa::MockDevice *addSimulatedDevice(Pxl::DCRUniversal *registry, Pxl::DeviceManager *manager,
+inline Pxa::MockDevice *addDemoDevice(Pxl::DCRUniversal *registry, Pxl::DeviceManager *manager,
                                            std::vector<std::unique_ptr<Pxa::MockDevice>> &devices, quint16 type,
                                            const QString &name)
 {

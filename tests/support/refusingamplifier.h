@@ -41,8 +41,8 @@ private:
     std::atomic<int> m_errorCode{0};
 };
 
-// A refusing amplifier with the type, data and live preset of the simulated
-// amplifiers of simulatedAmplifiers(), added to the device manager.
+// A refusing amplifier with the type, data and live preset of the demo
+// amplifiers of demoAmplifiers(), added to the device manager.
 inline std::unique_ptr<RefusingAmplifier> refusingAmplifier(Pxl::DCRUniversal *registry, Pxl::DeviceManager *manager,
                                                             quint32 uniqueId)
 {

@@ -93,14 +93,12 @@ void ManagerCusConActions::edit(const Pxl::Cus::OverviewModel::Entry *entry)
     if (!controller || !m_creator->canClose())
         return;
     qCDebug(lcManagerWindow) << "Open" << controller->displayName() << "...";
-    const CusConLoadTexts &texts = CusConLoadTexts::edit();
-    loadThen(controller, texts.incomplete, texts.notInSync, texts.incompleteNotInSync,
-                             [this](const Pxa::CusConDefinition &definition, const Pxa::CusConValues *values) {
-                                 m_creator->loadDefinition(
-                                     definition, true,
-                                     values ? std::optional<Pxa::CusConValues>(*values) : std::nullopt);
-                                 PxaGui::bringToFront(m_creator);
-                             });
+    loadThen(controller, CusConLoadTexts::edit(),
+             [this](const Pxa::CusConDefinition &definition, const Pxa::CusConValues *values) {
+                 m_creator->loadDefinition(definition, true,
+                                           values ? std::optional<Pxa::CusConValues>(*values) : std::nullopt);
+                 PxaGui::bringToFront(m_creator);
+             });
 }
 
 // A design with unsaved changes in the creator is replaced only after the
@@ -295,10 +293,8 @@ void ManagerCusConActions::erase(const Pxl::Cus::OverviewModel::Entry *entry)
         controller->erase();
 }
 
-void ManagerCusConActions::loadThen(
-    Pxl::Cus::DeviceSyncer *controller, const QString &incompleteText, const QString &notInSyncText,
-    const QString &incompleteNotInSyncText,
-    const std::function<void(const Pxa::CusConDefinition &, const Pxa::CusConValues *)> &then)
+void ManagerCusConActions::loadThen(Pxl::Cus::DeviceSyncer *controller, const CusConLoadTexts &texts,
+                                    const LoadedThen &then)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QPointer<Pxl::Cus::DeviceSyncer> guard(controller);
@@ -312,15 +308,12 @@ void ManagerCusConActions::loadThen(
             QApplication::restoreOverrideCursor();
             return;
         }
-        self->checkState(guard.data(), incompleteText, notInSyncText, incompleteNotInSyncText,
-                                         then);
+        self->checkState(guard.data(), texts, then);
     });
 }
 
-void ManagerCusConActions::checkState(
-    const Pxl::Cus::AbstractCusCon *controller, const QString &incompleteText, const QString &notInSyncText,
-    const QString &incompleteNotInSyncText,
-    const std::function<void(const Pxa::CusConDefinition &, const Pxa::CusConValues *)> &then)
+void ManagerCusConActions::checkState(const Pxl::Cus::AbstractCusCon *controller, const CusConLoadTexts &texts,
+                                      const LoadedThen &then)
 {
     QApplication::restoreOverrideCursor();
     const Pxa::CusConDefinition definition = controller->definition();
@@ -329,9 +322,9 @@ void ManagerCusConActions::checkState(
     const bool incomplete = int(definition.nDevicesInvolved()) > int(controller->devices().size());
     if (incomplete) {
         PxaGui::Prompter::warning(m_window, tr("Incomplete Custom Controller"),
-                                  inSync ? incompleteText : incompleteNotInSyncText);
+                                  inSync ? texts.incomplete : texts.incompleteNotInSync);
     } else if (!inSync) {
-        PxaGui::Prompter::warning(m_window, tr("Custom Controller values not in sync"), notInSyncText);
+        PxaGui::Prompter::warning(m_window, tr("Custom Controller values not in sync"), texts.notInSync);
     }
     then(definition, inSync ? &values : nullptr);
 }
@@ -342,11 +335,10 @@ void ManagerCusConActions::save(const Pxl::Cus::OverviewModel::Entry *entry)
     if (!controller)
         return;
     qCDebug(lcManagerWindow) << "Save" << controller->displayName() << "...";
-    const CusConLoadTexts &texts = CusConLoadTexts::save();
-    loadThen(controller, texts.incomplete, texts.notInSync, texts.incompleteNotInSync,
-                             [this](const Pxa::CusConDefinition &definition, const Pxa::CusConValues *values) {
-                                 saveToFile(definition, values);
-                             });
+    loadThen(controller, CusConLoadTexts::save(),
+             [this](const Pxa::CusConDefinition &definition, const Pxa::CusConValues *values) {
+                 saveToFile(definition, values);
+             });
 }
 
 void ManagerCusConActions::saveToFile(const Pxa::CusConDefinition &definition,

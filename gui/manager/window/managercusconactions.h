@@ -10,6 +10,7 @@
 #include "pxl/cuscon/overviewmodel.h"
 
 class QAbstractItemView;
+struct CusConLoadTexts;
 class QWidget;
 class CusConCreatorWindow;
 class CusConDetailedStatusDisplay;
@@ -76,11 +77,9 @@ public:
     // Restores the cursor, warns when the controller's definition is
     // incomplete or its values are not in step, and hands copies of the
     // definition and of the values (null when not in step) on.
-    void checkState(const Pxl::Cus::AbstractCusCon *controller, const QString &incompleteText,
-                    const QString &notInSyncText, const QString &incompleteNotInSyncText, const LoadedThen &then);
+    void checkState(const Pxl::Cus::AbstractCusCon *controller, const CusConLoadTexts &texts, const LoadedThen &then);
     // Has the controller's definition and values read, then runs the state test.
-    void loadThen(Pxl::Cus::DeviceSyncer *controller, const QString &incompleteText, const QString &notInSyncText,
-                  const QString &incompleteNotInSyncText, const LoadedThen &then);
+    void loadThen(Pxl::Cus::DeviceSyncer *controller, const CusConLoadTexts &texts, const LoadedThen &then);
 
 public slots:
     // The requests of the table's rows.

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QKeySequence>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -18,10 +19,7 @@
 #include "manager/firmware/firmwareupdateuihelper.h"
 #include "manager/logging/logfileview.h"
 #include "manager/window/managercusconactions.h"
-#include "manager/window/zormanagerwindow.h"
 #include "pxl/cuscon/manager.h"
-#include "pxl/firmware/firmwarerepositoryuniversal.h"
-#include "pxl/scenario/scenarioconfiguration.h"
 
 namespace {
 
@@ -36,7 +34,7 @@ void hideMenuWhenEmpty(QMenu *menu)
 
 } // namespace
 
-ManagerMenus::ManagerMenus(ZorManagerWindow *window) : QObject(window), m_window(window) {}
+ManagerMenus::ManagerMenus(const Parts &parts) : QObject(parts.window), m_parts(parts) {}
 
 QAction *ManagerMenus::addMenuAction(QMenu *menu, const QString &text, const QString &iconName)
 {
@@ -59,53 +57,54 @@ void ManagerMenus::build(QPushButton *createButton, bool changelog)
 // or of the installed definitions in the controller module's preset browser.
 void ManagerMenus::createFileMenu()
 {
-    ZorManagerWindow *window = m_window;
+    QMainWindow *window = m_parts.window;
     QMenu *fileMenu = window->menuBar()->addMenu(tr("&File"));
     fileMenu->setObjectName(QStringLiteral("fileMenu"));
-    DsdManagerWindow *dsd = window->dsdManagerWindow();
+    const QPointer<DsdManagerWindow> dsd(m_parts.speakerDefinitions);
+    const QPointer<DddManagerWindow> ddd(m_parts.dspDefinitions);
     QAction *installDsd = addMenuAction(fileMenu, tr("Install Speaker Definition..."), QStringLiteral("plus32"));
     installDsd->setObjectName(QStringLiteral("installSpeakerDefinitionAction"));
-    connect(installDsd, &QAction::triggered, window, [window]() {
-        if (DsdManagerWindow *manager = window->dsdManagerWindow())
-            manager->askAndInstallSpeakerDefinition(window);
+    connect(installDsd, &QAction::triggered, window, [window, dsd]() {
+        if (dsd)
+            dsd->askAndInstallSpeakerDefinition(window);
     });
     QAction *manageDsd = addMenuAction(fileMenu, tr("Manage Speaker Definitions..."));
     manageDsd->setObjectName(QStringLiteral("manageSpeakerDefinitionsAction"));
-    connect(manageDsd, &QAction::triggered, window, [window]() {
-        if (DsdManagerWindow *manager = window->dsdManagerWindow())
-            manager->showNormal();
+    connect(manageDsd, &QAction::triggered, window, [dsd]() {
+        if (dsd)
+            dsd->showNormal();
     });
     QAction *installDdd = addMenuAction(fileMenu, tr("Install DSP Definition..."), QStringLiteral("plus32"));
     installDdd->setObjectName(QStringLiteral("installDspDefinitionAction"));
-    connect(installDdd, &QAction::triggered, window, [window]() {
-        if (DddManagerWindow *manager = window->dddManagerWindow())
-            manager->askAndInstallDspDefinition(window);
+    connect(installDdd, &QAction::triggered, window, [window, ddd]() {
+        if (ddd)
+            ddd->askAndInstallDspDefinition(window);
     });
     QAction *manageDdd = addMenuAction(fileMenu, tr("Manage DSP Definitions..."));
     manageDdd->setObjectName(QStringLiteral("manageDspDefinitionsAction"));
-    connect(manageDdd, &QAction::triggered, window, [window]() {
-        if (DddManagerWindow *manager = window->dddManagerWindow())
-            manager->showNormal();
+    connect(manageDdd, &QAction::triggered, window, [ddd]() {
+        if (ddd)
+            ddd->showNormal();
     });
-    installDsd->setVisible(dsd != nullptr);
-    manageDsd->setVisible(dsd != nullptr);
+    installDsd->setVisible(!dsd.isNull());
+    manageDsd->setVisible(!dsd.isNull());
     // The DSP-definition manager is made but not offered: its two entries
     // stay hidden here, and the scenario tool has no entry for it either.
     installDdd->setVisible(false);
     manageDdd->setVisible(false);
-    fileMenu->addSeparator()->setVisible(dsd != nullptr);
+    fileMenu->addSeparator()->setVisible(!dsd.isNull());
     QMenu *browse = fileMenu->addMenu(tr("Browse Speaker Presets..."));
     browse->setObjectName(QStringLiteral("browseSpeakerPresetsMenu"));
     QAction *browseFile = addMenuAction(browse, tr("... from File"));
     browseFile->setObjectName(QStringLiteral("browsePresetsFromFileAction"));
-    connect(browseFile, &QAction::triggered, window, &ZorManagerWindow::browseSpeakerPresetsFromFile);
+    connect(browseFile, &QAction::triggered, this, &ManagerMenus::browseSpeakerPresetsFromFileRequested);
     QAction *browseLibrary = addMenuAction(browse, tr("... from Local Library"));
     browseLibrary->setObjectName(QStringLiteral("browsePresetsFromLibraryAction"));
-    connect(browseLibrary, &QAction::triggered, window, &ZorManagerWindow::browseSpeakerPresetsFromLocalLibrary);
-    const AbstractConWindowFactory *factory = window->windowFactory();
+    connect(browseLibrary, &QAction::triggered, this, &ManagerMenus::browseSpeakerPresetsFromLibraryRequested);
+    const AbstractConWindowFactory *factory = m_parts.windowFactory;
     const bool browser = factory && factory->providesDialogs();
     browseFile->setVisible(browser);
-    browseLibrary->setVisible(browser && !window->scenarioConfiguration()->builtInLibFacade().isNull());
+    browseLibrary->setVisible(browser && m_parts.installedPresets);
     browse->menuAction()->setVisible(browser);
     hideMenuWhenEmpty(fileMenu);
 }
@@ -114,16 +113,15 @@ void ManagerMenus::createFileMenu()
 // device logger.
 void ManagerMenus::createDevicesMenu(QPushButton *createButton)
 {
-    ZorManagerWindow *window = m_window;
-    FirmwareUpdateUIHelper *firmware = window->firmwareUpdateHelper();
-    ManagerCusConActions *cusCons = window->customControllerActions();
-    m_devicesMenu = window->menuBar()->addMenu(tr("&Devices"));
+    FirmwareUpdateUIHelper *firmware = m_parts.firmwareHelper;
+    ManagerCusConActions *cusCons = m_parts.cusConActions;
+    m_devicesMenu = m_parts.window->menuBar()->addMenu(tr("&Devices"));
     QAction *batchUpdate =
         addMenuAction(m_devicesMenu, tr("Update Firmware on Multiple Devices..."), QStringLiteral("wrench32"));
     batchUpdate->setObjectName(QStringLiteral("batchFirmwareUpdateAction"));
     connect(batchUpdate, &QAction::triggered, firmware, &FirmwareUpdateUIHelper::openBatchUpdate);
     // Without shipped firmware there is nothing to update to.
-    batchUpdate->setVisible(!window->firmwareRepository()->isEmpty());
+    batchUpdate->setVisible(m_parts.firmwareShipped);
     QAction *batchUpload =
         addMenuAction(m_devicesMenu, tr("Upload Custom Firmware on Multiple Devices..."), QStringLiteral("wrench32"));
     batchUpload->setObjectName(QStringLiteral("batchFirmwareUploadAction"));
@@ -132,7 +130,7 @@ void ManagerMenus::createDevicesMenu(QPushButton *createButton)
     QAction *rescan =
         addMenuAction(m_devicesMenu, tr("Force Rescan for Custom Controllers"), QStringLiteral("exchange32"));
     rescan->setObjectName(QStringLiteral("forceCusConRescanAction"));
-    connect(rescan, &QAction::triggered, window->cusConManager(), &Pxl::Cus::Manager::forceRescan);
+    connect(rescan, &QAction::triggered, m_parts.cusConManager, &Pxl::Cus::Manager::forceRescan);
     QMenu *create = m_devicesMenu->addMenu(tr("Create Custom Controller..."));
     create->setObjectName(QStringLiteral("createCusConMenu"));
     QAction *newController = addMenuAction(create, tr("New Controller"));
@@ -156,13 +154,13 @@ void ManagerMenus::createDevicesMenu(QPushButton *createButton)
     }
     m_devicesMenu->addSeparator();
     QAction *logger = addMenuAction(m_devicesMenu, tr("Open Device Logger"), QStringLiteral("notepencil32"));
-    connect(logger, &QAction::triggered, window, &ZorManagerWindow::showDeviceLogger);
+    connect(logger, &QAction::triggered, this, &ManagerMenus::deviceLoggerRequested);
 }
 
 // View: a QMenu of the window's own, added to the menu bar.
 void ManagerMenus::createViewMenu()
 {
-    ZorManagerWindow *window = m_window;
+    QMainWindow *window = m_parts.window;
     auto *viewMenu = new QMenu(tr("&View"), window);
     viewMenu->setObjectName(QStringLiteral("viewMenu"));
     window->menuBar()->addMenu(viewMenu);
@@ -170,36 +168,35 @@ void ManagerMenus::createViewMenu()
     // a working scenario there is nothing to open.
     QAction *openScenario = addMenuAction(viewMenu, tr("Open %1").arg(QStringLiteral("ORV")));
     openScenario->setObjectName(QStringLiteral("openSystemWindowAction"));
-    openScenario->setEnabled(window->scenarioState() != nullptr);
-    connect(openScenario, &QAction::triggered, window, &ZorManagerWindow::openSystemWindow);
+    openScenario->setEnabled(m_parts.scenarioTool);
+    connect(openScenario, &QAction::triggered, this, &ManagerMenus::scenarioToolRequested);
     if (!viewMenu->isEmpty())
         viewMenu->addSeparator();
     QAction *showOffline = addMenuAction(viewMenu, tr("Show Offline Devices"));
     showOffline->setObjectName(QStringLiteral("showOfflineDevicesAction"));
     showOffline->setCheckable(true);
     showOffline->setChecked(true);
-    connect(showOffline, &QAction::toggled, window->deviceSortFilterModel(),
-            &ZorManagerWindow::DeviceSortFilterModel::setShowOffline);
+    connect(showOffline, &QAction::toggled, this, &ManagerMenus::showOfflineDevicesToggled);
     if (isLiveStylingEnabled()) {
         viewMenu->addSeparator();
         QAction *refresh = addMenuAction(viewMenu, tr("Refresh Application Style (INCOMPLETE)"));
-        connect(refresh, &QAction::triggered, window, &ZorManagerWindow::refreshStyle);
+        connect(refresh, &QAction::triggered, this, &ManagerMenus::styleRefreshRequested);
     }
 }
 
 // Help: the demo devices, about, change log, manual and the application log.
 void ManagerMenus::createHelpMenu(bool changelog)
 {
-    ZorManagerWindow *window = m_window;
+    QMainWindow *window = m_parts.window;
     QMenu *helpMenu = window->menuBar()->addMenu(tr("&Help"));
     // Connected before it is checked, so that the demo flag switches the demo
     // devices on through the entry.
     QAction *demo = addMenuAction(helpMenu, tr("Demo Devices"));
     demo->setObjectName(QStringLiteral("demoDevicesAction"));
     demo->setCheckable(true);
-    connect(demo, &QAction::toggled, window->demoDeviceController(), &DemoDeviceController::setDemoDevicesEnabled);
-    demo->setChecked(window->services().demo);
-    AbstractConWindowFactory *factory = window->windowFactory();
+    connect(demo, &QAction::toggled, m_parts.demoDevices, &DemoDeviceController::setDemoDevicesEnabled);
+    demo->setChecked(m_parts.demo);
+    AbstractConWindowFactory *factory = m_parts.windowFactory;
     if (factory && factory->providesDialogs()) {
         QAction *virtualDevices = addMenuAction(helpMenu, tr("Show Virtual Device Manager"));
         connect(virtualDevices, &QAction::triggered, window, [factory] { factory->showDemoDeviceDialog(); });
@@ -208,31 +205,31 @@ void ManagerMenus::createHelpMenu(bool changelog)
     QAction *about = addMenuAction(
         helpMenu,
         tr("About %1 %2...").arg(QCoreApplication::organizationName(), QCoreApplication::applicationName()));
-    connect(about, &QAction::triggered, window, &ZorManagerWindow::showAbout);
+    connect(about, &QAction::triggered, this, &ManagerMenus::aboutRequested);
     QAction *changes = addMenuAction(helpMenu, tr("View Changelog"));
-    connect(changes, &QAction::triggered, window, &ZorManagerWindow::showChangelog);
+    connect(changes, &QAction::triggered, this, &ManagerMenus::changelogRequested);
     // The change log lives on the update server: without its address there is none.
     changes->setVisible(changelog);
     QAction *manual = addMenuAction(helpMenu, tr("Open Manual"));
-    connect(manual, &QAction::triggered, window, [window] { window->openManual(); });
+    connect(manual, &QAction::triggered, this, &ManagerMenus::manualRequested);
     helpMenu->addSeparator();
     QMenu *support = helpMenu->addMenu(tr("Technical Support"));
     QAction *viewLog = addMenuAction(support, tr("View application log"));
-    connect(viewLog, &QAction::triggered, window, &ZorManagerWindow::showApplicationLog);
-    viewLog->setVisible(window->services().developer);
+    connect(viewLog, &QAction::triggered, this, &ManagerMenus::applicationLogRequested);
+    viewLog->setVisible(m_parts.developer);
     QAction *exportLogs = addMenuAction(support, tr("Export application logs..."), QStringLiteral("bag32"));
-    connect(exportLogs, &QAction::triggered, window->logFileView(), &LogFileView::exportLogs);
+    connect(exportLogs, &QAction::triggered, m_parts.logFileView, &LogFileView::exportLogs);
 }
 
 void ManagerMenus::addDeveloperMenu(QWidget *devTools)
 {
-    QMenu *developerMenu = m_window->menuBar()->addMenu(tr("&Developer"));
+    QMenu *developerMenu = m_parts.window->menuBar()->addMenu(tr("&Developer"));
     developerMenu->setObjectName(QStringLiteral("developerMenu"));
     QAction *show = addMenuAction(developerMenu, tr("Show devtools"));
     show->setObjectName(QStringLiteral("showDevToolsAction"));
     show->setShortcut(QKeySequence(Qt::Key_F12));
     const QPointer<QWidget> tools(devTools);
-    connect(show, &QAction::triggered, m_window, [tools] {
+    connect(show, &QAction::triggered, m_parts.window, [tools] {
         if (tools)
             PxaGui::bringToFront(tools);
     });

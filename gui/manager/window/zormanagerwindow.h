@@ -8,7 +8,6 @@
 #include <QSortFilterProxyModel>
 #include <QTimer>
 #include <QVector>
-#include <functional>
 #include <memory>
 
 #include "common/dialogs/promptuploaddialogs.h"
@@ -40,9 +39,6 @@ class ManagerMenus;
 class ManagerControllerActions;
 class ZorManagerWindowForm;
 class ZorDeviceOverviewDelegate;
-class CusConMainWindow;
-class CusConCreatorWindow;
-class CusConDetailedStatusDisplay;
 class DddManagerWindow;
 class DsdManagerWindow;
 class ZorDeveloperWindow;
@@ -52,8 +48,6 @@ class QModelIndex;
 
 namespace Pxa {
 class DeviceIdentity;
-class CusConDefinition;
-struct CusConValues;
 class Device;
 } // namespace Pxa
 
@@ -66,8 +60,6 @@ class ScenarioConfiguration;
 class SystemConnectedDevicesModel;
 class FirmwareRepositoryUniversal;
 namespace Cus {
-class AbstractCusCon;
-class DeviceSyncer;
 class Manager;
 } // namespace Cus
 } // namespace Pxl
@@ -78,8 +70,8 @@ class Manager;
 // lives from start-up until the event loop has ended. The parts with a state
 // of their own are objects it owns and wires: the menu bar (ManagerMenus), the
 // device table's requests to the controller module (ManagerControllerActions)
-// and the custom-controller actions (ManagerCusConActions); its slots that
-// name their actions forward to them.
+// and the custom-controller actions (ManagerCusConActions), each reached
+// through its accessor.
 class ZorManagerWindow : public QMainWindow
 {
     Q_OBJECT
@@ -213,24 +205,11 @@ public:
     // model of the "Custom Controllers" table.
     Pxl::Cus::Manager *cusConManager() const { return m_cusConManager; }
     Pxl::Cus::OverviewModel *cusConOverviewModel() const { return m_cusConOverviewModel; }
-    CusConCreatorWindow *customControllerCreator() const;
     // The actions of the custom-controller table and of the creator's menu
     // entries, with the runtime windows and status displays they keep.
     ManagerCusConActions *customControllerActions() const { return m_cusConActions; }
     // The menu bar's menus and the entries they keep.
     ManagerMenus *menus() const { return m_menus; }
-    // The custom-controller actions, as ManagerCusConActions offers them:
-    // runtimeWindow, statusDisplay, devicesHtmlList, closeWindows, saveToFile
-    // and checkState.
-    CusConMainWindow *customControllerWindow(const Pxl::Cus::DeviceSyncer *controller) const;
-    CusConDetailedStatusDisplay *customControllerStatusDisplay(const Pxl::Cus::DeviceSyncer *controller) const;
-    static QString devicesHtmlList(const QList<Pxa::Device *> &devices, int unknownCount);
-    void closeCustomControllerWindows(Pxl::Cus::DeviceSyncer *controller);
-    void saveCustomControllerToFile(const Pxa::CusConDefinition &definition, const Pxa::CusConValues *values);
-    void checkCustomControllerState(
-        const Pxl::Cus::AbstractCusCon *controller, const QString &incompleteText, const QString &notInSyncText,
-        const QString &incompleteNotInSyncText,
-        const std::function<void(const Pxa::CusConDefinition &, const Pxa::CusConValues *)> &then);
 
 public slots:
     // Opens the designer window (made on the first request and kept) and
@@ -255,14 +234,6 @@ public slots:
     // Runs the device doctor modally for the device; nothing without a device.
     void openDeviceDoctor(Pxa::Device *device);
 
-    // The device table's requests to the controller module, as
-    // ManagerControllerActions carries them out.
-    void openControllerWindow(const ManagerDeviceEntry *entry);
-    void toggleControllerWindow(const ManagerDeviceEntry *entry, bool on);
-    void presetLibUpdateFinished(const ManagerDeviceEntry *entry, int result);
-    void openInputConfiguration(const ManagerDeviceEntry *entry);
-    void openPresetLibUpdate(const ManagerDeviceEntry *entry);
-    void openPresetLibUpload(const ManagerDeviceEntry *entry);
     // Uploads onto the device of a row: a definition file the user picks
     // (after the type, identity and feature tests), the designer's project,
     // or crossover presets dropped on the row.
@@ -277,17 +248,6 @@ public slots:
     void showDeviceLogger();
     void refreshStyle();
     void openManual();
-
-    // The actions of the custom-controller table and of the creator, as
-    // ManagerCusConActions carries them out.
-    void toggleCustomControllerWindow(const Pxl::Cus::OverviewModel::Entry *entry, bool show);
-    void eraseCustomController(const Pxl::Cus::OverviewModel::Entry *entry);
-    void showCustomControllerStatus(const Pxl::Cus::OverviewModel::Entry *entry);
-    void onCustomControllerTableClicked(const QModelIndex &index);
-    void saveCustomController(const Pxl::Cus::OverviewModel::Entry *entry);
-    void editCustomController(const Pxl::Cus::OverviewModel::Entry *entry);
-    void newCustomController();
-    void loadCustomControllerFromFile();
 
 protected:
     // Closing the window ends the program, after the question while module
@@ -319,11 +279,6 @@ private:
     // The menu bar (ManagerMenus).
     void createMenus();
     void setUpCustomControllers();
-    // Has the controller's definition and values read, then runs the state test.
-    void loadCustomControllerThen(
-        Pxl::Cus::DeviceSyncer *controller, const QString &incompleteText, const QString &notInSyncText,
-        const QString &incompleteNotInSyncText,
-        const std::function<void(const Pxa::CusConDefinition &, const Pxa::CusConValues *)> &then);
 
     // Declaration order is destruction order's mirror: see the destructor.
     std::unique_ptr<ZorManagerWindowForm> m_ui;

@@ -18,6 +18,7 @@
 #include "manager/window/managermenus.h"
 #include "manager/window/windowlogcategories.h"
 #include "manager/window/zormanagerwindowform.h"
+#include "pxl/firmware/firmwarerepositoryuniversal.h"
 
 namespace {
 
@@ -36,7 +37,35 @@ void ZorManagerWindow::createDefinitionManagers()
 
 void ZorManagerWindow::createMenus()
 {
-    m_menus = new ManagerMenus(this);
+    ManagerMenus::Parts parts;
+    parts.window = this;
+    parts.speakerDefinitions = m_dsdManagerWindow;
+    parts.dspDefinitions = m_dddManagerWindow;
+    parts.windowFactory = m_windowFactory;
+    parts.installedPresets = !m_scenarioConfiguration->builtInLibFacade().isNull();
+    parts.firmwareHelper = m_firmwareHelper;
+    parts.firmwareShipped = !m_firmwareRepository->isEmpty();
+    parts.cusConManager = m_cusConManager;
+    parts.cusConActions = m_cusConActions;
+    parts.scenarioTool = m_scenario.get() != nullptr;
+    parts.demoDevices = m_demoController;
+    parts.demo = m_services.demo;
+    parts.developer = m_services.developer;
+    parts.logFileView = m_logFileView;
+    m_menus = new ManagerMenus(parts);
+    connect(m_menus, &ManagerMenus::browseSpeakerPresetsFromFileRequested, this,
+            &ZorManagerWindow::browseSpeakerPresetsFromFile);
+    connect(m_menus, &ManagerMenus::browseSpeakerPresetsFromLibraryRequested, this,
+            &ZorManagerWindow::browseSpeakerPresetsFromLocalLibrary);
+    connect(m_menus, &ManagerMenus::deviceLoggerRequested, this, &ZorManagerWindow::showDeviceLogger);
+    connect(m_menus, &ManagerMenus::scenarioToolRequested, this, &ZorManagerWindow::openSystemWindow);
+    connect(m_menus, &ManagerMenus::showOfflineDevicesToggled, m_sortFilterModel,
+            &DeviceSortFilterModel::setShowOffline);
+    connect(m_menus, &ManagerMenus::styleRefreshRequested, this, &ZorManagerWindow::refreshStyle);
+    connect(m_menus, &ManagerMenus::aboutRequested, this, &ZorManagerWindow::showAbout);
+    connect(m_menus, &ManagerMenus::changelogRequested, this, &ZorManagerWindow::showChangelog);
+    connect(m_menus, &ManagerMenus::manualRequested, this, &ZorManagerWindow::openManual);
+    connect(m_menus, &ManagerMenus::applicationLogRequested, this, &ZorManagerWindow::showApplicationLog);
     m_menus->build(m_ui->cusConCreateButton, !m_updateAddress.isEmpty());
 }
 

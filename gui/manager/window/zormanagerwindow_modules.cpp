@@ -16,6 +16,7 @@
 #include "common/styleparams/globalstyleparams.h"
 #include "common/utils/guiutils.h"
 #include "cuscon/creator/cusconcreatorwindow.h"
+#include "manager/window/managercusconactions.h"
 #include "designer/devtools/devtools.h"
 #include "designer/window/zordeveloperwindow.h"
 #include "manager/actions/managerdeviceactions.h"
@@ -249,7 +250,8 @@ void ZorManagerWindow::closeEvent(QCloseEvent *event)
 {
     // The custom-controller creator decides first: its veto ends the closing
     // before any question.
-    if (CusConCreatorWindow *creator = customControllerCreator(); creator && !creator->canClose()) {
+    CusConCreatorWindow *creator = m_cusConActions ? m_cusConActions->creator() : nullptr;
+    if (creator && !creator->canClose()) {
         event->ignore();
         return;
     }
@@ -277,34 +279,4 @@ void ZorManagerWindow::closeEvent(QCloseEvent *event)
 AbstractControllerWindow *ZorManagerWindow::controllerWindow(const Pxa::Device *device) const
 {
     return m_controllerActions ? m_controllerActions->controllerWindow(device) : nullptr;
-}
-
-void ZorManagerWindow::toggleControllerWindow(const ManagerDeviceEntry *entry, bool on)
-{
-    m_controllerActions->toggleControllerWindow(entry, on);
-}
-
-void ZorManagerWindow::openPresetLibUpdate(const ManagerDeviceEntry *entry)
-{
-    m_controllerActions->openPresetLibUpdate(entry);
-}
-
-void ZorManagerWindow::openPresetLibUpload(const ManagerDeviceEntry *entry)
-{
-    m_controllerActions->openPresetLibUpload(entry);
-}
-
-void ZorManagerWindow::presetLibUpdateFinished(const ManagerDeviceEntry *entry, int result)
-{
-    m_controllerActions->presetLibUpdateFinished(entry, result);
-}
-
-void ZorManagerWindow::openControllerWindow(const ManagerDeviceEntry *entry)
-{
-    m_controllerActions->openControllerWindow(entry);
-}
-
-void ZorManagerWindow::openInputConfiguration(const ManagerDeviceEntry *entry)
-{
-    m_controllerActions->openInputConfiguration(entry);
 }

@@ -69,7 +69,7 @@ MockDeviceBuilder::MockDeviceBuilder(DCRUniversal *registry)
     char *entry = m_deviceData.mutableFirstEntry();
     entry[26] = char(255);
     entry[27] = char(1);
-    m_deviceData.setName(QStringLiteral("Mock Device"));
+    m_deviceData.setName(QStringLiteral("Demo Device"));
     m_deviceData.setVendorId(Pxa::VendorId(1));
 }
 

@@ -173,7 +173,7 @@ struct PasteAnswer
 
 } // namespace
 
-// The channel actions on the live preset of a simulated (and an emulated)
+// The channel actions on the live preset of a demo (and an emulated)
 // second-generation amplifier.
 class TestActions : public QObject
 {
@@ -228,7 +228,7 @@ void TestActions::init()
 
 void TestActions::menuListsTheChannelActions()
 {
-    SimulatedAmp2 rig(m_registry.get(), mainSubFill());
+    DemoAmp2 rig(m_registry.get(), mainSubFill());
     QVERIFY(rig.inStep());
     QWidget window;
     ActionManager actions(rig.manager.get(), m_registry.get(), nullptr, nullptr, &window);
@@ -251,7 +251,7 @@ void TestActions::menuListsTheChannelActions()
 void TestActions::duplicateNeedsAsManyFreeOutputsAsTheChannelUses()
 {
     // Main on three outputs, one output free.
-    SimulatedAmp2 rig(m_registry.get(), [](Pxa::DPreset &p) {
+    DemoAmp2 rig(m_registry.get(), [](Pxa::DPreset &p) {
         mainSubFill()(p);
         route(p, {0, 0, 0, 255}, {0, 1, 2, 0});
     });
@@ -278,7 +278,7 @@ void TestActions::duplicateNeedsAsManyFreeOutputsAsTheChannelUses()
 
 void TestActions::pasteIsEnabledByACopiedChannel()
 {
-    SimulatedAmp2 rig(m_registry.get(), mainSubFill());
+    DemoAmp2 rig(m_registry.get(), mainSubFill());
     QVERIFY(rig.inStep());
     QWidget window;
     ActionManager actions(rig.manager.get(), m_registry.get(), nullptr, nullptr, &window);
@@ -316,7 +316,7 @@ void TestActions::pasteGivesTheValuesOfCopyTime()
     QFETCH(QStringList, pastedTags);
     QFETCH(bool, eqPasted);
 
-    SimulatedAmp2 rig(m_registry.get(), [](Pxa::DPreset &p) {
+    DemoAmp2 rig(m_registry.get(), [](Pxa::DPreset &p) {
         mainSubFill()(p);
         p.setValue(in(0, "inputtype"), 2);
         p.setValue(in(0, "bypass-eq"), true);
@@ -360,7 +360,7 @@ void TestActions::pasteGivesTheValuesOfCopyTime()
 
 void TestActions::cancelledPasteChangesNothing()
 {
-    SimulatedAmp2 rig(m_registry.get(), mainSubFill());
+    DemoAmp2 rig(m_registry.get(), mainSubFill());
     QVERIFY(rig.inStep());
     QWidget window;
     ActionManager actions(rig.manager.get(), m_registry.get(), nullptr, nullptr, &window);
@@ -381,7 +381,7 @@ void TestActions::unknownSpeakerPresetCannotBePasted()
 {
     // No speaker preset is known: the dialog cannot offer it; the other
     // settings still paste and the channel keeps its outputs.
-    SimulatedAmp2 rig(m_registry.get(), mainSubFill());
+    DemoAmp2 rig(m_registry.get(), mainSubFill());
     QVERIFY(rig.inStep());
     QWidget window;
     ActionManager actions(rig.manager.get(), m_registry.get(), nullptr, nullptr, &window);
@@ -400,7 +400,7 @@ void TestActions::unknownSpeakerPresetCannotBePasted()
 
 void TestActions::pasteDialogClosesWhenTheDeviceGoes()
 {
-    SimulatedAmp2 rig(m_registry.get(), mainSubFill());
+    DemoAmp2 rig(m_registry.get(), mainSubFill());
     QVERIFY(rig.inStep());
     QWidget window;
     ActionManager actions(rig.manager.get(), m_registry.get(), nullptr, nullptr, &window);
@@ -473,7 +473,7 @@ void TestActions::deleteFreesOutputsAndRenumbers()
     QFETCH(QList<int>, refs);
     QFETCH(QStringList, names);
 
-    SimulatedAmp2 rig(m_registry.get(), mainSubFill());
+    DemoAmp2 rig(m_registry.get(), mainSubFill());
     QVERIFY(rig.inStep());
     QWidget window;
     ActionManager actions(rig.manager.get(), m_registry.get(), nullptr, nullptr, &window);
@@ -498,7 +498,7 @@ void TestActions::deleteFreesOutputsAndRenumbers()
 
 void TestActions::channelFileLoadsIntoAChannel()
 {
-    SimulatedAmp2 rig(m_registry.get(), mainSubFill());
+    DemoAmp2 rig(m_registry.get(), mainSubFill());
     QVERIFY(rig.inStep());
     QWidget window;
     ActionManager actions(rig.manager.get(), m_registry.get(), nullptr, nullptr, &window);
@@ -525,7 +525,7 @@ void TestActions::channelFileLoadsIntoAChannel()
 
 void TestActions::unknownSpeakerPresetIsNotAdded()
 {
-    SimulatedAmp2 rig(m_registry.get(), mainSubFill());
+    DemoAmp2 rig(m_registry.get(), mainSubFill());
     QVERIFY(rig.inStep());
     QWidget window;
     ActionManager actions(rig.manager.get(), m_registry.get(), nullptr, nullptr, &window);
@@ -580,7 +580,7 @@ void TestActions::speakerPresetCodeOfThePasteDialog()
     QFETCH(int, target);
     QFETCH(bool, offered);
 
-    SimulatedAmp2 rig(m_registry.get(), [](Pxa::DPreset &p) {
+    DemoAmp2 rig(m_registry.get(), [](Pxa::DPreset &p) {
         mainSubFill()(p);
         Pxl::setSpeakerPresetRef(p, in(3, "speaker-preset-ref"), speakerKey(QStringLiteral("unknown")));
     });
@@ -602,7 +602,7 @@ void TestActions::pastedSpeakerPresetTakesOutputs()
 {
     // Output D is free; Sub's speaker preset pasted onto the unused Spare
     // takes it, and Spare moves to the position of its output.
-    SimulatedAmp2 rig(m_registry.get(), [](Pxa::DPreset &p) {
+    DemoAmp2 rig(m_registry.get(), [](Pxa::DPreset &p) {
         mainSubFill()(p);
         route(p, {0, 0, 1, 255}, {0, 1, 0, 0});
     });
@@ -628,7 +628,7 @@ void TestActions::pastedSpeakerPresetTakesOutputs()
 void TestActions::duplicateReusesTheFirstUnusedChannel()
 {
     // Fill and Spare are unused; output D is free.
-    SimulatedAmp2 rig(m_registry.get(), [](Pxa::DPreset &p) {
+    DemoAmp2 rig(m_registry.get(), [](Pxa::DPreset &p) {
         mainSubFill()(p);
         route(p, {0, 0, 1, 255}, {0, 1, 0, 0});
     });
@@ -654,7 +654,7 @@ void TestActions::duplicateReusesTheFirstUnusedChannel()
 
 void TestActions::channelFileAddsANewChannel()
 {
-    SimulatedAmp2 rig(m_registry.get(), [](Pxa::DPreset &p) {
+    DemoAmp2 rig(m_registry.get(), [](Pxa::DPreset &p) {
         mainSubFill()(p);
         route(p, {0, 0, 255, 1}, {0, 1, 0, 0});
     });
@@ -686,7 +686,7 @@ void TestActions::channelFileAddsANewChannel()
 void TestActions::tooFewOutputsForANewChannel()
 {
     // One output free, Main's speaker preset needs two.
-    SimulatedAmp2 rig(m_registry.get(), [](Pxa::DPreset &p) {
+    DemoAmp2 rig(m_registry.get(), [](Pxa::DPreset &p) {
         mainSubFill()(p);
         route(p, {0, 0, 1, 255}, {0, 1, 0, 0});
     });
@@ -712,7 +712,7 @@ void TestActions::arrangementCancelledChangesNothing()
     // Main's two-way onto Fill: enough outputs (Fill's B and the free C),
     // but they do not form a pair the speaker preset can take, so the user
     // is asked to arrange them; cancelling changes nothing.
-    SimulatedAmp2 rig(m_registry.get(), [](Pxa::DPreset &p) {
+    DemoAmp2 rig(m_registry.get(), [](Pxa::DPreset &p) {
         mainSubFill()(p);
         route(p, {0, 2, 255, 1}, {0, 0, 0, 0});
     });
@@ -752,7 +752,7 @@ void TestActions::libraryOnlySpeakerPresetIsUploaded()
     library.installDefinition(definition);
 
     // Main on outputs A and B; C and D free.
-    SimulatedAmp2 rig(m_registry.get(), [](Pxa::DPreset &p) {
+    DemoAmp2 rig(m_registry.get(), [](Pxa::DPreset &p) {
         mainSubFill()(p);
         route(p, {0, 0, 255, 255}, {0, 1, 0, 0});
     });

@@ -103,7 +103,7 @@ private slots:
         } quit{&devices};
         KlConWindowFactory factory(m_registry.get(), nullptr, nullptr, nullptr, &devices, nullptr, &managerWindow);
         factory.setStyleSheet(managerWindow.styleSheet());
-        SimulatedAmp2 rig(m_registry.get(), threeOutputsInUse);
+        DemoAmp2 rig(m_registry.get(), threeOutputsInUse);
         QVERIFY(rig.inStep());
         ControllerWindow controller(m_registry.get(), rig.manager.get(), nullptr, &factory, nullptr, nullptr);
         HalcyraTest::ScreenFitRow::show(&controller, HalcyraTest::ProgramStyle::Application);

@@ -351,7 +351,7 @@ void TestControllerWindow::factoryOpensItsDialogs()
     demo->close();
 
     // Output settings: window-modal over the parent, gone when closed.
-    SimulatedAmp2 rig(m_registry.get(), routed({0, 0, 1, 2}));
+    DemoAmp2 rig(m_registry.get(), routed({0, 0, 1, 2}));
     QVERIFY(rig.inStep());
     struct NoSpeakers : Pxa::XoverPresetInfoProvider
     {
@@ -377,7 +377,7 @@ void TestControllerWindow::factoryOpensItsDialogs()
 void TestControllerWindow::tabsFollowTheUsedChannels()
 {
     // Channel 3 ("Spare") feeds no output.
-    SimulatedAmp2 rig(m_registry.get(), routed({0, 0, 1, 2}));
+    DemoAmp2 rig(m_registry.get(), routed({0, 0, 1, 2}));
     QVERIFY(rig.inStep());
     ControllerWindow window(m_registry.get(), rig.manager.get(), nullptr, nullptr, nullptr, nullptr);
     window.show();
@@ -429,7 +429,7 @@ void TestControllerWindow::cornerButtonsNeedAFreeOutput()
 {
     QFETCH(QList<int>, refs);
     QFETCH(bool, enabled);
-    SimulatedAmp2 rig(m_registry.get(), routed(refs));
+    DemoAmp2 rig(m_registry.get(), routed(refs));
     QVERIFY(rig.inStep());
     ControllerWindow window(m_registry.get(), rig.manager.get(), nullptr, nullptr, nullptr, nullptr);
     window.show();
@@ -455,7 +455,7 @@ void TestControllerWindow::cornerButtonsNeedAFreeOutput()
 
 void TestControllerWindow::renamingAChannelRecaptionsItsTab()
 {
-    SimulatedAmp2 rig(m_registry.get(), routed({0, 0, 1, 2}));
+    DemoAmp2 rig(m_registry.get(), routed({0, 0, 1, 2}));
     QVERIFY(rig.inStep());
     ControllerWindow window(m_registry.get(), rig.manager.get(), nullptr, nullptr, nullptr, nullptr);
     window.show();
@@ -473,7 +473,7 @@ void TestControllerWindow::renamingAChannelRecaptionsItsTab()
 
 void TestControllerWindow::shownWindowDemandsMonitoringAndHiddenNone()
 {
-    SimulatedAmp2 rig(m_registry.get(), routed({0, 0, 1, 2}));
+    DemoAmp2 rig(m_registry.get(), routed({0, 0, 1, 2}));
     QVERIFY(rig.inStep());
     Pxl::SyncManagerAmp2 *manager = rig.manager.get();
     const QList<int> categories{AbstractSyncManager::XoverPresetList, AbstractSyncManager::Preset,
@@ -517,7 +517,7 @@ void TestControllerWindow::inputLevelHistoriesFollowTheMonitoringPeriod()
 {
     QFETCH(int, period);
     QFETCH(int, kept);
-    SimulatedAmp2 rig(m_registry.get(), routed({0, 0, 1, 2}));
+    DemoAmp2 rig(m_registry.get(), routed({0, 0, 1, 2}));
     QVERIFY(rig.inStep());
     ControllerWindow window(m_registry.get(), rig.manager.get(), nullptr, nullptr, nullptr, nullptr);
     window.show();
@@ -540,7 +540,7 @@ void TestControllerWindow::inputLevelHistoriesFollowTheMonitoringPeriod()
 
 void TestControllerWindow::historiesAdaptToTheNumberOfInputs()
 {
-    SimulatedAmp2 rig(m_registry.get(), routed({0, 0, 1, 2}));
+    DemoAmp2 rig(m_registry.get(), routed({0, 0, 1, 2}));
     QVERIFY(rig.inStep());
     ControllerWindow window(m_registry.get(), rig.manager.get(), nullptr, nullptr, nullptr, nullptr);
     rig.manager->pulser()->setMonitoringPeriod(1);
@@ -564,7 +564,7 @@ void TestControllerWindow::historiesAdaptToTheNumberOfInputs()
 
 void TestControllerWindow::windowOutlivesItsSyncManager()
 {
-    SimulatedAmp2 rig(m_registry.get(), routed({0, 0, 1, 2}));
+    DemoAmp2 rig(m_registry.get(), routed({0, 0, 1, 2}));
     QVERIFY(rig.inStep());
     ControllerWindow window(m_registry.get(), rig.manager.get(), nullptr, nullptr, nullptr, nullptr);
     window.show();
@@ -593,7 +593,7 @@ void TestControllerWindow::fitsTheScreen_data()
 void TestControllerWindow::fitsTheScreen()
 {
     const HalcyraTest::ScreenFitRow row;
-    SimulatedAmp2 rig(m_registry.get(), routed({0, 0, 1, 2}));
+    DemoAmp2 rig(m_registry.get(), routed({0, 0, 1, 2}));
     QVERIFY(rig.inStep());
     ControllerWindow window(m_registry.get(), rig.manager.get(), nullptr, nullptr, nullptr, nullptr);
     row.show(&window, HalcyraTest::ProgramStyle::Application);

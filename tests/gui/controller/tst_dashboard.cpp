@@ -142,7 +142,7 @@ void TestDashboard::stripsFollowTheUsedChannelsInInputOrder()
     QFETCH(QList<int>, ways);
     QFETCH(QStringList, names);
 
-    SimulatedAmp2 rig(m_registry.get(), routed(refs, ways));
+    DemoAmp2 rig(m_registry.get(), routed(refs, ways));
     QVERIFY(rig.inStep());
     TabMain tab(rig.live.get(), rig.manager.get(), nullptr, nullptr);
     QCOMPARE(stripNames(tab), names);
@@ -151,7 +151,7 @@ void TestDashboard::stripsFollowTheUsedChannelsInInputOrder()
 
 void TestDashboard::onlyChangesOfTheChannelsRebuild()
 {
-    SimulatedAmp2 rig(m_registry.get(), routed({0, 0, 1, 255}, {0, 1, 0, 0}));
+    DemoAmp2 rig(m_registry.get(), routed({0, 0, 1, 255}, {0, 1, 0, 0}));
     QVERIFY(rig.inStep());
     TabMain tab(rig.live.get(), rig.manager.get(), nullptr, nullptr);
     QCOMPARE(stripNames(tab), (QStringList{"Main", "Sub"}));
@@ -211,7 +211,7 @@ void TestDashboard::emptyHintNamesWhatTheDeviceAllows()
     QFETCH(bool, devicePreset);
     QFETCH(QList<int>, refs);
     QFETCH(QString, hint);
-    SimulatedAmp2 rig(m_registry.get(), routed(refs, {0, 0, 0, 0}));
+    DemoAmp2 rig(m_registry.get(), routed(refs, {0, 0, 0, 0}));
     QVERIFY(rig.inStep());
     TabMain tab(rig.live.get(), rig.manager.get(), nullptr, nullptr);
     tab.resize(820, 560);
@@ -233,7 +233,7 @@ void TestDashboard::emptyHintNamesWhatTheDeviceAllows()
 
 void TestDashboard::emptyOverlayWithoutUsedChannels()
 {
-    SimulatedAmp2 rig(m_registry.get(), routed({255, 255, 255, 255}, {0, 0, 0, 0}));
+    DemoAmp2 rig(m_registry.get(), routed({255, 255, 255, 255}, {0, 0, 0, 0}));
     QVERIFY(rig.inStep());
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
@@ -269,7 +269,7 @@ void TestDashboard::emptyOverlayWithoutUsedChannels()
 
 void TestDashboard::stripRequestsAreForwarded()
 {
-    SimulatedAmp2 rig(m_registry.get(), routed({0, 0, 1, 2}, {0, 1, 0, 0}));
+    DemoAmp2 rig(m_registry.get(), routed({0, 0, 1, 2}, {0, 1, 0, 0}));
     QVERIFY(rig.inStep());
     TabMain tab(rig.live.get(), rig.manager.get(), nullptr, nullptr);
     QSignalSpy open(&tab, &TabMain::openTabRequested);
@@ -293,7 +293,7 @@ void TestDashboard::stripRequestsAreForwarded()
 
 void TestDashboard::monitoringReachesTheStrips()
 {
-    SimulatedAmp2 rig(m_registry.get(), routed({0, 0, 1, 2}, {0, 1, 0, 0}));
+    DemoAmp2 rig(m_registry.get(), routed({0, 0, 1, 2}, {0, 1, 0, 0}));
     QVERIFY(rig.inStep());
     TabMain tab(rig.live.get(), rig.manager.get(), nullptr, nullptr);
     rig.live->setValue(in(2, "mute"), true);
@@ -312,7 +312,7 @@ void TestDashboard::monitoringReachesTheStrips()
 
 void TestDashboard::fourChannels()
 {
-    SimulatedAmp2 rig(m_registry.get(), routed({0, 1, 2, 3}, {0, 0, 0, 0}));
+    DemoAmp2 rig(m_registry.get(), routed({0, 1, 2, 3}, {0, 0, 0, 0}));
     QVERIFY(rig.inStep());
     QWidget window;
     ActionManager actions(rig.manager.get(), m_registry.get(), nullptr, nullptr, &window);

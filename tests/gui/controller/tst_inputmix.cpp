@@ -216,7 +216,7 @@ void TestInputMix::headersOfTheChannels()
 
 void TestInputMix::clicksOnALivePresetReachTheDevice()
 {
-    SimulatedAmp2 rig(m_registry.get(), fourChannels);
+    DemoAmp2 rig(m_registry.get(), fourChannels);
     QVERIFY(rig.inStep());
     QCOMPARE(rig.live->value(inputType(0)).toInt(), int(Pxa::Analog1));
 
@@ -344,7 +344,7 @@ void TestInputMix::hoverMarksTheCellUnderTheMouse()
 
 void TestInputMix::deviceChangesReachTheTable()
 {
-    SimulatedAmp2 rig(m_registry.get(), fourChannels);
+    DemoAmp2 rig(m_registry.get(), fourChannels);
     QVERIFY(rig.inStep());
     InputMixWidget widget;
     widget.load(*rig.live);

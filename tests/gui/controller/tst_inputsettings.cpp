@@ -236,7 +236,7 @@ void TestInputSettings::sensitivitiesAreStoredAsGains()
     QFETCH(double, gain);
 
     // The running amplifier's preset knows the model's analog reference level.
-    SimulatedAmp2 rig(m_registry.get(), threeChannels);
+    DemoAmp2 rig(m_registry.get(), threeChannels);
     QVERIFY(rig.inStep());
     Pxa::DPreset *preset = rig.live.get();
     const double adc = preset->value(adcInDbu).toDouble();
@@ -274,7 +274,7 @@ void TestInputSettings::sensitivitiesAreStoredAsGains()
 void TestInputSettings::editsStayInTheCopyUntilSave()
 {
     RecordingPrompterGuard prompter;
-    SimulatedAmp2 rig(m_registry.get(), threeChannels);
+    DemoAmp2 rig(m_registry.get(), threeChannels);
     QVERIFY(rig.inStep());
     const double adc = rig.live->value(adcInDbu).toDouble();
 
@@ -346,7 +346,7 @@ void TestInputSettings::editsStayInTheCopyUntilSave()
 
 void TestInputSettings::cancelChangesNothing()
 {
-    SimulatedAmp2 rig(m_registry.get(), threeChannels);
+    DemoAmp2 rig(m_registry.get(), threeChannels);
     QVERIFY(rig.inStep());
     const QByteArray before = m_registry->binaryConverter()->binaryFromPreset(*rig.live);
 
@@ -371,7 +371,7 @@ void TestInputSettings::cancelChangesNothing()
 
 void TestInputSettings::newDevicePresetClosesWithoutSaving()
 {
-    SimulatedAmp2 rig(m_registry.get(), threeChannels);
+    DemoAmp2 rig(m_registry.get(), threeChannels);
     QVERIFY(rig.inStep());
 
     QScopedPointer<InputSettingsDialog> dialog(
@@ -404,7 +404,7 @@ void TestInputSettings::deviceGoingAwayClosesWithAMessage()
 {
     QFETCH(bool, presetGoes);
     RecordingPrompterGuard prompter;
-    SimulatedAmp2 rig(m_registry.get(), threeChannels);
+    DemoAmp2 rig(m_registry.get(), threeChannels);
     QVERIFY(rig.inStep());
 
     QPointer<InputSettingsDialog> dialog(

@@ -412,7 +412,7 @@ void TestOutputConfiguration::unknownSpeakerPresetCannotBePlaced()
 
 void TestOutputConfiguration::dialogSavesToTheDevice()
 {
-    SimulatedAmp2 rig(m_registry.get(), mainSubFill());
+    DemoAmp2 rig(m_registry.get(), mainSubFill());
     QVERIFY(rig.inStep());
     QCOMPARE(namesOf(*rig.live), (QStringList{"Main", "Sub", "Fill", "Spare"}));
 
@@ -464,7 +464,7 @@ void TestOutputConfiguration::dialogSavesToTheDevice()
 
 void TestOutputConfiguration::dialogForOneChannelKeepsItAndCancelDiscards()
 {
-    SimulatedAmp2 rig(m_registry.get(), mainSubFill());
+    DemoAmp2 rig(m_registry.get(), mainSubFill());
     QVERIFY(rig.inStep());
 
     QScopedPointer<OutputSettingsDialog> dialog(new OutputSettingsDialog(
@@ -496,7 +496,7 @@ void TestOutputConfiguration::dialogForOneChannelKeepsItAndCancelDiscards()
 
 void TestOutputConfiguration::dialogClosesWhenTheDevicePresetIsReplaced()
 {
-    SimulatedAmp2 rig(m_registry.get(), mainSubFill());
+    DemoAmp2 rig(m_registry.get(), mainSubFill());
     QVERIFY(rig.inStep());
     QScopedPointer<OutputSettingsDialog> dialog(new OutputSettingsDialog(
         std::make_unique<Pxl::PresetProviderSma2>(rig.manager.get()), m_speakers, TIAddr()));

@@ -126,8 +126,8 @@ private slots:
     void withoutMuteButtonsTheRowStaysEmpty();
     void externalMutes_data();
     void externalMutes();
-    void muteClickReachesTheSimulatedAmplifier();
-    void monitoringOfTheSimulatedAmplifierMovesTheMeters();
+    void muteClickReachesTheDemoAmplifier();
+    void monitoringOfTheDemoAmplifierMovesTheMeters();
     void footerButtonsFollowTheMeters();
     void emulatedAmplifierEditsNotificationsAndMonitoring();
 
@@ -334,7 +334,7 @@ void TestOutputMeterGrid::externalMutes()
     }
 }
 
-void TestOutputMeterGrid::muteClickReachesTheSimulatedAmplifier()
+void TestOutputMeterGrid::muteClickReachesTheDemoAmplifier()
 {
     auto *amp = static_cast<Pxl::Amp2MockDevice *>(m_device.get());
     GridView view(m_live.get(), true);
@@ -360,7 +360,7 @@ void TestOutputMeterGrid::muteClickReachesTheSimulatedAmplifier()
     QTRY_COMPARE(amp->livePreset()->value(muteOf(1)).toBool(), false);
 }
 
-void TestOutputMeterGrid::monitoringOfTheSimulatedAmplifierMovesTheMeters()
+void TestOutputMeterGrid::monitoringOfTheDemoAmplifierMovesTheMeters()
 {
     GridView view(m_live.get(), true);
     view.grid->rebuild(FixedProvider({1, 2, 3, 4}));

@@ -122,7 +122,7 @@ class TestStatusWidget : public QObject
 private slots:
     void initTestCase();
 
-    void statusFollowsTheSimulatedAmplifier();
+    void statusFollowsTheDemoAmplifier();
     void systemState_data();
     void systemState();
     void messagesWithoutBlock7ChangeNothing();
@@ -149,7 +149,7 @@ void TestStatusWidget::initTestCase()
     QVERIFY(style->linkIndicatorOutOfSync() != style->linkIndicatorInSync());
 }
 
-void TestStatusWidget::statusFollowsTheSimulatedAmplifier()
+void TestStatusWidget::statusFollowsTheDemoAmplifier()
 {
     const LinkTimingGuard timing(Pxa::LinkTiming::shrunk(10));
     StatusRig rig(m_registry.get());
@@ -165,7 +165,7 @@ void TestStatusWidget::statusFollowsTheSimulatedAmplifier()
     QCOMPARE(text(widget, "linkLabel"), QStringLiteral("Sync State: Connected"));
     QCOMPARE(ledColour(widget, "linkIndicator"), style->linkIndicatorInSync());
 
-    // The device's monitoring messages reach the status line: the simulated
+    // The device's monitoring messages reach the status line: the demo
     // amplifier reports no fault.
     QTRY_COMPARE(text(widget, "systemStateLabel"), QStringLiteral("System State: OK"));
     QCOMPARE(ledColour(widget, "systemStateIndicator"), style->linkIndicatorInSync());

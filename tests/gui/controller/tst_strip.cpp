@@ -77,7 +77,7 @@ struct StripView
     QWidget window;
     LogicalChannelControl *strip;
 
-    StripView(SimulatedAmp2 &rig, int channel, ActionManager *actions = nullptr)
+    StripView(DemoAmp2 &rig, int channel, ActionManager *actions = nullptr)
         : strip(new LogicalChannelControl(rig.live.get(), rig.manager.get(), Pxa::inputAddress(channel), nullptr,
                                           actions, &window))
     {
@@ -128,7 +128,7 @@ bool StripView::showWithoutSpeakers()
 
 } // namespace
 
-// The strip of one logical channel over the live preset of a simulated (and
+// The strip of one logical channel over the live preset of a demo (and
 // an emulated) second-generation amplifier.
 class TestStrip : public QObject
 {
@@ -176,7 +176,7 @@ void TestStrip::headerShowsTheChannel()
     QFETCH(QColor, colour);
     QFETCH(QString, textColour);
 
-    SimulatedAmp2 rig(m_registry.get(), stripMainSubFill());
+    DemoAmp2 rig(m_registry.get(), stripMainSubFill());
     QVERIFY(rig.inStep());
     StripView view(rig, 0);
     view.strip->refresh(NoSpeakers());
@@ -201,7 +201,7 @@ void TestStrip::headerShowsTheChannel()
 
 void TestStrip::gainFaderAndBoxWriteThePreset()
 {
-    SimulatedAmp2 rig(m_registry.get(), stripMainSubFill());
+    DemoAmp2 rig(m_registry.get(), stripMainSubFill());
     QVERIFY(rig.inStep());
     StripView view(rig, 1);
     QVERIFY(view.showWithoutSpeakers());
@@ -239,7 +239,7 @@ void TestStrip::gainFaderAndBoxWriteThePreset()
 void TestStrip::muteButtonMutesTheChannelsOutputs()
 {
     // Main on three outputs, two of them muted.
-    SimulatedAmp2 rig(m_registry.get(), [](Pxa::DPreset &p) {
+    DemoAmp2 rig(m_registry.get(), [](Pxa::DPreset &p) {
         stripMainSubFill()(p);
         stripRoute(p, {0, 0, 0, 1}, {0, 1, 2, 0});
         p.setValue(stripOut(0, "mute"), true);
@@ -274,7 +274,7 @@ void TestStrip::muteButtonMutesTheChannelsOutputs()
 
 void TestStrip::channelWithoutOutputsShowsMuted()
 {
-    SimulatedAmp2 rig(m_registry.get(), stripMainSubFill());
+    DemoAmp2 rig(m_registry.get(), stripMainSubFill());
     QVERIFY(rig.inStep());
     StripView view(rig, 3);
     QVERIFY(view.showWithoutSpeakers());
@@ -288,7 +288,7 @@ void TestStrip::channelWithoutOutputsShowsMuted()
 
 void TestStrip::polarityReachesTheDevice()
 {
-    SimulatedAmp2 rig(m_registry.get(), stripMainSubFill());
+    DemoAmp2 rig(m_registry.get(), stripMainSubFill());
     QVERIFY(rig.inStep());
     StripView view(rig, 2);
     QVERIFY(view.showWithoutSpeakers());
@@ -303,7 +303,7 @@ void TestStrip::polarityReachesTheDevice()
 
 void TestStrip::reroutingRelabelsTheStrip()
 {
-    SimulatedAmp2 rig(m_registry.get(), stripMainSubFill());
+    DemoAmp2 rig(m_registry.get(), stripMainSubFill());
     QVERIFY(rig.inStep());
     StripView view(rig, 1);
     QVERIFY(view.showWithoutSpeakers());
@@ -320,7 +320,7 @@ void TestStrip::reroutingRelabelsTheStrip()
 
 void TestStrip::monitoringMovesTheMeters()
 {
-    SimulatedAmp2 rig(m_registry.get(), stripMainSubFill());
+    DemoAmp2 rig(m_registry.get(), stripMainSubFill());
     QVERIFY(rig.inStep());
     StripView view(rig, 1);
     QVERIFY(view.showWithoutSpeakers());
@@ -351,7 +351,7 @@ void TestStrip::monitoringMovesTheMeters()
 
 void TestStrip::doubleClickOnTheHeaderOpensTheTab()
 {
-    SimulatedAmp2 rig(m_registry.get(), stripMainSubFill());
+    DemoAmp2 rig(m_registry.get(), stripMainSubFill());
     QVERIFY(rig.inStep());
     StripView view(rig, 2);
     QVERIFY(view.showWithoutSpeakers());
@@ -367,7 +367,7 @@ void TestStrip::doubleClickOnTheHeaderOpensTheTab()
 
 void TestStrip::headerOffersTheChannelActions()
 {
-    SimulatedAmp2 rig(m_registry.get(), stripMainSubFill());
+    DemoAmp2 rig(m_registry.get(), stripMainSubFill());
     QVERIFY(rig.inStep());
     QWidget window;
     ActionManager actions(rig.manager.get(), m_registry.get(), nullptr, nullptr, &window);

@@ -236,7 +236,7 @@ void clickButton(QWizard *wizard, QWizard::WizardButton which)
 // its preset-library facade (an empty local library).
 struct WizardRig
 {
-    SimulatedAmp2 amp;
+    DemoAmp2 amp;
     Pxl::SpeakerLibrary library;
     QSharedPointer<Pxl::DsdDddFacadeSma2> facade;
 
@@ -269,7 +269,7 @@ struct WizardRig
     }
 };
 
-// The pages of the add-channel wizard, the wizard on simulated and emulated
+// The pages of the add-channel wizard, the wizard on demo and emulated
 // amplifiers, and the confirmation before speaker presets are deleted.
 class TestWizard : public QObject
 {
@@ -1178,7 +1178,7 @@ void TestWizard::scenarioWizardSaysWhereItsPresetsComeFrom()
 // from, as the scenario tool's wizard does; "Next" waits.
 void TestWizard::deviceWithoutPresetsSaysWhereTheyComeFrom()
 {
-    SimulatedAmp2 amp(m_registry.get(), mainOnly());
+    DemoAmp2 amp(m_registry.get(), mainOnly());
     QVERIFY(amp.inStep());
     Pxl::SpeakerLibrary library;
     const QSharedPointer<Pxl::DsdDddFacadeSma2> facade = Pxl::makeSma2Facade(amp.manager.get(), &library);

@@ -129,7 +129,7 @@ Pxl::SpeakerLibrary::Definition libraryDefinition(const Pxl::DCRUniversal &regis
 // in slots 1 and 2, its facade with the library, and the device finder.
 struct FinderRig
 {
-    SimulatedAmp2 amp;
+    DemoAmp2 amp;
     Pxl::SpeakerLibrary library;
     QSharedPointer<Pxl::DsdDddFacadeSma2> facade;
     std::unique_ptr<XoverPresetFinderDevice> finder;

@@ -72,7 +72,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
-    void newControllerOnSimulatedAndEmulatedAmplifiers();
+    void newControllerOnDemoAndEmulatedAmplifiers();
     void refusingDeviceRetryAndBack();
     void replacingWithInitialValues();
     void oldVersionPartlyOffline();
@@ -112,7 +112,7 @@ void TestCusConDefinitionSubmitDialog::init()
 {
     m_deviceManager = std::make_unique<Pxl::DeviceManager>(m_registry.get(), QHostAddress::LocalHost, nullptr, 9);
     m_manager = std::make_unique<Pxl::Cus::Manager>(m_deviceManager.get());
-    m_amps = simulatedAmplifiers(m_registry.get(), m_deviceManager.get(), 2);
+    m_amps = demoAmplifiers(m_registry.get(), m_deviceManager.get(), 2);
     m_refusing = refusingAmplifier(m_registry.get(), m_deviceManager.get(), RefusingUid);
     for (const auto &amp : m_amps)
         QTRY_VERIFY(amp->isOnline());
@@ -154,7 +154,7 @@ Pxl::Cus::DeviceSyncer *TestCusConDefinitionSubmitDialog::install(const QSharedP
     return syncer;
 }
 
-void TestCusConDefinitionSubmitDialog::newControllerOnSimulatedAndEmulatedAmplifiers()
+void TestCusConDefinitionSubmitDialog::newControllerOnDemoAndEmulatedAmplifiers()
 {
     EmulatedAmp2 emulated(m_registry.get(), nullptr);
     QVERIFY(emulated.started);

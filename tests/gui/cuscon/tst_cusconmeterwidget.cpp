@@ -76,7 +76,7 @@ void TestCusConMeterWidget::initTestCase()
 void TestCusConMeterWidget::init()
 {
     m_manager = std::make_unique<Pxl::DeviceManager>(m_registry.get(), QHostAddress::LocalHost, nullptr, 9);
-    m_devices = simulatedAmplifiers(m_registry.get(), m_manager.get(), 1);
+    m_devices = demoAmplifiers(m_registry.get(), m_manager.get(), 1);
     QTRY_VERIFY(syncManager() && syncManager()->livePreset());
     routeInput0ToTwoOutputs();
 }

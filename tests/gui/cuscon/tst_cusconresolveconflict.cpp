@@ -100,7 +100,7 @@ void TestCusConResolveConflict::init()
 {
     m_deviceManager = std::make_unique<Pxl::DeviceManager>(m_registry.get(), QHostAddress::LocalHost, nullptr, 9);
     m_manager = std::make_unique<Pxl::Cus::Manager>(m_deviceManager.get());
-    m_amps = simulatedAmplifiers(m_registry.get(), m_deviceManager.get(), 2);
+    m_amps = demoAmplifiers(m_registry.get(), m_deviceManager.get(), 2);
     for (const auto &amp : m_amps)
         QTRY_VERIFY(amp->isOnline());
     const QList<Pxa::Device *> devices = ordered();

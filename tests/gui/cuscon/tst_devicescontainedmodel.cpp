@@ -42,7 +42,7 @@ void TestDevicesContainedModel::initTestCase()
 void TestDevicesContainedModel::init()
 {
     m_manager = std::make_unique<Pxl::DeviceManager>(m_registry.get(), QHostAddress::LocalHost, nullptr, 9);
-    m_devices = simulatedAmplifiers(m_registry.get(), m_manager.get(), 3);
+    m_devices = demoAmplifiers(m_registry.get(), m_manager.get(), 3);
 }
 
 void TestDevicesContainedModel::cleanup()

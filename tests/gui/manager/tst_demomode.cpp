@@ -206,7 +206,7 @@ private slots:
     void zorDemoDeviceShowsItsControllerButtonDisabled();
     void encoderDialogShowsAndSetsThePosition_data();
     void encoderDialogShowsAndSetsThePosition();
-    void encoderEntryOpensTheDialogForSimulatedBeamSteering();
+    void encoderEntryOpensTheDialogForDemoBeamSteering();
 
 private:
     std::unique_ptr<ZorManagerWindow> makeWindow(bool demo);
@@ -645,7 +645,7 @@ void TestDemoMode::configureOpensTheInputSettings()
     QFETCH(QString, gesture);
     m_window = makeWindow(demo);
     if (!demo)
-        addSimulatedDevice(m_registry.get(), m_window->deviceManager(), m_devices, 176, QStringLiteral("Amp"));
+        addDemoDevice(m_registry.get(), m_window->deviceManager(), m_devices, 176, QStringLiteral("Amp"));
     Pxa::Device *amp = waitForDemoAmplifier();
     QVERIFY(amp);
     m_window->show();
@@ -701,7 +701,7 @@ void TestDemoMode::configureOpensTheInputSettings()
     // The dialog works on its own copy of the amplifier's preset.
     QTRY_VERIFY(dialog->workingPreset());
     if (gesture == QLatin1String("click"))
-        SAVE_SCREENSHOT(dialog, QStringLiteral("demomode_input_settings_%1").arg(demo ? "demo_amp" : "simulated"));
+        SAVE_SCREENSHOT(dialog, QStringLiteral("demomode_input_settings_%1").arg(demo ? "demo_amp" : "added_demo_amplifier"));
     QPointer<TarnixCon::InputSettingsDialog> guard(dialog);
     dialog->reject();
     QTRY_VERIFY(!guard);
@@ -1136,14 +1136,14 @@ void TestDemoMode::encoderDialogShowsAndSetsThePosition()
     }
 }
 
-void TestDemoMode::encoderEntryOpensTheDialogForSimulatedBeamSteering()
+void TestDemoMode::encoderEntryOpensTheDialogForDemoBeamSteering()
 {
     m_window = makeWindow(false);
     auto *bsa = qobject_cast<Pxl::BsaMockDevice *>(
-        addSimulatedDevice(m_registry.get(), m_window->deviceManager(), m_devices, 273, QStringLiteral("Column")));
+        addDemoDevice(m_registry.get(), m_window->deviceManager(), m_devices, 273, QStringLiteral("Column")));
     QVERIFY(bsa);
     Pxa::MockDevice *amp =
-        addSimulatedDevice(m_registry.get(), m_window->deviceManager(), m_devices, 176, QStringLiteral("Amp"));
+        addDemoDevice(m_registry.get(), m_window->deviceManager(), m_devices, 176, QStringLiteral("Amp"));
     DeviceOverviewModel *overview = m_window->deviceOverviewModel();
     QTRY_COMPARE(overview->rowCount(), 2);
     // Only the demo beam-steering amplifier offers the entry.

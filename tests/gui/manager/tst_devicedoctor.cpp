@@ -616,7 +616,7 @@ void TestDeviceDoctor::managerWindowRunsTheDoctor()
     ZorManagerWindow window(loopbackManagerServices(&registry, silent.localPort()));
     std::vector<std::unique_ptr<Pxa::MockDevice>> devices;
     Pxa::MockDevice *device =
-        addSimulatedDevice(&registry, window.deviceManager(), devices, 176, QStringLiteral("Stage"));
+        addDemoDevice(&registry, window.deviceManager(), devices, 176, QStringLiteral("Stage"));
     QAction *restore = window.deviceOverviewModel()->actionOf(device, ManagerDeviceEntry::RestoreConsistency);
     QVERIFY(restore);
     // A consistent device is not offered the doctor.

@@ -382,7 +382,7 @@ void TestDeviceLogger::managerLogsEveryDeviceItCounts()
                            {"uniqueId", double(id)},
                            {"data", QJsonObject{{"temperatures", temperatures}, {"protected", bits}}}};
     };
-    // Simulated ids start at 0xFFFF0000, above the emulator's: the emulated
+    // Demo ids start at 0xFFFF0000, above the emulator's: the emulated
     // amplifier comes first.
     QVERIFY(demoAmp->uniqueId() >= 0xFFFF0000u);
     const QJsonArray none{-1000, -1000, -1000, -1000};

@@ -58,7 +58,8 @@ struct DeviceRig
     }
     static Pxa::LinkTiming timing()
     {
-        Pxa::LinkTiming t = EmulatedDeviceLink::quickTiming();
+        // Nothing is lost on the way: a busy machine must not make the device resend.
+        Pxa::LinkTiming t = EmulatedDeviceLink::patientTiming();
         t.tftpStartTimeoutMs = 10000;
         return t;
     }
@@ -576,7 +577,7 @@ void TestFirmwareUpdate::updateFirmwareRefusals_data()
     QTest::addColumn<QString>("device");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
-    QTest::newRow("simulated") << "simulated" << "Firmwareupdate unsupported"
+    QTest::newRow("demo") << "demo" << "Firmwareupdate unsupported"
                                << "This software is not able to update the firmware on this device.";
     QTest::newRow("ZOR below 1.0.2.0") << "1.0.1.9" << "Automatic Update Not Supported"
                                        << "The current firmware on \"Stage Left\" does not support automatic "
@@ -591,14 +592,14 @@ void TestFirmwareUpdate::updateFirmwareRefusals()
     QFETCH(QString, title);
     QFETCH(QString, text);
     DeviceRig rig(0xF1A00070, 1, 12);
-    std::unique_ptr<Pxa::MockDevice> simulated;
+    std::unique_ptr<Pxa::MockDevice> demoDevice;
     Pxa::Device *target = nullptr;
-    if (device == "simulated") {
+    if (device == "demo") {
         Pxl::MockDeviceBuilder builder(m_registry.get());
         builder.setDeviceTypeId(176);
         builder.setFirmwareVersion(1, 0, 4, 0);
-        simulated = builder.build();
-        target = simulated.get();
+        demoDevice = builder.build();
+        target = demoDevice.get();
     } else {
         QVERIFY(rig.start(qPrintable(device)));
         target = rig.link.device;

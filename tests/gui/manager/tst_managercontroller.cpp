@@ -161,7 +161,7 @@ void typeInto(QLineEdit *edit, const QString &text)
 } // namespace
 
 // The controller windows that the manager window opens through its own window
-// factory, as the program does: over simulated and emulated amplifiers.
+// factory, as the program does: over demo and emulated amplifiers.
 class TestManagerController : public QObject
 {
     Q_OBJECT
@@ -172,7 +172,7 @@ private slots:
     void cleanup();
 
     void windowHasItsOwnFactory();
-    void opensTheControllerOfASimulatedAmplifier();
+    void opensTheControllerOfADemoAmplifier();
     void opensTheControllerOfAnEmulatedAmplifier();
     void closingHidesAndReopeningShowsTheSameWindow();
     void offlineDeviceCoversTheWindowUntilItReturns();
@@ -228,7 +228,7 @@ std::unique_ptr<ZorManagerWindow> TestManagerController::makeWindow(quint16 devi
 
 Pxa::MockDevice *TestManagerController::addDevice(quint16 type, const QString &name)
 {
-    return addSimulatedDevice(m_registry.get(), m_window->deviceManager(), m_devices, type, name);
+    return addDemoDevice(m_registry.get(), m_window->deviceManager(), m_devices, type, name);
 }
 
 Pxa::MockDevice *TestManagerController::addAmplifier(const QString &name)
@@ -292,7 +292,7 @@ void TestManagerController::windowHasItsOwnFactory()
     QCOMPARE(factory->demoDeviceDialog()->parentWidget(), m_window.get());
 }
 
-void TestManagerController::opensTheControllerOfASimulatedAmplifier()
+void TestManagerController::opensTheControllerOfADemoAmplifier()
 {
     m_window = makeWindow();
     m_window->show();

@@ -113,7 +113,7 @@ void TestManagerCusCon::init()
     ManagerServices services = loopbackManagerServices(m_registry.get(), m_silentPort->localPort());
     services.dataFolder = m_data->path();
     m_window = std::make_unique<ZorManagerWindow>(services);
-    m_devices = simulatedAmplifiers(m_registry.get(), m_window->deviceManager(), 2);
+    m_devices = demoAmplifiers(m_registry.get(), m_window->deviceManager(), 2);
     for (const auto &d : m_devices)
         QTRY_VERIFY(d->isOnline());
 }
@@ -171,8 +171,8 @@ void TestManagerCusCon::devicesHtmlList()
     QFETCH(QString, html);
     QList<Pxa::Device *> devices;
     for (const QString &name : names)
-        devices.append(addSimulatedDevice(m_registry.get(), m_window->deviceManager(), m_devices, 176, name));
-    QCOMPARE(ZorManagerWindow::devicesHtmlList(devices, unknown), html);
+        devices.append(addDemoDevice(m_registry.get(), m_window->deviceManager(), m_devices, 176, name));
+    QCOMPARE(ManagerCusConActions::devicesHtmlList(devices, unknown), html);
 }
 
 void TestManagerCusCon::tableListsTheController()
@@ -269,7 +269,7 @@ void TestManagerCusCon::rowMenuOffersTheControllerActions()
         QCOMPARE(entry->icon().isNull(), offered.at(i).iconName.isEmpty());
     }
     QVERIFY(pickFromButtonMenu(button, QStringLiteral("Show Detailed Status")));
-    QVERIFY(m_window->customControllerStatusDisplay(syncer));
+    QVERIFY(m_window->customControllerActions()->statusDisplay(syncer));
 }
 
 void TestManagerCusCon::saveWritesTheFile()
@@ -367,18 +367,18 @@ void TestManagerCusCon::statusCellOpensTheStatusDisplay()
     // The name cell does nothing; the status cell opens one display.
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
                       table->visualRect(table->model()->index(0, OverviewModel::NameColumn)).center());
-    QVERIFY(!m_window->customControllerStatusDisplay(syncer));
+    QVERIFY(!m_window->customControllerActions()->statusDisplay(syncer));
     const QPoint status = table->visualRect(table->model()->index(0, OverviewModel::StatusColumn)).center();
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, status);
-    QPointer<CusConDetailedStatusDisplay> display = m_window->customControllerStatusDisplay(syncer);
+    QPointer<CusConDetailedStatusDisplay> display = m_window->customControllerActions()->statusDisplay(syncer);
     QVERIFY(display);
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, status);
-    QCOMPARE(m_window->customControllerStatusDisplay(syncer), display.data());
+    QCOMPARE(m_window->customControllerActions()->statusDisplay(syncer), display.data());
     // Closed, it is gone; the next click makes a new one.
     display->close();
     QTRY_VERIFY(!display);
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, status);
-    QVERIFY(m_window->customControllerStatusDisplay(syncer));
+    QVERIFY(m_window->customControllerActions()->statusDisplay(syncer));
 }
 
 void TestManagerCusCon::runtimeWindowChangesEveryDevice()
@@ -386,7 +386,7 @@ void TestManagerCusCon::runtimeWindowChangesEveryDevice()
     DeviceSyncer *syncer = installController(QStringLiteral("Stage"));
     QVERIFY(syncer);
     QVERIFY(clickWindowButton(syncer));
-    CusConMainWindow *window = m_window->customControllerWindow(syncer);
+    CusConMainWindow *window = m_window->customControllerActions()->runtimeWindow(syncer);
     QVERIFY(window);
     QTRY_VERIFY(window->panel()->control(0));
     auto *gain = qobject_cast<CusConUI::CtlGain *>(window->panel()->control(0));
@@ -405,7 +405,7 @@ void TestManagerCusCon::runtimeWindowChangesEveryDevice()
     }
     // Closing the window only hides it and clears the row's window button.
     window->close();
-    QCOMPARE(m_window->customControllerWindow(syncer), window);
+    QCOMPARE(m_window->customControllerActions()->runtimeWindow(syncer), window);
     auto *button = qobject_cast<QPushButton *>(cellWidget(syncer, OverviewModel::ControllerColumn));
     QVERIFY(button);
     QTRY_VERIFY(!button->isChecked());
@@ -419,7 +419,7 @@ void TestManagerCusCon::eraseAsksAndClosesTheWindows()
     QVERIFY(syncer);
     const QByteArray id = syncer->id();
     QVERIFY(clickWindowButton(syncer));
-    QPointer<CusConMainWindow> window = m_window->customControllerWindow(syncer);
+    QPointer<CusConMainWindow> window = m_window->customControllerActions()->runtimeWindow(syncer);
     QVERIFY(window);
     QVERIFY(window->isVisible());
     SAVE_SCREENSHOT(window.data(), "manager_cuscon_runtime");
@@ -435,7 +435,7 @@ void TestManagerCusCon::eraseAsksAndClosesTheWindows()
     QCOMPARE(prompter->boxes.at(0).title, QStringLiteral("Erasing Custom Controller"));
     QCOMPARE(prompter->boxes.at(0).text,
              (QStringLiteral("<p>The Custom Controller \"Stage\" will be erased on:</p>")
-                            + ZorManagerWindow::devicesHtmlList(online, 0) +
+                            + ManagerCusConActions::devicesHtmlList(online, 0) +
                             QStringLiteral("<p>Erasing CusCons may lead to sudden changes of output levels, therefore remember to "
                             "<b>turn off all input signals</b> on these devices!</p>")));
     QTRY_VERIFY(!window);
@@ -449,7 +449,7 @@ void TestManagerCusCon::cloneOpensTheCreator()
     RecordingPrompterGuard prompter;
     DeviceSyncer *syncer = installController(QStringLiteral("Balcony"));
     QVERIFY(syncer);
-    CusConCreatorWindow *creator = m_window->customControllerCreator();
+    CusConCreatorWindow *creator = m_window->customControllerActions()->creator();
     QVERIFY(creator);
     QVERIFY(!creator->isVisible());
     QVERIFY(pickFromRowMenu(syncer, QStringLiteral("Clone for Editing...")));
@@ -466,7 +466,7 @@ void TestManagerCusCon::cloneOpensTheCreator()
 
 void TestManagerCusCon::createButtonStartsANewDesign()
 {
-    CusConCreatorWindow *creator = m_window->customControllerCreator();
+    CusConCreatorWindow *creator = m_window->customControllerActions()->creator();
     QVERIFY(pickFromButtonMenu(m_window->findChild<QPushButton *>(QStringLiteral("cusConCreateButton")),
                                QStringLiteral("New Controller")));
     QTRY_VERIFY(creator->isVisible());
@@ -482,7 +482,7 @@ void TestManagerCusCon::dirtyCreatorVetoesTheQuit()
     RecordingPrompterGuard prompter;
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    CusConCreatorWindow *creator = m_window->customControllerCreator();
+    CusConCreatorWindow *creator = m_window->customControllerActions()->creator();
     QVERIFY(pickFromButtonMenu(m_window->findChild<QPushButton *>(QStringLiteral("cusConCreateButton")),
                                QStringLiteral("New Controller")));
     QTest::mouseClick(creator->findChild<QPushButton *>(QStringLiteral("addControlButton")), Qt::LeftButton);
@@ -520,7 +520,7 @@ void TestManagerCusCon::replacingADirtyDesignAsksFirst()
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     auto *create = m_window->findChild<QPushButton *>(QStringLiteral("cusConCreateButton"));
-    CusConCreatorWindow *creator = m_window->customControllerCreator();
+    CusConCreatorWindow *creator = m_window->customControllerActions()->creator();
     QVERIFY(pickFromButtonMenu(create, QStringLiteral("New Controller")));
     QTRY_VERIFY(creator->isVisible());
     auto *name = creator->findChild<QLineEdit *>(QStringLiteral("controllerNameEdit"));
@@ -617,7 +617,7 @@ void TestManagerCusCon::windowGoesWithADesignOverItsDevices()
     m_window->deviceManager()->ipExchanger()->setWatchlist(emu.addresses());
     QTRY_COMPARE_WITH_TIMEOUT(m_window->deviceOverviewModel()->rowCount(), 1, 30000);
 
-    CusConCreatorWindow *creator = m_window->customControllerCreator();
+    CusConCreatorWindow *creator = m_window->customControllerActions()->creator();
     QVERIFY(pickFromButtonMenu(m_window->findChild<QPushButton *>(QStringLiteral("cusConCreateButton")),
                                QStringLiteral("New Controller")));
     QTRY_VERIFY(creator->isVisible());
@@ -652,9 +652,9 @@ void TestManagerCusCon::runtimeWindowsAndDisplaysGoWithTheManager()
                       table->visualRect(table->model()->index(0, OverviewModel::StatusColumn)).center());
     QPointer<CusConDetailedStatusDisplay> display = actions->statusDisplay(syncer);
     QVERIFY(display);
-    QCOMPARE(m_window->customControllerStatusDisplay(syncer), display.data());
+    QCOMPARE(m_window->customControllerActions()->statusDisplay(syncer), display.data());
     SAVE_SCREENSHOT(display.data(), "manager_cuscon_status_display");
-    QPointer<CusConCreatorWindow> creator = m_window->customControllerCreator();
+    QPointer<CusConCreatorWindow> creator = m_window->customControllerActions()->creator();
     QCOMPARE(actions->creator(), creator.data());
 
     m_window->deviceManager()->onAboutToQuit();

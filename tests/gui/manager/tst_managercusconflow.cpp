@@ -39,6 +39,7 @@
 #include "cuscon/runtime/cusconmainwindow.h"
 #include "cuscon/submission/cuscondefinitionsubmitdialog.h"
 #include "manager/overview/deviceoverviewmodel.h"
+#include "manager/window/managercusconactions.h"
 #include "manager/window/zormanagerwindow.h"
 #include "pxa/converter/binaryconverter.h"
 #include "pxa/cuscon/cuscondefinition.h"
@@ -121,9 +122,9 @@ private:
     QList<Pxa::Device *> devices() const;
     Pxa::Device *emulatedDevice() const;
     // The controllers that each demo amplifier and the emulated one store, by name.
-    QList<QByteArray> storedOnSimulated(int n) const;
+    QList<QByteArray> storedOnDemo(int n) const;
     QList<QByteArray> storedOnEmulated() const;
-    std::optional<Pxa::CusConValues> simulatedValues(int n, const QByteArray &id) const;
+    std::optional<Pxa::CusConValues> demoValues(int n, const QByteArray &id) const;
     std::optional<Pxa::CusConValues> emulatedValues(const QByteArray &id) const;
     std::optional<Pxa::CusConDefinition> emulatedDefinition(const QByteArray &id) const;
     bool everyDeviceHoldsOnly(const QByteArray &id) const;
@@ -229,7 +230,7 @@ QList<Pxa::Device *> TestManagerCusConFlow::devices() const
     return {m_amps.at(0).get(), m_amps.at(1).get(), emulatedDevice()};
 }
 
-QList<QByteArray> TestManagerCusConFlow::storedOnSimulated(int n) const
+QList<QByteArray> TestManagerCusConFlow::storedOnDemo(int n) const
 {
     QList<QByteArray> ids;
     for (const auto &e : static_cast<Pxl::Amp2MockDevice *>(m_amps.at(size_t(n)).get())->cusCons().entries())
@@ -247,7 +248,7 @@ QList<QByteArray> TestManagerCusConFlow::storedOnEmulated() const
     return ids;
 }
 
-std::optional<Pxa::CusConValues> TestManagerCusConFlow::simulatedValues(int n, const QByteArray &id) const
+std::optional<Pxa::CusConValues> TestManagerCusConFlow::demoValues(int n, const QByteArray &id) const
 {
     const auto &entries = static_cast<Pxl::Amp2MockDevice *>(m_amps.at(size_t(n)).get())->cusCons().entries();
     const auto it = entries.find(id);
@@ -279,12 +280,12 @@ std::optional<Pxa::CusConDefinition> TestManagerCusConFlow::emulatedDefinition(c
 bool TestManagerCusConFlow::everyDeviceHoldsOnly(const QByteArray &id) const
 {
     const QList<QByteArray> only{id};
-    return storedOnSimulated(0) == only && storedOnSimulated(1) == only && storedOnEmulated() == only;
+    return storedOnDemo(0) == only && storedOnDemo(1) == only && storedOnEmulated() == only;
 }
 
 bool TestManagerCusConFlow::noDeviceHolds(const QByteArray &id) const
 {
-    return !storedOnSimulated(0).contains(id) && !storedOnSimulated(1).contains(id)
+    return !storedOnDemo(0).contains(id) && !storedOnDemo(1).contains(id)
         && !storedOnEmulated().contains(id);
 }
 
@@ -296,8 +297,8 @@ bool TestManagerCusConFlow::valueReachedEveryDevice(DeviceSyncer *syncer, int ct
             if (syncer->valueState() != Pxl::Cus::InSync)
                 return false;
             const QVariant wanted = syncer->values().ctlValues.value(ctl).value;
-            const std::optional<Pxa::CusConValues> a = simulatedValues(0, id);
-            const std::optional<Pxa::CusConValues> b = simulatedValues(1, id);
+            const std::optional<Pxa::CusConValues> a = demoValues(0, id);
+            const std::optional<Pxa::CusConValues> b = demoValues(1, id);
             const std::optional<Pxa::CusConValues> e = emulatedValues(id);
             return a && b && e && a->ctlValues.value(ctl).value == wanted && b->ctlValues.value(ctl).value == wanted
                 && e->ctlValues.value(ctl).value == wanted;
@@ -378,7 +379,7 @@ void TestManagerCusConFlow::designOperateSaveEraseLoadAndReplace()
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     showCusConTable();
-    CusConCreatorWindow *creator = m_window->customControllerCreator();
+    CusConCreatorWindow *creator = m_window->customControllerActions()->creator();
     for (QState *state : creator->submitDialog()->findChildren<QState *>())
         connect(state, &QState::entered, this, [this, state] { m_states << state->objectName(); });
     auto *createButton = m_window->findChild<QPushButton *>(QStringLiteral("cusConCreateButton"));
@@ -435,7 +436,7 @@ void TestManagerCusConFlow::designOperateSaveEraseLoadAndReplace()
 
     // The runtime window from the row's button: each change reaches every device.
     QTest::mouseClick(qobject_cast<QPushButton *>(cusConTable()->indexWidget(toggle)), Qt::LeftButton);
-    QPointer<CusConMainWindow> runtime = m_window->customControllerWindow(syncer);
+    QPointer<CusConMainWindow> runtime = m_window->customControllerActions()->runtimeWindow(syncer);
     QVERIFY(runtime);
     QVERIFY(QTest::qWaitForWindowExposed(runtime.data()));
     CusConUI::TabWidget *panel = runtime->panel();

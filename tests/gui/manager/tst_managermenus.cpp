@@ -29,6 +29,7 @@
 #include "manager/overview/managerdeviceentry.h"
 #include "manager/updates/softwareupdatenotificationdialog.h"
 #include "manager/updates/systemupdatechecker.h"
+#include "manager/window/managercusconactions.h"
 #include "manager/window/zormanagerwindow.h"
 #include "cuscon/creator/cusconcreatorwindow.h"
 #include "pxa/cuscon/cuscondefinition.h"
@@ -161,7 +162,7 @@ std::unique_ptr<ZorManagerWindow> TestManagerMenus::makeWindow(bool developer, c
 
 Pxa::MockDevice *TestManagerMenus::addDevice(quint16 type, const QString &name)
 {
-    return addSimulatedDevice(m_registry.get(), m_window->deviceManager(), m_devices, type, name);
+    return addDemoDevice(m_registry.get(), m_window->deviceManager(), m_devices, type, name);
 }
 
 void TestManagerMenus::menusFollowTheFlagsAndTheUpdateAddress_data()
@@ -523,7 +524,7 @@ void TestManagerMenus::forceRescanFindsANewController()
     m_window = makeWindow();
     Pxl::Cus::Manager *manager = m_window->cusConManager();
     QSignalSpy lists(manager, &Pxl::Cus::Manager::receivedListFromDevice);
-    m_devices = simulatedAmplifiers(m_registry.get(), m_window->deviceManager(), 1);
+    m_devices = demoAmplifiers(m_registry.get(), m_window->deviceManager(), 1);
     Pxa::MockDevice *amp = m_devices.front().get();
     QTRY_VERIFY(amp->isOnline());
     // The list the device was asked for when it was found is in.
@@ -580,7 +581,7 @@ void TestManagerMenus::loadFromFileOpensTheCreator()
     RecordingPrompterGuard prompter;
     prompter->fileAnswer = chosen ? path : QString();
     m_window = makeWindow();
-    CusConCreatorWindow *creator = m_window->customControllerCreator();
+    CusConCreatorWindow *creator = m_window->customControllerActions()->creator();
     QMenu *create =
         entryOf(menuOf(m_window.get(), QStringLiteral("&Devices")), QStringLiteral("Create Custom Controller..."))->menu();
     if (!content.isEmpty())
@@ -616,7 +617,7 @@ void TestManagerMenus::loadFromFileOpensTheCreator()
 void TestManagerMenus::newControllerStartsOverInTheCreator()
 {
     m_window = makeWindow();
-    CusConCreatorWindow *creator = m_window->customControllerCreator();
+    CusConCreatorWindow *creator = m_window->customControllerActions()->creator();
     Pxa::CusConDefinition old(QStringLiteral("Old"), QColor(Qt::blue));
     Pxa::CusConCtlDefinition level;
     level.name = "Level";

@@ -36,6 +36,7 @@
 #include "common/utils/uiscaler.h"
 #include "manager/overview/deviceoverviewmodel.h"
 #include "manager/overview/managerdeviceentry.h"
+#include "manager/window/managercontrolleractions.h"
 #include "manager/window/startupstate.h"
 #include "manager/window/zormanagerwindow.h"
 #include "pxa/deviceinterface/device.h"
@@ -310,7 +311,7 @@ std::unique_ptr<ZorManagerWindow> TestManagerModules::makeWindow(FakeWindowFacto
 
 Pxa::MockDevice *TestManagerModules::addDevice(quint16 type, const QString &name)
 {
-    return addSimulatedDevice(m_registry.get(), m_window->deviceManager(), m_devices, type, name);
+    return addDemoDevice(m_registry.get(), m_window->deviceManager(), m_devices, type, name);
 }
 
 FakeWindowFactory &TestManagerModules::newFactory()
@@ -976,7 +977,7 @@ void TestManagerModules::oneControllerWindowPerDevice()
 
     // A second request brings a minimised window back.
     window->showMinimized();
-    m_window->openControllerWindow(m_window->deviceOverviewModel()->entryAt(0));
+    m_window->controllerActions()->openControllerWindow(m_window->deviceOverviewModel()->entryAt(0));
     QVERIFY(!window->isMinimized());
     QCOMPARE(factory.created.size(), 1);
 
@@ -1135,7 +1136,7 @@ void TestManagerModules::presetLibraryUpdateContinuation()
         toggle->setChecked(true);
     }
     factory.libraryUpdateNeeded = stillNeeded;
-    m_window->presetLibUpdateFinished(m_window->deviceOverviewModel()->entryAt(0), result);
+    m_window->controllerActions()->presetLibUpdateFinished(m_window->deviceOverviewModel()->entryAt(0), result);
     QCOMPARE(factory.created.size(), opens ? 1 : 0);
     QCOMPARE(toggle->isChecked(), opens);
     QCOMPARE(m_window->controllerWindow(amp) != nullptr, opens);

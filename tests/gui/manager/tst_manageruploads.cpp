@@ -401,7 +401,7 @@ void TestManagerUploads::droppedPresetsAskAboutDuplicates()
     QFETCH(int, sentAgain);
 
     m_window = makeWindow();
-    Pxa::MockDevice *amp = addSimulatedDevice(m_registry.get(), m_window->deviceManager(), m_devices, 176,
+    Pxa::MockDevice *amp = addDemoDevice(m_registry.get(), m_window->deviceManager(), m_devices, 176,
                                               QStringLiteral("Amp <2>"));
     QTRY_COMPARE(m_window->deviceOverviewModel()->rowCount(), 1);
     auto *syncer = qobject_cast<Pxa::PresetListSyncerAmp2 *>(amp->presetListSyncer);

@@ -84,7 +84,7 @@ private slots:
     void layoutWithoutTheAbsentModules();
     void namedIconsAndAnimationExist_data();
     void namedIconsAndAnimationExist();
-    void simulatedDevicesAreListedAndCounted();
+    void demoDevicesAreListedAndCounted();
     void showOfflineHidesAndShowsRowsWithoutReloading();
     void onlyTheFirstThreeColumnsSort_data();
     void onlyTheFirstThreeColumnsSort();
@@ -135,7 +135,7 @@ std::unique_ptr<ZorManagerWindow> TestManagerWindow::makeWindow(quint16 devicePo
 
 Pxa::MockDevice *TestManagerWindow::addDevice(quint16 type, const QString &name)
 {
-    return addSimulatedDevice(m_registry.get(), m_window->deviceManager(), m_devices, type, name);
+    return addDemoDevice(m_registry.get(), m_window->deviceManager(), m_devices, type, name);
 }
 
 void TestManagerWindow::layoutWithoutTheAbsentModules()
@@ -249,7 +249,7 @@ void TestManagerWindow::namedIconsAndAnimationExist()
         QVERIFY2(!QIcon(QString::fromLatin1(path)).pixmap(QSize(24, 24)).isNull(), path);
 }
 
-void TestManagerWindow::simulatedDevicesAreListedAndCounted()
+void TestManagerWindow::demoDevicesAreListedAndCounted()
 {
     m_window = makeWindow();
     auto *table = m_window->findChild<DeviceManagerTableView *>(QStringLiteral("deviceTableView"));

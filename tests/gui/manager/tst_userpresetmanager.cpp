@@ -121,7 +121,7 @@ private slots:
     void initTestCase();
     void cleanup();
 
-    void formOfASimulatedAmplifier();
+    void formOfADemoAmplifier();
     void recallAndRenameThroughTheWindow();
     void newPresetRowFromTheButton();
     void failedActionIsReportedAndClearedByTheNext();
@@ -138,7 +138,7 @@ private:
     // (second-generation amplifiers only) and its preset list read.
     Pxa::MockDevice *builtDevice(quint16 type, const QStringList &presets);
     // The same in a device manager on loopback, with its categories in step.
-    Pxa::MockDevice *simulatedDevice(quint16 type, const QStringList &presets);
+    Pxa::MockDevice *demoDevice(quint16 type, const QStringList &presets);
     std::unique_ptr<UserPresetManagerWindow> windowFor(Pxa::Device *device);
 
     std::unique_ptr<Pxl::DCRUniversal> m_registry;
@@ -192,7 +192,7 @@ Pxa::MockDevice *TestUserPresetManager::builtDevice(quint16 type, const QStringL
     return ended(list) ? device : nullptr;
 }
 
-Pxa::MockDevice *TestUserPresetManager::simulatedDevice(quint16 type, const QStringList &presets)
+Pxa::MockDevice *TestUserPresetManager::demoDevice(quint16 type, const QStringList &presets)
 {
     if (!m_manager)
         m_manager = std::make_unique<Pxl::DeviceManager>(m_registry.get(), QHostAddress(QHostAddress::LocalHost),
@@ -213,14 +213,14 @@ std::unique_ptr<UserPresetManagerWindow> TestUserPresetManager::windowFor(Pxa::D
                                                      m_manager->userPresetListModel(device));
 }
 
-void TestUserPresetManager::formOfASimulatedAmplifier()
+void TestUserPresetManager::formOfADemoAmplifier()
 {
-    Pxa::MockDevice *device = simulatedDevice(176, {QStringLiteral("Bass"), QStringLiteral("Voice")});
+    Pxa::MockDevice *device = demoDevice(176, {QStringLiteral("Bass"), QStringLiteral("Voice")});
     QVERIFY(device);
     auto window = windowFor(device);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    SAVE_SCREENSHOT(window.get(), QStringLiteral("userpresetmanager_simulated_amplifier"));
+    SAVE_SCREENSHOT(window.get(), QStringLiteral("userpresetmanager_demo_amplifier"));
 
     QCOMPARE(window->objectName(), QStringLiteral("UserPresetManagerWindow"));
     QCOMPARE(window->size(), QSize(465, 328));
@@ -262,7 +262,7 @@ void TestUserPresetManager::formOfASimulatedAmplifier()
 
 void TestUserPresetManager::recallAndRenameThroughTheWindow()
 {
-    Pxa::MockDevice *device = simulatedDevice(176, {QStringLiteral("Bass"), QStringLiteral("Voice")});
+    Pxa::MockDevice *device = demoDevice(176, {QStringLiteral("Bass"), QStringLiteral("Voice")});
     QVERIFY(device);
     UserPresetListModel *model = m_manager->userPresetListModel(device);
     auto window = windowFor(device);
@@ -301,7 +301,7 @@ void TestUserPresetManager::recallAndRenameThroughTheWindow()
 
 void TestUserPresetManager::newPresetRowFromTheButton()
 {
-    Pxa::MockDevice *device = simulatedDevice(176, {QStringLiteral("Bass")});
+    Pxa::MockDevice *device = demoDevice(176, {QStringLiteral("Bass")});
     QVERIFY(device);
     UserPresetListModel *model = m_manager->userPresetListModel(device);
     auto window = windowFor(device);
@@ -343,7 +343,7 @@ void TestUserPresetManager::newPresetRowFromTheButton()
 
 void TestUserPresetManager::failedActionIsReportedAndClearedByTheNext()
 {
-    Pxa::MockDevice *device = simulatedDevice(176, {QStringLiteral("Bass"), QStringLiteral("Voice")});
+    Pxa::MockDevice *device = demoDevice(176, {QStringLiteral("Bass"), QStringLiteral("Voice")});
     QVERIFY(device);
     UserPresetListModel *model = m_manager->userPresetListModel(device);
     auto window = windowFor(device);
@@ -389,7 +389,7 @@ void TestUserPresetManager::basePresetColumnByUserPresetKind()
 {
     QFETCH(int, type);
     QFETCH(bool, baseShown);
-    Pxa::MockDevice *device = simulatedDevice(quint16(type), {});
+    Pxa::MockDevice *device = demoDevice(quint16(type), {});
     QVERIFY(device);
     auto window = windowFor(device);
     auto *table = upmChild<UserPresetTableView>(window.get(), "userPresetTable");

@@ -677,7 +677,7 @@ private slots:
         emit spectrum.eqHovered(2);
     }
 
-    // With a simulated second-generation amplifier mapped and in sync, a new
+    // With a demo second-generation amplifier mapped and in sync, a new
     // sampling rate goes to the device's link; offline the device keeps its
     // rate.
     void sampleRateReachesTheMappedDevice()
@@ -685,11 +685,11 @@ private slots:
         Pxl::registerMetaTypes();
         MappingRig rig;
         Pxa::MockDevice *device = rig.makeAmp2(QStringLiteral("Left"));
-        auto *simulated = static_cast<Pxl::Amp2MockDevice *>(device);
+        auto *demoDevice = static_cast<Pxl::Amp2MockDevice *>(device);
         // An amplifier without channels on both sides: its rate can be chosen.
         std::unique_ptr<Pxa::DPreset> bare = rig.runningPreset();
         bare->setChildCount(Pxa::TIAddr::deviceRoot(), QStringLiteral("input"), 0);
-        simulated->setLivePreset(*bare);
+        demoDevice->setLivePreset(*bare);
         QVERIFY(rig.open(leftAmplifierRows(device, *bare)));
         Pxl::DeviceMapper mapper(rig.manager.get(), rig.scenario.get(), rig.configuration.get());
         Pxl::Amplifier2Object *amp = rig.scenario->devicesModel()->amplifier2Objects().value(0);
@@ -705,7 +705,7 @@ private slots:
         // Offline: the scenario's preset changes, the device's does not.
         editorChoose(rates, QStringLiteral("96 kHz"));
         QTRY_COMPARE(amp->activePreset()->value(editorSampleRateAddress).toDouble(), 96000.0);
-        QCOMPARE(Pxa::sampleRateOf(simulated->livePreset()), 48000.0);
+        QCOMPARE(Pxa::sampleRateOf(demoDevice->livePreset()), 48000.0);
 
         editorChoose(rates, QStringLiteral("48 kHz"));
         rig.find(device);
@@ -835,11 +835,11 @@ private slots:
         Pxl::registerMetaTypes();
         MappingRig rig;
         Pxa::MockDevice *device = rig.makeAmp2(QStringLiteral("Left"));
-        auto *simulated = static_cast<Pxl::Amp2MockDevice *>(device);
+        auto *demoDevice = static_cast<Pxl::Amp2MockDevice *>(device);
         // Input 1 feeds outputs 1 and 2 on both sides.
         std::unique_ptr<Pxa::DPreset> routed = rig.runningPreset();
         Pxl::assignOutputsToInput(*routed, 0, {0, 1}, false);
-        simulated->setLivePreset(*routed);
+        demoDevice->setLivePreset(*routed);
         QVERIFY(rig.open(leftAmplifierRows(device, *routed)));
         Pxl::DeviceMapper mapper(rig.manager.get(), rig.scenario.get(), rig.configuration.get());
         Pxl::Amplifier2Object *amp = rig.scenario->devicesModel()->amplifier2Objects().value(0);
@@ -847,7 +847,7 @@ private slots:
         rig.find(device);
         QVERIFY(editorWaitState(mapper, amp, Pxl::Orv::InSync));
         const Pxa::TIAddr output0 = Pxa::TIAddr{"device", "output", 0}.child(QStringLiteral("input-ref"));
-        QCOMPARE(simulated->livePreset()->value(output0).toInt(), 0);
+        QCOMPARE(demoDevice->livePreset()->value(output0).toInt(), 0);
 
         DeviceEditor editor(rig.scenario.get(), &mapper, rig.configuration.get(), nullptr, nullptr, {}, false);
         editor.show();
@@ -860,7 +860,7 @@ private slots:
         QTest::mouseClick(remove, Qt::LeftButton);
         QCOMPARE(guard->boxes.size(), 1);
         QCOMPARE(amp->activePreset()->value(output0).toInt(), 255);
-        QTRY_COMPARE_WITH_TIMEOUT(simulated->livePreset()->value(output0).toInt(), 255, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(demoDevice->livePreset()->value(output0).toInt(), 255, 10000);
     }
 
     // With the demo amplifier mapped but out of sync (its running
@@ -884,7 +884,7 @@ private slots:
         fastPulses.pulsePeriodMs = 5;
         const LinkTimingGuard pulses(fastPulses);
         Pxa::MockDevice *device = rig.makeAmp2(QStringLiteral("Left"));
-        auto *simulated = static_cast<Pxl::Amp2MockDevice *>(device);
+        auto *demoDevice = static_cast<Pxl::Amp2MockDevice *>(device);
         const Pxa::TIAddr root = Pxa::TIAddr::deviceRoot();
         // The rate can be chosen on an amplifier without inputs; a channel
         // can be deleted on one whose input 1 feeds outputs 1 and 2. The
@@ -895,7 +895,7 @@ private slots:
         Pxl::assignOutputsToInput(*routed, 0, {0, 1}, false);
         const bool rate = edit == QLatin1String("rate");
         Pxa::DPreset &stored = rate ? *bare : *routed;
-        simulated->setLivePreset(rate ? *routed : *bare);
+        demoDevice->setLivePreset(rate ? *routed : *bare);
         QVERIFY(rig.open(leftAmplifierRows(device, stored)));
         Pxl::DeviceMapper mapper(rig.manager.get(), rig.scenario.get(), rig.configuration.get());
         Pxl::Amplifier2Object *amp = rig.scenario->devicesModel()->amplifier2Objects().value(0);
@@ -927,7 +927,7 @@ private slots:
                 [record](const Pxa::DeviceCommand &command) { record(command); });
         connect(wire, &Pxa::DeviceCommunicator::cmdTimedOut, &recorder, record);
         const Pxa::BinaryConverter *converter = rig.registry->binaryConverter();
-        const QByteArray deviceBefore = converter->binaryFromPreset(*simulated->livePreset());
+        const QByteArray deviceBefore = converter->binaryFromPreset(*demoDevice->livePreset());
         const QByteArray linkBefore = converter->binaryFromPreset(*link->livePreset());
 
         DeviceEditor editor(rig.scenario.get(), &mapper, rig.configuration.get(), nullptr, nullptr, {}, false);
@@ -955,7 +955,7 @@ private slots:
         QTRY_COMPARE(wire->queuedCount(), 0);
         QCOMPARE(sent, QStringList());
         QCOMPARE(converter->binaryFromPreset(*link->livePreset()), linkBefore);
-        QCOMPARE(converter->binaryFromPreset(*simulated->livePreset()), deviceBefore);
+        QCOMPARE(converter->binaryFromPreset(*demoDevice->livePreset()), deviceBefore);
         QVERIFY(mapper.syncStateFor(amp) != Pxl::Orv::InSync);
     }
 

@@ -35,7 +35,7 @@
 
 namespace {
 
-// A simulated first-generation amplifier running a user preset over its
+// A demo first-generation amplifier running a user preset over its
 // stored preset "Stage", bound to a scenario amplifier through the mapper.
 struct Amp1DialogRig
 {
@@ -48,17 +48,17 @@ struct Amp1DialogRig
         rig.devices.push_back(builder.build());
         Pxa::MockDevice *zor = rig.devices.back().get();
         zor->setResponseDelay(1);
-        auto *simulated = qobject_cast<Pxl::ZorMockDevice *>(zor);
+        auto *demoDevice = qobject_cast<Pxl::ZorMockDevice *>(zor);
         std::unique_ptr<Pxa::DPreset> stage(rig.registry->createPreset(6500));
         stage->setValue(Pxa::TIAddr{"device", "name"}, QStringLiteral("Stage"));
         std::unique_ptr<Pxa::DPreset> user(rig.registry->createPreset(6501));
         Pxl::Pup::adaptUserPresetToBasePreset(*user, *stage);
         Pxl::Pup::setBasePreset(*user, QStringLiteral("Stage"), 0);
-        if (!simulated || !simulated->addPreset(*stage)
-            || !simulated->addPresetImage(rig.registry->binaryConverter()->binaryFromPreset(*user), true))
+        if (!demoDevice || !demoDevice->addPreset(*stage)
+            || !demoDevice->addPresetImage(rig.registry->binaryConverter()->binaryFromPreset(*user), true))
             return;
-        simulated->recallPreset(Pxa::PresetInfoList::Index(0, true, 0), 0);
-        if (!QTest::qWaitFor([&] { return simulated->basePreset() == Pxa::PresetInfoList::Index(0, false, 0); }))
+        demoDevice->recallPreset(Pxa::PresetInfoList::Index(0, true, 0), 0);
+        if (!QTest::qWaitFor([&] { return demoDevice->basePreset() == Pxa::PresetInfoList::Index(0, false, 0); }))
             return;
         rig.find(zor);
         const Pxa::DeviceIdentity identity = Pxa::deviceIdentityOf(zor);
@@ -171,7 +171,7 @@ void TestOrvSyncDialog::masterGainRow()
     SAVE_SCREENSHOT(&dialog, QStringLiteral("orvsyncdialog_gain"));
 }
 
-// The direction dialog of a loudspeaker system on its own, over a simulated
+// The direction dialog of a loudspeaker system on its own, over a demo
 // beam-steering system: rows by what differs, a device state the object
 // cannot take that waits for the scenario side, and Perform Sync bringing the
 // scenario's settings to the device.

@@ -1,6 +1,6 @@
 // The sync strip of a scenario device and its direction dialog, driven as a
 // user would over the real device mapper, mapped devices and sync managers of
-// a simulated second-generation amplifier: the states of the strip, detaching,
+// a demo second-generation amplifier: the states of the strip, detaching,
 // recalling a device preset only after a confirmed pick, storing a new preset
 // on the device only on Return, and the direction dialog's rows.
 

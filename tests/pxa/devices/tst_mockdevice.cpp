@@ -78,7 +78,7 @@ private slots:
     void deviceDataWriteThroughAMockDevice_data();
     void deviceDataWriteThroughAMockDevice();
     void cancelledCommandsGetNoAnswer();
-    void identityOfASimulatedDevice();
+    void identityOfADemoDevice();
     void requestsRunAgainstIt();
     void activePresetReachesTheSyncer();
 };
@@ -329,7 +329,7 @@ void TestMockDevice::cancelledCommandsGetNoAnswer()
     QCOMPARE(answers.first().at(0).value<DeviceCommand>(), b);
 }
 
-void TestMockDevice::identityOfASimulatedDevice()
+void TestMockDevice::identityOfADemoDevice()
 {
     TestDevice a, b;
     QVERIFY(a.connectionInfo() == b.connectionInfo());

@@ -22,8 +22,8 @@
 #include "pxl/sync/syncmanageramp2.h"
 #include "support/cusconstore.h"
 
-// The devices a custom controller is designed over: two simulated
-// second-generation amplifiers (amp2a, amp2b) and one simulated
+// The devices a custom controller is designed over: two demo
+// second-generation amplifiers (amp2a, amp2b) and one demo
 // first-generation amplifier (amp1), found by one device manager, with the
 // custom-controller manager and the creator's device selection over them.
 // Each amplifier's live preset is set up by the case; the preset category's
@@ -43,7 +43,7 @@ struct CreatorRig
         deviceManager = std::make_unique<Pxl::DeviceManager>(registry.get(), QHostAddress::LocalHost, nullptr, 9);
         // The manager asks each device for its controllers when it is found.
         manager = std::make_unique<Pxl::Cus::Manager>(deviceManager.get());
-        devices = simulatedAmplifiers(registry.get(), deviceManager.get(), 2);
+        devices = demoAmplifiers(registry.get(), deviceManager.get(), 2);
         Pxl::MockDeviceBuilder builder(registry.get());
         builder.setDeviceTypeId(154);
         builder.setFirmwareVersion(0, 103, 0, 0);

@@ -229,7 +229,7 @@ void TestCusConChannelOverview::amplifierFoundLater()
     QAbstractItemModelTester tester(&overview, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QSignalSpy reset(&overview, &QAbstractItemModel::modelReset);
     std::vector<std::unique_ptr<Pxa::MockDevice>> more =
-        simulatedAmplifiers(m_rig->registry.get(), m_rig->deviceManager.get(), 1);
+        demoAmplifiers(m_rig->registry.get(), m_rig->deviceManager.get(), 1);
     QCOMPARE(reset.count(), 1);
     // Its inputs appear with its preset.
     QVERIFY(m_rig->routeAmp2(more.front().get(), {3}));

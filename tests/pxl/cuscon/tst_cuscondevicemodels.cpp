@@ -99,10 +99,10 @@ void TestCusConDeviceModels::selectionTakesDevicesAlreadyFound()
 {
     Pxl::MockDeviceBuilder builder(m_registry.get());
     builder.setDeviceTypeId(176);
-    std::unique_ptr<Pxa::MockDevice> simulated = builder.build();
-    m_manager->addDevice(simulated.get());
+    std::unique_ptr<Pxa::MockDevice> demoDevice = builder.build();
+    m_manager->addDevice(demoDevice.get());
     DeviceSelectionModel model(m_manager.get());
-    QCOMPARE(model.devices(), QVector<Pxa::Device *>{simulated.get()});
+    QCOMPARE(model.devices(), QVector<Pxa::Device *>{demoDevice.get()});
     m_manager.reset();
 }
 

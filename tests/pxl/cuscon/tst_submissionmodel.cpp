@@ -94,7 +94,7 @@ void TestSubmissionModel::init()
     m_registry = std::make_unique<Pxl::DCRUniversal>(Pxl::DCRUniversal::ConfigFiles(), QDir(":/fax"));
     m_deviceManager = std::make_unique<Pxl::DeviceManager>(m_registry.get(), QHostAddress::LocalHost, nullptr, 9);
     m_manager = std::make_unique<Pxl::Cus::Manager>(m_deviceManager.get());
-    m_amps = simulatedAmplifiers(m_registry.get(), m_deviceManager.get(), 2);
+    m_amps = demoAmplifiers(m_registry.get(), m_deviceManager.get(), 2);
     m_refusing = refusingAmplifier(m_registry.get(), m_deviceManager.get(), RefusingUid);
     for (Pxa::Device *device : all())
         QTRY_VERIFY(device->isOnline());

@@ -51,7 +51,7 @@ private slots:
 
 private:
     SpeakerLibrary::Definition definition(const QString &id, const QSharedPointer<MemoryPresetDb> &store);
-    void storeOnDevice(SimulatedAmp2 &rig, const QString &presetId, const Index &slot);
+    void storeOnDevice(DemoAmp2 &rig, const QString &presetId, const Index &slot);
 
     std::unique_ptr<DCRUniversal> m_registry;
 };
@@ -74,7 +74,7 @@ SpeakerLibrary::Definition TestDefinitionFacades::definition(const QString &id,
     return d;
 }
 
-void TestDefinitionFacades::storeOnDevice(SimulatedAmp2 &rig, const QString &presetId, const Index &slot)
+void TestDefinitionFacades::storeOnDevice(DemoAmp2 &rig, const QString &presetId, const Index &slot)
 {
     const auto preset = crossoverPreset(*m_registry, QStringLiteral("m.L"), QStringLiteral("S"), presetId);
     Outcome o;
@@ -85,7 +85,7 @@ void TestDefinitionFacades::storeOnDevice(SimulatedAmp2 &rig, const QString &pre
 
 void TestDefinitionFacades::sma2FacadeFollowsTheAmplifier()
 {
-    SimulatedAmp2 rig(m_registry.get(), nullptr);
+    DemoAmp2 rig(m_registry.get(), nullptr);
     QVERIFY(rig.inStep());
     storeOnDevice(rig, QStringLiteral("P1"), Index(1, false, 0));
 
@@ -122,7 +122,7 @@ void TestDefinitionFacades::sma2FacadeFollowsTheAmplifier()
 
 void TestDefinitionFacades::sma2FacadeMergesTheInstalledLibrary()
 {
-    SimulatedAmp2 rig(m_registry.get(), nullptr);
+    DemoAmp2 rig(m_registry.get(), nullptr);
     QVERIFY(rig.inStep());
     storeOnDevice(rig, QStringLiteral("P1"), Index(1, false, 0));
     rig.manager->addCategoryDemand({AbstractSyncManager::XoverPresetList});
@@ -160,7 +160,7 @@ void TestDefinitionFacades::sma2FacadeMergesTheInstalledLibrary()
 void TestDefinitionFacades::sma2FacadeOutlivesItsAmplifier()
 {
     QVERIFY(!makeSma2Facade(nullptr, nullptr));
-    auto rig = std::make_unique<SimulatedAmp2>(m_registry.get(), nullptr);
+    auto rig = std::make_unique<DemoAmp2>(m_registry.get(), nullptr);
     QVERIFY(rig->inStep());
     auto library = std::make_unique<SpeakerLibrary>();
     const auto facade = makeSma2Facade(rig->manager.get(), library.get());

@@ -169,7 +169,7 @@ void TestDemoDevices::builderMakesEachKindWithItsOwnId()
     QCOMPARE(zor->deviceData().typeLockBits(), quint16(0));
     QVERIFY(amp2->deviceData().hardwareOptions() & 1u);
     QCOMPARE(zor->deviceData().firmwareVersion().toString(), QStringLiteral("0.9.10.0"));
-    QCOMPARE(zor->deviceData().name(), QStringLiteral("Mock Device"));
+    QCOMPARE(zor->deviceData().name(), QStringLiteral("Demo Device"));
     QCOMPARE(int(zor->deviceData().vendorId()), 1);
     QCOMPARE(amp2->deviceDataExtensions().value(0).size(), 126);
     QCOMPARE(bsa->deviceDataExtensions().value(0).size(), 116);
@@ -232,7 +232,7 @@ void TestDemoDevices::builderMakesAZorDeviceFromTheDemoProject()
         QCOMPARE(data.typeLockBits(), quint16(0));
 
         // The preset is stored at slot 0 and recalled; the input selection and
-        // the model record arrive through the simulated link.
+        // the model record arrive through the demo device's link.
         QTRY_COMPARE_WITH_TIMEOUT(device->deviceDataExtensions().value(0).at(2), char(1), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(device->deviceDataExtensions().value(0).mid(10 + 2, 11), QByteArray("Demo Line 8"),
                                   5000);
@@ -260,7 +260,7 @@ void TestDemoDevices::projectWithoutSettingsRunsAsAnUnknownType()
         MockDeviceBuilder builder(m_registry.get());
         const std::unique_ptr<ZorMockDevice> device = builder.buildFromProject(db);
         const DeviceData data = device->deviceData();
-        QCOMPARE(data.name(), QStringLiteral("Mock Device"));
+        QCOMPARE(data.name(), QStringLiteral("Demo Device"));
         QCOMPARE(int(data.deviceTypeId()), 0);
         QCOMPARE(data.firmwareVersion().toString(), QStringLiteral("1.0.0.0"));
         QCOMPARE(int(data.vendorId()), 255);
@@ -426,7 +426,7 @@ void TestDemoDevices::deviceDataIsReadThroughTheRequest()
     QCOMPARE(QByteArray(read.firstEntry(), DeviceData::EntrySize),
              QByteArray(device->deviceData().firstEntry(), DeviceData::EntrySize));
     QCOMPARE(extensions, device->deviceDataExtensions());
-    QCOMPARE(read.name(), QStringLiteral("Mock Device"));
+    QCOMPARE(read.name(), QStringLiteral("Demo Device"));
 }
 
 void TestDemoDevices::presetsAreStoredListedReadRecalledRenamedAndErased_data()

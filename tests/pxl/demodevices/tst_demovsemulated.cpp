@@ -185,21 +185,21 @@ void TestDemoVsEmulated::sameAnswers()
     QFETCH(QStringList, expected);
 
     Pxl::MockDeviceBuilder builder(m_registry.get());
-    const std::unique_ptr<MockDevice> simulated = builder.build();
-    simulated->setResponseDelay(1);
+    const std::unique_ptr<MockDevice> demoDevice = builder.build();
+    demoDevice->setResponseDelay(1);
 
     Emu::EmulatedDeviceLink link(0x00C0FFEE);
     link.emulated->setPresetStore(true);
     link.emulated->setRefusedTypes({8, 17}, 1);
-    const DeviceData data = simulated->deviceData();
+    const DeviceData data = demoDevice->deviceData();
     link.emulated->setReadData(2, QByteArray(2, '\0') + QByteArray(data.firstEntry(), DeviceData::EntrySize)
-                                      + simulated->deviceDataExtensions().value(0));
+                                      + demoDevice->deviceDataExtensions().value(0));
     QVERIFY(link.start());
 
     const QString hexA = QString::fromLatin1(m_image.toHex());
     const QString hexB = QString::fromLatin1(m_otherImage.toHex());
     const QString deviceDataHex =
-        QString::fromLatin1((QByteArray(data.firstEntry(), DeviceData::EntrySize) + simulated->deviceDataExtensions().value(0)).toHex());
+        QString::fromLatin1((QByteArray(data.firstEntry(), DeviceData::EntrySize) + demoDevice->deviceDataExtensions().value(0)).toHex());
     auto perform = [&](Device *device) {
         QStringList answers;
         for (int step : steps) {
@@ -225,27 +225,27 @@ void TestDemoVsEmulated::sameAnswers()
         QTest::ignoreMessage(QtWarningMsg, "Unsupported command of type 8");
     if (steps.contains(8))
         QTest::ignoreMessage(QtWarningMsg, "Unsupported command of type 17");
-    const QStringList fromSimulated = perform(simulated.get());
+    const QStringList fromDemo = perform(demoDevice.get());
     const QStringList fromEmulated = perform(link.device);
-    QCOMPARE(fromSimulated, expected);
-    QCOMPARE(fromEmulated, fromSimulated);
+    QCOMPARE(fromDemo, expected);
+    QCOMPARE(fromEmulated, fromDemo);
 }
 
 void TestDemoVsEmulated::reorderChangesTheListOrder()
 {
-    // A second-generation amplifier with three user presets, simulated and
+    // A second-generation amplifier with three user presets, as a demo device and
     // emulated; the command is the one the preset-list syncer sends.
     Pxl::MockDeviceBuilder builder(m_registry.get());
     builder.setDeviceTypeId(176);
-    const std::unique_ptr<MockDevice> simulated = builder.build();
-    simulated->setResponseDelay(1);
+    const std::unique_ptr<MockDevice> demoDevice = builder.build();
+    demoDevice->setResponseDelay(1);
     const QStringList names{QStringLiteral("Bass"), QStringLiteral("Voice"), QStringLiteral("Keys")};
     QList<QByteArray> records;
     for (int i = 0; i < names.size(); ++i) {
         std::unique_ptr<DPreset> preset(m_registry->createPreset(4001));
         preset->setValue(TIAddr{"device", "name"}, names.at(i));
         const QByteArray image = m_registry->binaryConverter()->binaryFromPreset(*preset);
-        QCOMPARE(storeImage(simulated.get(), Index(quint8(i), true, 0), image), QStringLiteral("finished"));
+        QCOMPARE(storeImage(demoDevice.get(), Index(quint8(i), true, 0), image), QStringLiteral("finished"));
         QByteArray record(32, '\0');
         record[0] = 1;
         record[2] = char(i);
@@ -286,9 +286,9 @@ void TestDemoVsEmulated::reorderChangesTheListOrder()
     QTest::ignoreMessage(QtWarningMsg, "Preset order leaves out 1 stored presets");
     QTest::ignoreMessage(QtWarningMsg, "Preset order names no stored preset 7");
     QTest::ignoreMessage(QtWarningMsg, "Preset order names no stored preset 1");
-    const QStringList fromSimulated = perform(simulated.get());
-    QCOMPARE(fromSimulated, expected);
-    QCOMPARE(perform(link.device), fromSimulated);
+    const QStringList fromDemo = perform(demoDevice.get());
+    QCOMPARE(fromDemo, expected);
+    QCOMPARE(perform(link.device), fromDemo);
 }
 
 HALCYRA_TEST_MAIN(TestDemoVsEmulated)

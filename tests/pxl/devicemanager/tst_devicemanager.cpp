@@ -73,7 +73,7 @@ private slots:
     void unsupportedProtocolVersionsAreIgnored();
     void deviceOfflineBeforeItsDataIsAskedAgainWhenBack();
     void shutDownStopsEveryPulse();
-    void simulatedDevicesRegisterThemselves();
+    void demoDevicesRegisterThemselves();
     void destroyedDeviceLeavesNothingBehind();
 
 private:
@@ -313,7 +313,7 @@ void TestDeviceManager::shutDownStopsEveryPulse()
         QCOMPARE(pulsesOf(*emu, host), after.at(host - 2));
 }
 
-void TestDeviceManager::simulatedDevicesRegisterThemselves()
+void TestDeviceManager::demoDevicesRegisterThemselves()
 {
     DeviceManager local(m_registry.get(), QHostAddress::LocalHost, nullptr, 9);
     QList<Pxa::Device *> seen;

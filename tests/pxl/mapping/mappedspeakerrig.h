@@ -1,7 +1,7 @@
 #pragma once
 
 // A mapped loudspeaker system without a mapper: a scenario system object whose
-// preset the test sets, bound to a simulated beam-steering system of the
+// preset the test sets, bound to a demo beam-steering system of the
 // mapping rig through the rig's real speaker sync manager.
 
 #include <QtTest>
@@ -50,7 +50,7 @@ public:
     std::unique_ptr<Pxa::DPreset> preset;
 };
 
-// A simulated beam-steering system named "System", found by the rig's
+// A demo beam-steering system named "System", found by the rig's
 // manager, and the system object mapped onto it once the device's preset is
 // read and taken into the object: in step.
 struct MappedSpeakerRig

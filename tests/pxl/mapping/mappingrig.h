@@ -23,7 +23,7 @@
 #include "support/scenariofiles.h"
 
 // A working scenario and a device manager over demo second-generation
-// amplifiers (type 176, vendor 4) added to it as the program adds simulated
+// amplifiers (type 176, vendor 4) added to it as the program adds demo
 // devices: real sync managers, no network. The scenario's amplifiers are rows
 // of the dsp and device tables; an amplifier's unique id is that of a
 // demo device or none.

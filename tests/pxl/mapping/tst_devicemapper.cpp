@@ -280,8 +280,8 @@ void TestDeviceMapper::syncBringsLibraryCrossoverPresetsAndLivePreset()
     rig.configuration->setLibraries(libraries);
 
     Pxa::MockDevice *amp = rig.makeAmp2(QStringLiteral("Amp"));
-    auto *simulated = static_cast<Pxl::Amp2MockDevice *>(amp);
-    simulated->setBrandSelection(3);
+    auto *demoDevice = static_cast<Pxl::Amp2MockDevice *>(amp);
+    demoDevice->setBrandSelection(3);
     rig.find(amp);
     QVERIFY(rig.open(rig.amp2Rows(4, QStringLiteral("Amp"), amp->uniqueId())));
     Pxl::DeviceMapper mapper(rig.manager.get(), rig.scenario.get(), rig.configuration.get());
@@ -308,20 +308,20 @@ void TestDeviceMapper::syncBringsLibraryCrossoverPresetsAndLivePreset()
     mapped->sync();
     QTRY_COMPARE(syncer->xoverPresetInfoList().presetCount(), 1);
     QVERIFY(mapperWaitState(mapper, object, Pxl::Orv::ReadyToSync));
-    QCOMPARE(int(simulated->brandSelection()), 3);
+    QCOMPARE(int(demoDevice->brandSelection()), 3);
 
     // The sync dialog's answer (the scenario wins) brings the library first.
     mapped->applySyncDialogResult(false, false);
     QVERIFY(mapped->libraryUpload());
     QVERIFY(mapperWaitState(mapper, object, Pxl::Orv::InSync, 20000));
-    QCOMPARE(int(simulated->brandSelection()), 5);
+    QCOMPARE(int(demoDevice->brandSelection()), 5);
     QVERIFY(mapped->presetLibraryOk());
     QTRY_COMPARE(syncer->xoverPresetInfoList().presetCount(), 1);
     QCOMPARE(syncer->xoverPresetInfoList()
                  .findInfo({QStringLiteral("p1"), QStringLiteral("top"), QStringLiteral("kv.line.a")})
                  .presetId,
              QStringLiteral("p1"));
-    QCOMPARE(simulated->livePreset()->value(Pxa::TIAddr{"device", "input", 0, "gain"}).toDouble(), -4.5);
+    QCOMPARE(demoDevice->livePreset()->value(Pxa::TIAddr{"device", "input", 0, "gain"}).toDouble(), -4.5);
 }
 
 // Load and Sync of the scenario's preset library through the real mapper
@@ -355,11 +355,11 @@ void TestDeviceMapper::loadAndSyncReachesTheDevice()
     Pxl::LocalPresetLibraryModel library(presets, &link);
     library.setDevice(object);
     QSignalSpy notDone(&library, &Pxl::LocalPresetLibraryModel::syncNotDone);
-    auto *simulated = static_cast<Pxl::Amp2MockDevice *>(amp);
+    auto *demoDevice = static_cast<Pxl::Amp2MockDevice *>(amp);
 
     library.loadAndSyncPreset(hall);
     QCOMPARE(object->localPreset(), hall);
-    QTRY_COMPARE(simulated->livePreset()->value(gain).toDouble(), -7.5);
+    QTRY_COMPARE(demoDevice->livePreset()->value(gain).toDouble(), -7.5);
     QVERIFY(mapperWaitState(mapper, object, Pxl::Orv::InSync));
     QCOMPARE(notDone.count(), 0);
 

@@ -133,17 +133,17 @@ Pxl::AbstractMappedDevice *TestMappedDevices::makeMapped(const QString &kind)
         Pxa::MockDevice *zor = m_rig->devices.back().get();
         zor->setResponseDelay(1);
         // A stored preset "Stage" at 0 and a user preset over it, which runs.
-        auto *simulated = qobject_cast<Pxl::ZorMockDevice *>(zor);
+        auto *demoDevice = qobject_cast<Pxl::ZorMockDevice *>(zor);
         std::unique_ptr<Pxa::DPreset> stage(m_rig->registry->createPreset(6500));
         stage->setValue(Pxa::TIAddr{"device", "name"}, QStringLiteral("Stage"));
         std::unique_ptr<Pxa::DPreset> user(m_rig->registry->createPreset(6501));
         Pxl::Pup::adaptUserPresetToBasePreset(*user, *stage);
         Pxl::Pup::setBasePreset(*user, QStringLiteral("Stage"), 0);
-        if (!simulated || !simulated->addPreset(*stage)
-            || !simulated->addPresetImage(m_rig->registry->binaryConverter()->binaryFromPreset(*user), true))
+        if (!demoDevice || !demoDevice->addPreset(*stage)
+            || !demoDevice->addPresetImage(m_rig->registry->binaryConverter()->binaryFromPreset(*user), true))
             return nullptr;
-        simulated->recallPreset(Pxa::PresetInfoList::Index(0, true, 0), 0);
-        if (!QTest::qWaitFor([&] { return simulated->basePreset() == Pxa::PresetInfoList::Index(0, false, 0); }))
+        demoDevice->recallPreset(Pxa::PresetInfoList::Index(0, true, 0), 0);
+        if (!QTest::qWaitFor([&] { return demoDevice->basePreset() == Pxa::PresetInfoList::Index(0, false, 0); }))
             return nullptr;
         m_rig->find(zor);
         const Pxa::DeviceIdentity identity = Pxa::deviceIdentityOf(zor);
@@ -441,9 +441,9 @@ void TestMappedDevices::baseAbsentFromTheDeviceIsNeverRecalled()
 {
     auto *mapped = qobject_cast<Pxl::MappedAmplifier *>(makeMapped(QStringLiteral("amp1")));
     QVERIFY(mapped);
-    auto *simulated = qobject_cast<Pxl::ZorMockDevice *>(mapped->device());
-    QVERIFY(simulated);
-    const Pxa::PresetInfoList::Index before = simulated->basePreset();
+    auto *demoDevice = qobject_cast<Pxl::ZorMockDevice *>(mapped->device());
+    QVERIFY(demoDevice);
+    const Pxa::PresetInfoList::Index before = demoDevice->basePreset();
     Pxa::DPreset *scenario = mapped->dbDevice()->activePreset();
     QVERIFY(scenario);
     Pxl::Pup::setBasePreset(*scenario, QStringLiteral("Gone"), 9);
@@ -451,7 +451,7 @@ void TestMappedDevices::baseAbsentFromTheDeviceIsNeverRecalled()
     mapped->sync();
     QCOMPARE(mapped->state(), Pxl::Orv::Inconsistent);
     QTest::qWait(50);
-    QCOMPARE(simulated->basePreset(), before);
+    QCOMPARE(demoDevice->basePreset(), before);
 }
 
 void TestMappedDevices::destroyedObjectUnmapsNow_data()

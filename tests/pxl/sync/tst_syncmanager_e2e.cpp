@@ -35,7 +35,7 @@ QList<QByteArray> liveMessagesOnTheWire(const Emu::EmulatedDevice *device)
 } // namespace
 
 // The shared sync manager layers against the UDP device emulator. The device
-// here is the library's device object behind the real link; a simulated
+// here is the library's device object behind the real link; a demo
 // device fits the same manager rig.
 class TestSyncManagerEndToEnd : public QObject
 {

@@ -114,8 +114,8 @@ private slots:
     void providerLimitsInputSources_data();
     void providerLimitsInputSources();
 
-    void simulatedAmplifierComesInStep();
-    void simulatedAmplifierTakesModelEditsAndRecalls();
+    void demoAmplifierComesInStep();
+    void demoAmplifierTakesModelEditsAndRecalls();
 
 private:
     QByteArray imageOf(int presetType, double gain = -3.0) const;
@@ -626,7 +626,7 @@ void TestSyncManagerAmp2::providerLimitsInputSources()
     QCOMPARE(Pxl::limitsInputSources(static_cast<const SyncManagerBase *>(rig.manager.get())), limits);
 }
 
-void TestSyncManagerAmp2::simulatedAmplifierComesInStep()
+void TestSyncManagerAmp2::demoAmplifierComesInStep()
 {
     const LinkTimingGuard timing(Pxa::LinkTiming::shrunk(10));
     MockDeviceBuilder builder(m_registry.get());
@@ -656,7 +656,7 @@ void TestSyncManagerAmp2::simulatedAmplifierComesInStep()
     manager.stopPulsing();
 }
 
-void TestSyncManagerAmp2::simulatedAmplifierTakesModelEditsAndRecalls()
+void TestSyncManagerAmp2::demoAmplifierTakesModelEditsAndRecalls()
 {
     const LinkTimingGuard timing(Pxa::LinkTiming::shrunk(10));
     MockDeviceBuilder builder(m_registry.get());

@@ -15,13 +15,13 @@ using Pxa::TIAddr;
 using Index = Pxa::PresetInfoList::Index;
 
 namespace {
-const TIAddr syncManagerAmpSimulatedBaseNameAddr{"device", "base", "name"};
+const TIAddr syncManagerAmpDemoBaseNameAddr{"device", "base", "name"};
 }
 
 // The first-generation amplifier's sync manager over a demo ZOR device:
 // two stored presets ("Stage" at 0, "Hall" at 1) and a user preset over
 // "Stage" at user place 0, which runs.
-class TestSyncManagerAmpSimulated : public QObject
+class TestSyncManagerAmpDemo : public QObject
 {
     Q_OBJECT
 private slots:
@@ -47,13 +47,13 @@ private:
     std::unique_ptr<SyncManagerAmp> manager;
 };
 
-void TestSyncManagerAmpSimulated::initTestCase()
+void TestSyncManagerAmpDemo::initTestCase()
 {
     registerMetaTypes();
     presets = std::make_unique<Amp1Presets>();
 }
 
-void TestSyncManagerAmpSimulated::init()
+void TestSyncManagerAmpDemo::init()
 {
     MockDeviceBuilder builder(&presets->registry);
     device = builder.build();
@@ -72,14 +72,14 @@ void TestSyncManagerAmpSimulated::init()
     manager = std::make_unique<SyncManagerAmp>(live.get(), device.get());
 }
 
-void TestSyncManagerAmpSimulated::cleanup()
+void TestSyncManagerAmpDemo::cleanup()
 {
     manager.reset();
     live.reset();
     device.reset();
 }
 
-bool TestSyncManagerAmpSimulated::connectAll()
+bool TestSyncManagerAmpDemo::connectAll()
 {
     manager->addCategoryDemand({0, 1, 2, 5});
     if (!waitCombined(AbstractSyncManager::InSync) || !manager->presetListSyncer()->activeBaseIdx())
@@ -88,7 +88,7 @@ bool TestSyncManagerAmpSimulated::connectAll()
     return waitCombined(AbstractSyncManager::InSync);
 }
 
-void TestSyncManagerAmpSimulated::connectToEveryCategoryInStep()
+void TestSyncManagerAmpDemo::connectToEveryCategoryInStep()
 {
     QVERIFY(connectAll());
     for (int c : manager->syncCategories())
@@ -98,23 +98,23 @@ void TestSyncManagerAmpSimulated::connectToEveryCategoryInStep()
     QCOMPARE(manager->categorySyncState(AbstractSyncManager::PresetList), AbstractSyncManager::Syncing);
     QVERIFY(waitCombined(AbstractSyncManager::InSync));
     QCOMPARE(manager->presetListSyncer()->presetList().count(0), 3);
-    QCOMPARE(live->value(syncManagerAmpSimulatedBaseNameAddr).toString(), QStringLiteral("Stage"));
+    QCOMPARE(live->value(syncManagerAmpDemoBaseNameAddr).toString(), QStringLiteral("Stage"));
     QCOMPARE(live->value(TIAddr{"device", "base", "preset-idx"}).toInt(), 0);
     QCOMPARE(manager->liveSyncer()->state(), LiveSyncer::Synced);
 }
 
-void TestSyncManagerAmpSimulated::recallReachesTheModel()
+void TestSyncManagerAmpDemo::recallReachesTheModel()
 {
     QVERIFY(connectAll());
     Outcome outcome;
     watch(manager->recallPresetByIndex(Index(1, false, 0)), outcome);
     QTRY_COMPARE(outcome.finished, 1);
     QVERIFY(waitCombined(AbstractSyncManager::InSync));
-    QCOMPARE(live->value(syncManagerAmpSimulatedBaseNameAddr).toString(), QStringLiteral("Hall"));
+    QCOMPARE(live->value(syncManagerAmpDemoBaseNameAddr).toString(), QStringLiteral("Hall"));
     QCOMPARE(live->value(TIAddr{"device", "base", "preset-idx"}).toInt(), 1);
 }
 
-void TestSyncManagerAmpSimulated::modelEditReachesTheDevice()
+void TestSyncManagerAmpDemo::modelEditReachesTheDevice()
 {
     QVERIFY(connectAll());
     const TIAddr gain{"device", "input", 0, "gain"};
@@ -124,7 +124,7 @@ void TestSyncManagerAmpSimulated::modelEditReachesTheDevice()
     QVERIFY(zor->isLiveModified());
 }
 
-void TestSyncManagerAmpSimulated::vanishingDeviceEndsEverything()
+void TestSyncManagerAmpDemo::vanishingDeviceEndsEverything()
 {
     QVERIFY(connectAll());
     zor->setResponseDelay(200);
@@ -154,5 +154,5 @@ void TestSyncManagerAmpSimulated::vanishingDeviceEndsEverything()
     QCOMPARE(successes, 0);
 }
 
-HALCYRA_TEST_MAIN(TestSyncManagerAmpSimulated)
-#include "tst_syncmanageramp_sim.moc"
+HALCYRA_TEST_MAIN(TestSyncManagerAmpDemo)
+#include "tst_syncmanageramp_demo.moc"

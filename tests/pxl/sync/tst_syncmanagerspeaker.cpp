@@ -108,7 +108,7 @@ private slots:
     void vanishingDeviceEndsEveryRequest();
     void destroyedManagerLeavesNoRequestBehind_data();
     void destroyedManagerLeavesNoRequestBehind();
-    void simulatedSpeakerComesInStepAndTakesTheModel();
+    void demoSpeakerComesInStepAndTakesTheModel();
 
 private:
     std::unique_ptr<DCRUniversal> m_registry;
@@ -336,7 +336,7 @@ void TestSyncManagerSpeaker::destroyedManagerLeavesNoRequestBehind()
     });
 }
 
-void TestSyncManagerSpeaker::simulatedSpeakerComesInStepAndTakesTheModel()
+void TestSyncManagerSpeaker::demoSpeakerComesInStepAndTakesTheModel()
 {
     const LinkTimingGuard timing(Pxa::LinkTiming::shrunk(10));
     MockDeviceBuilder builder(m_registry.get());

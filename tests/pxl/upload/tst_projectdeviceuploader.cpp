@@ -84,7 +84,7 @@ private slots:
     void designerChecks();
     void closingTheWindowEndsTheRun();
     void closingTheWindowDuringAQuestion();
-    void crossoverPresetsOntoSimulatedAmplifier();
+    void crossoverPresetsOntoDemoAmplifier();
     void crossoverUploadsRefused();
     void preinstalledCopyForbidsTheUpload();
     void crossoverPlan_data();
@@ -516,7 +516,7 @@ void TestProjectDeviceUploader::closingTheWindowEndsTheRun()
     QCOMPARE(sent(amp).deviceDataWrites.size(), 0);
 }
 
-void TestProjectDeviceUploader::crossoverPresetsOntoSimulatedAmplifier()
+void TestProjectDeviceUploader::crossoverPresetsOntoDemoAmplifier()
 {
     MockDeviceBuilder builder(&m_presets->registry());
     builder.setDeviceTypeId(176);
@@ -607,9 +607,9 @@ void TestProjectDeviceUploader::preinstalledCopyForbidsTheUpload()
     builder.setVendorId(4);
     builder.setName(QStringLiteral("Amp"));
     const std::unique_ptr<Pxa::MockDevice> amp = builder.build();
-    auto *simulated = qobject_cast<Pxl::Amp2MockDevice *>(amp.get());
+    auto *demoDevice = qobject_cast<Pxl::Amp2MockDevice *>(amp.get());
     auto *syncer = qobject_cast<Pxa::PresetListSyncerAmp2 *>(amp->presetListSyncer);
-    QVERIFY(simulated && syncer);
+    QVERIFY(demoDevice && syncer);
     const QString path = HalcyraTest::writeCrossoverDdd(m_presets->registry(), m_dir.path(), QStringLiteral("pre"), 176,
                                                         4, {QStringLiteral("p1"), QStringLiteral("p2")});
     QVERIFY(!path.isEmpty());
@@ -617,7 +617,7 @@ void TestProjectDeviceUploader::preinstalledCopyForbidsTheUpload()
     // The amplifier came with "p2" in bank 16, which no upload may touch.
     const std::unique_ptr<Pxa::DPreset> p2 = store->presetModel()->presetCopyAt(1, true);
     QVERIFY(p2);
-    simulated->storePreset(Index(2, false, 16), *p2);
+    demoDevice->storePreset(Index(2, false, 16), *p2);
     auto dialogs = std::make_shared<RecordingUploadDialogs>();
     QObject window;
 
