@@ -60,6 +60,17 @@ public:
     QByteArray xmlAt(int row) const;
     QList<Pxa::ItemGroup> findingsOf(int id) const;
 
+    // A database from outside (a device definition, the preset library of a
+    // speaker definition, another project) is checked preset by preset as a
+    // preset file is: the row's XML whole against its preset description
+    // (Pxa::readOutsidePresetXml) and the row's name against the name item.
+    // Why the row is refused ("<address>: <reason>", or "it could not be
+    // read"); empty when it fits.
+    QString refusalOfRow(int row) const;
+    // The first refused row of the table as "preset \"<name>\": <why>"; empty
+    // when every row fits.
+    QString firstRefusedRow() const;
+
     int rowState(int row) const;
     bool allRowsValid() const;
     bool noParseFailures() const;

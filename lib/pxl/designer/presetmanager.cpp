@@ -606,20 +606,15 @@ QStringList PresetManager::importPresets(Pxl::DbManager *source, const QSet<int>
                 *causes << QStringLiteral("%1: it could not be read").arg(name);
             continue;
         }
-        // The other project is a file from outside: a number beyond its
-        // range would reach devices from this project as it stands.
-        QString outOfRange;
-        if (row >= 0) {
-            QByteArray xml = sourcePresets->xmlAt(row);
-            QBuffer buffer(&xml);
-            std::unique_ptr<Pxa::DPreset> checked(Pxa::readOutsidePresetXml(&buffer, m_repository, &outOfRange));
-        }
-        if (!outOfRange.isEmpty()) {
-            qCWarning(Pxl::lcDesigner).noquote() << "Preset" << name << "holds a value out of range and is not "
-                                                    "imported:" << outOfRange;
+        // The other project is a file from outside: a value its description
+        // refuses would reach devices from this project as it stands.
+        const QString refused = row >= 0 ? sourcePresets->refusalOfRow(row) : QString();
+        if (!refused.isEmpty()) {
+            qCWarning(Pxl::lcDesigner).noquote() << "Preset" << name << "holds a value its description refuses and "
+                                                    "is not imported:" << refused;
             skipped << name;
             if (causes)
-                *causes << QStringLiteral("%1: %2").arg(name, outOfRange);
+                *causes << QStringLiteral("%1: %2").arg(Pxa::XmlPresetReader::shownText(name), refused);
             continue;
         }
         measurementIds += usedMeasurementIds(*preset);

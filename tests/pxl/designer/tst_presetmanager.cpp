@@ -508,10 +508,12 @@ void TestPresetManager::importLeavesOutValuesOutOfRange()
 
     const int before = rig.manager->presetCount();
     QStringList causes;
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Refusing a preset with a value out of range")));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Preset Wild holds a value out of range")));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^Refusing a preset with a value its description does not allow")));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^Preset Wild holds a value its description refuses")));
     QCOMPARE(rig.manager->importPresets(source.get(), {wild}, &causes), QStringList{QStringLiteral("Wild")});
-    QCOMPARE(causes, QStringList{QStringLiteral("Wild: /device/input[0]/gain[0]: 1e+09 is outside -80 to 20")});
+    QCOMPARE(causes, QStringList{QStringLiteral("\"Wild\": /device/input[0]/gain[0]: 1e+09 is outside -80 to 20")});
     QCOMPARE(rig.manager->presetCount(), before);
     // The project's own preset, in range, comes in.
     causes.clear();
