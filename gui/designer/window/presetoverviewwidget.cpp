@@ -449,6 +449,10 @@ void PresetOverviewWidget::onBridgingChanged(int index)
         if (m_projectManagement->newProject(true)) {
             m_presetManager->applyDeviceConfiguration(configuration);
             m_presetManager->clearProject();
+        } else {
+            // The user kept the project after all: the box shows its mode.
+            const QSignalBlocker blocker(m_bridgingModeBox);
+            showBridgingModeFromProject();
         }
     } else {
         const QSignalBlocker blocker(m_bridgingModeBox);

@@ -15,6 +15,7 @@
 #include "pxa/tree/tiaddr.h"
 #include "pxa/tree/treeitem.h"
 #include "pxa/tree/treeitemdescription.h"
+#include "pxa/tree/treeutils.h"
 #include "pxa/xmlpreset/xmlpresetreader.h"
 #include "pxl/core/logcategories.h"
 #include "pxl/db/storedpresetxml.h"
@@ -385,7 +386,7 @@ bool PresetListSqlModel::swapPositions(int rowA, int rowB)
     return false;
 }
 
-QMultiMap<int, Pxa::ItemGroup> PresetListSqlModel::repairAll()
+QMultiMap<int, Pxa::ItemGroup> PresetListSqlModel::repairAll(QMap<int, QStringList> *changes)
 {
     QMultiMap<int, Pxa::ItemGroup> fixed;
     for (int row = 0; row < rowCount() && size_t(row) < m_presets.size(); ++row) {
@@ -394,10 +395,13 @@ QMultiMap<int, Pxa::ItemGroup> PresetListSqlModel::repairAll()
         const QList<Pxa::ItemGroup> findings = m_findings.value(id);
         if (findings.isEmpty() || !preset)
             continue;
+        const std::unique_ptr<Pxa::DPreset> before(changes ? preset->clone() : nullptr);
         const QList<Pxa::ItemGroup> repaired = filterExistingAddresses(*preset, findings);
         for (const Pxa::ItemGroup &finding : repaired)
             fixed.insert(id, finding);
         if (!repaired.isEmpty()) {
+            if (before)
+                changes->insert(id, Pxa::subtreeDifferences(before->root(), preset->root()));
             writePresetXml(row, *preset);
             refreshValidity(preset, row);
         }

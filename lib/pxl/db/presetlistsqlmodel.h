@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QSharedPointer>
 #include <QSqlQueryModel>
+#include <QStringList>
 #include <QSqlTableModel>
 #include <memory>
 #include <vector>
@@ -93,8 +94,9 @@ public:
     void refreshAllValidity();
     // Applies the rules' fixes to every preset with findings (refused values
     // and what does not fit the project's amplifier) and writes the repaired
-    // presets; the fixed findings by preset id.
-    QMultiMap<int, Pxa::ItemGroup> repairAll();
+    // presets; the fixed findings by preset id. changes (when given) gets,
+    // by preset id, the values the repair changed (Pxa::subtreeDifferences).
+    QMultiMap<int, Pxa::ItemGroup> repairAll(QMap<int, QStringList> *changes = nullptr);
 
 protected:
     QString orderByClause() const override;

@@ -6,6 +6,7 @@
 #include <QSqlError>
 
 #include "pxa/converter/presetimageexporter.h"
+#include "pxa/core/quiettimer.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/presetfilters/treefilters.h"
 #include "pxa/tree/tiba.h"
@@ -28,6 +29,7 @@
 #include "pxl/rules/amplifierchecks.h"
 #include "pxl/rules/amplifierlevels.h"
 #include "pxl/rules/presetrepair.h"
+#include "pxl/rules/presetrepairreport.h"
 
 namespace {
 
@@ -127,6 +129,8 @@ PresetManager::PresetManager(const Pxa::DeviceConfigRepo *repository, Pxl::DbMan
     if (Pxl::DemoDeviceSingletonTable *demo = database->demoDevices())
         connect(demo, &Pxl::DemoDeviceSingletonTable::somethingChanged, this, &PresetManager::projectSmudged);
     connect(m_signalFlow, &Pxl::FirSource::allFirsCompleted, this, &PresetManager::onAllFirsCompleted);
+    m_keepEditsTimer = new Pxa::QuietTimer(keepEditsQuietMs, keepEditsLongestWaitMs, this);
+    connect(m_keepEditsTimer, &Pxa::QuietTimer::timeout, this, &PresetManager::keepEdits);
     if (QCoreApplication *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &PresetManager::writeOnQuit);
 
@@ -201,6 +205,26 @@ void PresetManager::markDirty()
         m_workingPresetDirty = true;
         emit projectSmudged();
     }
+    m_keepEditsTimer->restart();
+}
+
+bool PresetManager::isKeepingEditsPending() const
+{
+    return m_keepEditsTimer->isActive();
+}
+
+void PresetManager::keepEdits()
+{
+    const int row = m_workingPresetAddr.second;
+    if (!m_workingPresetDirty || m_writePending || m_writing || row < 0 || row >= m_presetList->rowCount())
+        return;
+    // A new row that is still being named is filled when its name is committed.
+    if (m_presetList->hasPendingRow() && row == m_presetList->rowCount() - 1)
+        return;
+    if (!m_presetList->replacePreset(row, *m_workingPreset))
+        qCWarning(Pxl::lcDesigner).noquote() << "The edits of preset" << m_presetList->presetName(row)
+                                             << "could not be kept in the working project:"
+                                             << m_presetList->lastError().text();
 }
 
 void PresetManager::refreshWorkingRowValidity()
@@ -500,9 +524,9 @@ bool PresetManager::loadProject(const QString &path)
     return loaded;
 }
 
-bool PresetManager::finishProjectLoad()
+bool PresetManager::finishProjectLoad(Pxl::PresetRepairReport *repairs)
 {
-    const bool repaired = repairStoredPresets();
+    const bool repaired = repairStoredPresets(repairs);
     bool filled = false;
     if (m_presetList->rowCount() == 0) {
         // A project without presets gets the one a new project starts with.
@@ -524,16 +548,35 @@ bool PresetManager::finishProjectLoad()
     return repaired;
 }
 
-bool PresetManager::repairStoredPresets()
+bool PresetManager::repairStoredPresets(Pxl::PresetRepairReport *repairs)
 {
-    const QMultiMap<int, Pxa::ItemGroup> fixed = m_presetList->repairAll();
+    QMap<int, QStringList> changes;
+    const QMultiMap<int, Pxa::ItemGroup> fixed = m_presetList->repairAll(&changes);
+    const auto nameOf = [this](int id) {
+        const int row = m_presetList->rowOfId(id);
+        return row >= 0 ? m_presetList->presetName(row) : QString::number(id);
+    };
     for (auto it = fixed.constBegin(); it != fixed.constEnd(); ++it) {
-        const int row = m_presetList->rowOfId(it.key());
-        QString line = QStringLiteral("Fixing: ") + (row >= 0 ? m_presetList->presetName(row) : QString::number(it.key()));
+        QString line = QStringLiteral("Fixing: ") + nameOf(it.key());
         for (const Pxa::TIAddr &address : it.value().addresses)
             line += QStringLiteral(": ") + address.toString();
         line += QStringLiteral(" (%1)").arg(int(it.value().kind));
         qCInfo(Pxl::lcDesigner).noquote() << line;
+    }
+    if (repairs) {
+        for (const int id : fixed.uniqueKeys())
+            repairs->addPreset(nameOf(id), fixed.values(id), changes.value(id));
+    }
+    // The window shows, and the next write stores, what the row now holds.
+    const int row = m_workingPresetAddr.second;
+    if (row >= 0 && row < m_presetList->rowCount() && fixed.contains(m_presetList->idAt(row))) {
+        if (m_workingPresetDirty) {
+            // Edits not yet written stay; the preset gets the same repair.
+            PresetManagerFlagScope scope(m_adapting);
+            presetManagerRepair(*m_workingPreset);
+        } else {
+            loadWorkingPreset();
+        }
     }
     return !fixed.isEmpty();
 }
@@ -585,7 +628,8 @@ void PresetManager::exportDdd(const QString &path, const std::function<void(int,
         });
 }
 
-QStringList PresetManager::importPresets(Pxl::DbManager *source, const QSet<int> &presetIds, QStringList *causes)
+QStringList PresetManager::importPresets(Pxl::DbManager *source, const QSet<int> &presetIds, QStringList *causes,
+                                         Pxl::PresetRepairReport *repairs)
 {
     QStringList skipped;
     Pxl::PresetListSqlModel *sourcePresets = source->presetModel();
@@ -645,7 +689,9 @@ QStringList PresetManager::importPresets(Pxl::DbManager *source, const QSet<int>
                 << "Writing to database failed:" << m_presetList->lastError().text();
     }
     m_database->reloadModels();
-    repairStoredPresets();
+    repairStoredPresets(repairs);
+    if (!presets.isEmpty())
+        emit projectSmudged();
     emit finishedImportingPresets();
     return skipped;
 }
