@@ -28,6 +28,7 @@
 #include "pxa/core/ownedtemporarydir.h"
 #include "pxa/link/ipdataexchanger.h"
 #include "pxaapplication.h"
+#include "pxl/definitions/speakerlibrary.h"
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/scenario/scenariomodelregistry.h"
 #include "pxl/soundfield/simulation.h"
@@ -168,8 +169,10 @@ int runHalcyra(int argc, char **argv)
     }
 
     // Temporary folders that earlier runs of this user left when they were
-    // killed (those of running processes stay).
-    Pxa::OwnedTemporaryDir::removeAbandoned();
+    // killed (those of running processes stay): the program's own and those
+    // of its speaker libraries.
+    Pxa::OwnedTemporaryDir::removeAbandoned(
+        QString(), {QCoreApplication::applicationName(), Pxl::SpeakerLibrary::temporaryFolderPrefix()});
 
     // The network interface.
     const QHostAddress interfaceAddress = interfaceAddressOption(parser.value(itfOption));

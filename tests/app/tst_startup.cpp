@@ -393,33 +393,48 @@ void TestStartup::pathsThatNameNoFileAreToldWithTheirCause()
     QCOMPARE(first.countLinesContaining(QStringLiteral("Ignoring the request")), 0);
 }
 
-// The temporary folders of the program's runs: a killed run's goes at the next
-// start, a running one's stays whatever other starts do meanwhile.
+// The temporary folders of the program's runs, its own and the one into which
+// its speaker library extracts the preset libraries of installed definitions:
+// a killed run's go at the next start, a running one's stay whatever other
+// starts do meanwhile.
 void TestStartup::killedRunsLeaveNoTemporaryFolders()
 {
     User user;
+    // An installed definition with its crossover presets.
+    QVERIFY(QDir().mkpath(user.path(QStringLiteral("data/Kelvorn/Halcyra/speaker_library"))));
+    QVERIFY(HalcyraTest::writeDemoHysd(user.path(QStringLiteral("data/Kelvorn/Halcyra/speaker_library/kv.demo.hysd")),
+                                      HalcyraTest::definitionSourceObject(QStringLiteral("kv.demo"))));
     const auto folders = [&user] {
-        return QDir(user.path(QStringLiteral("tmp"))).entryList({QStringLiteral("Halcyra-*")}, QDir::Dirs | QDir::Hidden);
+        return QDir(user.path(QStringLiteral("tmp")))
+            .entryList({QStringLiteral("Halcyra-*"), QStringLiteral("speakerlib-*")}, QDir::Dirs | QDir::Hidden,
+                       QDir::Name);
     };
-    QString killed;
+    const auto prefixes = [](const QStringList &names) {
+        QStringList out;
+        for (const QString &name : names)
+            out << name.section(QLatin1Char('-'), 0, 0);
+        return out;
+    };
+    QStringList killed;
     {
         Program first(user, {QStringLiteral("--log=console")});
         WAIT_FOR_LINE(first, mainWindowLine(16, kLoopback));
-        QCOMPARE(folders().size(), 1);
-        killed = folders().first();
-        // A script run while the first runs leaves the running one's folder alone.
+        QTRY_COMPARE_WITH_TIMEOUT(prefixes(folders()), (QStringList{"Halcyra", "speakerlib"}), kWaitMs);
+        killed = folders();
+        // A script run while the first runs leaves the running one's folders alone.
         Program script(user, {QStringLiteral("--log=console"), QStringLiteral("--suffixes")});
         QVERIFY(script.finish());
         QCOMPARE(script.exitCode(), 0);
-        QCOMPARE(folders(), QStringList{killed});
-        first.process().kill(); // SIGKILL: nothing of the program runs to remove its folder
+        QCOMPARE(folders(), killed);
+        first.process().kill(); // SIGKILL: nothing of the program runs to remove its folders
         QVERIFY(first.finish());
     }
-    QCOMPARE(folders(), QStringList{killed});
+    QCOMPARE(folders(), killed);
     Program next(user, {QStringLiteral("--log=console")});
     WAIT_FOR_LINE(next, mainWindowLine(16, kLoopback));
-    QCOMPARE(folders().size(), 1);
-    QVERIFY(!folders().contains(killed));
+    QTRY_COMPARE_WITH_TIMEOUT(prefixes(folders()), (QStringList{"Halcyra", "speakerlib"}), kWaitMs);
+    for (const QString &name : killed)
+        QVERIFY2(!folders().contains(name), qPrintable(name));
 }
 
 void TestStartup::unwritableDataFolderEndsWithABox_data()
