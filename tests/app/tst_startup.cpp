@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSignalSpy>
 
 #include <algorithm>
 #include <QTemporaryDir>
@@ -18,6 +19,8 @@
 #include "pxl/definitions/xovpresetlibdescription.h"
 #include "pxl/registry/dcruniversal.h"
 #include "support/crossoverddd.h"
+#include "singleinstance.h"
+#include "support/filesystemfaults.h"
 #include "support/hysdfiles.h"
 
 // The program started as a process: each test runs it for a user of its own
@@ -54,6 +57,8 @@ QString notFoundBox(const QString &itf)
 struct User
 {
     QTemporaryDir home;
+    // Another folder for XDG_DATA_HOME than the one in the home folder.
+    QString dataHome;
 
     QString path(const QString &rel) const { return home.filePath(rel); }
     QString logFolder() const { return path(QStringLiteral("data/Kelvorn/Halcyra/logs")); }
@@ -65,7 +70,7 @@ struct User
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         env.insert(QStringLiteral("HOME"), home.path());
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome.isEmpty() ? path(QStringLiteral("data")) : dataHome);
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_CACHE_HOME"), path(QStringLiteral("cache")));
         QDir(home.path()).mkpath(QStringLiteral("tmp"));
@@ -151,6 +156,9 @@ private slots:
     void laterStartHandsOverItsRequest();
     void firstInstanceOpensItsOwnFile();
     void startAfterAKilledFirstInstance();
+    void laterStartToAFirstThatServesNoRequests_data();
+    void laterStartToAFirstThatServesNoRequests();
+    void fullDiskAtTheFirstStartNamesTheCause();
     void killedRunsLeaveNoTemporaryFolders();
     void pathsThatNameNoFileAreToldWithTheirCause();
     void unwritableDataFolderEndsWithABox_data();
@@ -350,6 +358,87 @@ void TestStartup::startAfterAKilledFirstInstance()
     QVERIFY(later.finish());
     QCOMPARE(later.exitCode(), 0);
     WAIT_FOR_LINE(next, consoleLine("[Debug]", "zormanagerwindow.cpp", "Received application message: \"raise\""));
+}
+
+void TestStartup::laterStartToAFirstThatServesNoRequests_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("file") << QStringList{"stage.hyp"}
+                          << QStringLiteral("The file \"%1\" was not opened: another instance of Kelvorn Halcyra runs "
+                                            "but does not take requests.");
+    QTest::newRow("no file") << QStringList()
+                             << QStringLiteral("Nothing was started: another instance of Kelvorn Halcyra runs but does "
+                                               "not take requests.");
+}
+
+// The first instance is this test, through the program's own single-instance
+// object in the user's runtime folder. While it listens, a later start hands
+// its request over and ends with 0; once it has stopped listening (as a first
+// start does that ends with a box), a later start says on standard error that
+// its request was not served and ends with an error code.
+void TestStartup::laterStartToAFirstThatServesNoRequests()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, told);
+    User user;
+    QVERIFY(QDir(user.home.path()).mkpath(QStringLiteral("runtime")));
+    SingleInstance first(SingleInstance::key(QStringLiteral("Kelvorn"), QStringLiteral("Halcyra")),
+                         user.path(QStringLiteral("runtime")));
+    QVERIFY(first.isPrimary());
+    QSignalSpy received(&first, &SingleInstance::receivedMessage);
+    const QByteArray request = arguments.isEmpty()
+        ? QByteArrayLiteral("raise")
+        : QByteArrayLiteral("open:") + user.path(arguments.first()).toUtf8();
+    {
+        Program served(user, QStringList{"--log=console"} + arguments);
+        QVERIFY(served.finish());
+        QCOMPARE(served.exitCode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, kWaitMs);
+        QCOMPARE(received.first().first().toByteArray(), request);
+    }
+
+    QCOMPARE(first.stopListening(1000), QList<QByteArray>());
+    Program refused(user, QStringList{"--log=console"} + arguments);
+    QVERIFY(refused.finish());
+    QCOMPARE(refused.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(refused.exitCode(), 255);
+    const QString line = told.contains(QLatin1String("%1")) ? told.arg(user.path(arguments.first())) : told;
+    QVERIFY2(refused.hasLine(line), qPrintable(refused.errorLines().join('\n')));
+    QCOMPARE(refused.countLinesContaining(QStringLiteral("Message box Kelvorn Halcyra Not Responding")), 1);
+    QCOMPARE(refused.countLinesContaining(QStringLiteral("Main window created")), 0);
+    QCOMPARE(received.size(), 1);
+}
+
+// The first start on a disk without room: the data folder can still be made,
+// the states cannot. Each module says so once, naming the folder and the
+// system's reason; no rescue point is made of a state that never existed, and
+// nothing of the failed states is left.
+void TestStartup::fullDiskAtTheFirstStartNamesTheCause()
+{
+    HalcyraTest::FullTmpfs disk;
+    if (!disk.mounted())
+        QSKIP(qPrintable(disk.skipReason()));
+    User user;
+    user.dataHome = disk.path(QStringLiteral("data"));
+    const QString folder = disk.path(QStringLiteral("data/Kelvorn/Halcyra"));
+    Program program(user, {QStringLiteral("--log=console")});
+    WAIT_FOR_LINE(program, mainWindowLine(16, kLoopback));
+    const QString notAvailable = QStringLiteral("Message box %1 Not Available: A new state of %1 could not be made in "
+                                                "%2: No space left on device. %1 is not available until the program "
+                                                "is started again; the rest of the program works as usual.");
+    for (const QString &module : {QStringLiteral("Halcyra Designer"), QStringLiteral("ORV")}) {
+        const QString line = consoleLine("[Warning]", "prompter.cpp", notAvailable.arg(module, folder));
+        QVERIFY2(program.hasLine(line), qPrintable(program.errorLines().join('\n')));
+    }
+    // Once each, and no other box about the states.
+    QCOMPARE(program.countLinesContaining(QStringLiteral("Not Available")), 2);
+    QCOMPARE(program.countLinesContaining(QStringLiteral("Rescue Point")), 0);
+    QCOMPARE(program.countLinesContaining(QStringLiteral("Unreadable")), 0);
+    QVERIFY(!QFileInfo::exists(QDir(folder).filePath(QStringLiteral("rescue"))));
+    for (const char *state : {"project", "scenario", "project-journal", "scenario-journal"})
+        QVERIFY2(!QFileInfo::exists(QDir(folder).filePath(QLatin1String(state))), state);
+    QCOMPARE(program.process().state(), QProcess::Running);
 }
 
 // Paths handed over by later starts that name no file that can be read: the
