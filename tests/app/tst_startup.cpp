@@ -159,6 +159,7 @@ private slots:
     void laterStartToAFirstThatServesNoRequests_data();
     void laterStartToAFirstThatServesNoRequests();
     void fullDiskAtTheFirstStartNamesTheCause();
+    void damagedWorkingStatesAreToldAsDamaged();
     void killedRunsLeaveNoTemporaryFolders();
     void pathsThatNameNoFileAreToldWithTheirCause();
     void unwritableDataFolderEndsWithABox_data();
@@ -439,6 +440,46 @@ void TestStartup::fullDiskAtTheFirstStartNamesTheCause()
     for (const char *state : {"project", "scenario", "project-journal", "scenario-journal"})
         QVERIFY2(!QFileInfo::exists(QDir(folder).filePath(QLatin1String(state))), state);
     QCOMPARE(program.process().state(), QProcess::Running);
+}
+
+// Working states that are no databases at all, read by the program's own
+// openers: the box names the damage and SQLite's reason, not the version, and
+// each file is kept in a rescue point.
+void TestStartup::damagedWorkingStatesAreToldAsDamaged()
+{
+    User user;
+    const QString folder = user.path(QStringLiteral("data/Kelvorn/Halcyra"));
+    QVERIFY(QDir().mkpath(folder));
+    QByteArray garbage;
+    for (int i = 0; i < 5000; ++i)
+        garbage.append(char((i * 131 + 7) % 251));
+    for (const char *state : {"project", "scenario"}) {
+        QFile file(QDir(folder).filePath(QLatin1String(state)));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(garbage) == garbage.size() && file.flush());
+    }
+    Program program(user, {QStringLiteral("--log=console")});
+    WAIT_FOR_LINE(program, mainWindowLine(16, kLoopback));
+    const QString project = QDir(folder).filePath(QStringLiteral("project"));
+    const QString scenario = QDir(folder).filePath(QStringLiteral("scenario"));
+    for (const QString &box :
+         {QStringLiteral("Message box Halcyra Application State Unreadable: The current application state (%1) is "
+                         "damaged: file is not a database. It is now reset. A rescue point is created that holds the "
+                         "damaged file.")
+              .arg(project),
+          QStringLiteral("Message box ORV State Unreadable: The current state of ORV in %1 is damaged: file is not a "
+                         "database. It is now reset. A rescue point is created that holds the damaged file.")
+              .arg(scenario)}) {
+        const QString line = consoleLine("[Warning]", "prompter.cpp", box);
+        QVERIFY2(program.hasLine(line), qPrintable(program.errorLines().join('\n')));
+    }
+    QCOMPARE(program.countLinesContaining(QStringLiteral("by this version")), 0);
+    const QFileInfoList points = QDir(QDir(folder).filePath(QStringLiteral("rescue"))).entryInfoList(QDir::Files);
+    QCOMPARE(points.size(), 2);
+    for (const QFileInfo &point : points) {
+        QFile kept(point.absoluteFilePath());
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), garbage);
+    }
 }
 
 // Paths handed over by later starts that name no file that can be read: the
