@@ -498,7 +498,7 @@ void ProjectManagementUI::restoreSettings()
     if (!storedFile.isEmpty() && QFileInfo(storedFile).exists()) {
         // No save runs at the designer's start: a copy that a killed save
         // left beside the project is a leftover.
-        Pxl::removeStaleSiblings(storedFile, QStringLiteral("~new"));
+        Pxl::removeAbandonedSaves(storedFile);
         setProjectState(QFileInfo(storedFile).canonicalFilePath(), false);
         if (storedDirty)
             setProjectState(m_projectFileName, true);

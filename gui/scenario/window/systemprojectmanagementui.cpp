@@ -13,6 +13,7 @@
 #include "common/dialogs/savefiledialog.h"
 #include "common/prompt/prompter.h"
 #include "pxa/core/filenames.h"
+#include "pxl/db/sqlhelpers.h"
 #include "pxl/scenario/scenariodbmanager.h"
 #include "pxl/scenario/scenariorow.h"
 #include "scenario/device/deviceexports.h"
@@ -261,7 +262,18 @@ int SystemProjectManagementUI::openWithFileCheck(const QString &path, bool tempo
             check = int(file->checkScenario(&problem));
     }
 
-    const FileJudgement judgement = judgeFile(check);
+    FileJudgement judgement = judgeFile(check);
+    // A file that SQLite finds damaged is told as damaged, not as one that
+    // this version does not understand.
+    if (judgement.refused && check != int(Pxl::FileState::TooNew) && check != int(Pxl::FileState::NotOpen)) {
+        const QString damage = Pxl::databaseDamage(path);
+        if (!damage.isEmpty()) {
+            judgement.title = tr("Error Opening Project");
+            judgement.text = tr("The selected project file \"%1\" is damaged and cannot be read.");
+            if (problem.isEmpty())
+                problem = damage;
+        }
+    }
     if (judgement.question) {
         if (PxaGui::Prompter::instance().message(m_parentWidget, QMessageBox::Warning, judgement.title,
                                                  judgement.text, QMessageBox::Ok | QMessageBox::Cancel,
@@ -406,6 +418,9 @@ void SystemProjectManagementUI::readSettings()
     const bool dirty = settings.value(QLatin1String(SpmuiDirtyKey), m_dirty).toBool();
     const QString file = settings.value(QLatin1String(SpmuiFileKey), m_projectFileName).toString();
     if (!file.isEmpty() && QFileInfo(file).isFile()) {
+        // No save runs at the scenario tool's start: a copy that a killed
+        // save left beside the project is a leftover.
+        Pxl::removeAbandonedSaves(file);
         m_projectFileName = QFileInfo(file).canonicalFilePath();
         m_dirty = dirty;
     } else if (!file.isEmpty()) {

@@ -137,7 +137,6 @@ SpeakerLibrary::SpeakerLibrary(QObject *parent)
 
 SpeakerLibrary::SpeakerLibrary(const DCRUniversal *registry, QObject *parent)
     : QObject(parent)
-    , m_tempDirTemplate(QDir::tempPath() + QStringLiteral("/speakerlib-XXXXXX"))
     , m_registry(registry)
 {
 }
@@ -149,10 +148,15 @@ SpeakerLibrary::~SpeakerLibrary()
     m_definitions.clear();
 }
 
-const QTemporaryDir &SpeakerLibrary::temporaryDir() const
+QString SpeakerLibrary::temporaryFolderPrefix()
+{
+    return QStringLiteral("speakerlib");
+}
+
+const Pxa::OwnedTemporaryDir &SpeakerLibrary::temporaryDir() const
 {
     if (!m_tempDir)
-        m_tempDir = std::make_unique<QTemporaryDir>(m_tempDirTemplate);
+        m_tempDir = std::make_unique<Pxa::OwnedTemporaryDir>(temporaryFolderPrefix());
     return *m_tempDir;
 }
 
@@ -340,7 +344,7 @@ void SpeakerLibrary::readPresetLibraries(const Pxa::JsonPathObject &document, co
     } else if (!temporaryDir().isValid()) {
         qCWarning(lcDefinitions) << "Failed extracting presets: tmpdir invalid";
     } else {
-        const QTemporaryDir &tempDir = temporaryDir();
+        const Pxa::OwnedTemporaryDir &tempDir = temporaryDir();
         const QString target = QDir(tempDir.path()).filePath(dsdId);
         if (!isPathInsideFolder(tempDir.path(), target))
             throw Pxa::ConfigurationErrorJP(document.path().child(QStringLiteral("dsd_id")).toString(),

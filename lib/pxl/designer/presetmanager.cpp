@@ -514,7 +514,7 @@ bool PresetManager::loadProject(const QString &path)
 {
     // Saves run in this thread: none of this file runs now, so a copy that a
     // killed save left beside it is a leftover.
-    Pxl::removeStaleSiblings(path, QStringLiteral("~new"));
+    Pxl::removeAbandonedSaves(path);
     const int oldType = deviceTypeId();
     const bool loaded = m_database->loadProject(path);
     m_database->reloadModels();
