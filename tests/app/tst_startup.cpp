@@ -169,6 +169,8 @@ private slots:
     void dsdgenBuildsTheDemoSourcesAsTheyAre();
     void dsdgenRefusesChannelsTheirPresetCannotHold_data();
     void dsdgenRefusesChannelsTheirPresetCannotHold();
+    void dsdgenExitIsTheInstallVerdict_data();
+    void dsdgenExitIsTheInstallVerdict();
     void dsdgenRefusesWorkingFoldersOutsideTheForge_data();
     void dsdgenRefusesWorkingFoldersOutsideTheForge();
     void dsdgenLeavesABrokenArchive_data();
@@ -799,6 +801,97 @@ void TestStartup::dsdgenRefusesChannelsTheirPresetCannotHold()
                                 QStringLiteral("channel 0 of DSP setting 0 of component kv.full.box"),
                                 QStringLiteral("band-rmslimiter")})
         QVERIFY2(error.contains(part), qPrintable(error));
+}
+
+void TestStartup::dsdgenExitIsTheInstallVerdict_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("broken");
+    QTest::addColumn<QString>("installed"); // the box of the install; empty when refused
+    for (const QString &name : QDir(HalcyraTest::definitionSourceFolder()).entryList({"*.json"}, QDir::Files)) {
+        const QString id = name.chopped(5);
+        const QString title = HalcyraTest::definitionSourceObject(id).value(QStringLiteral("name")).toString();
+        QTest::newRow(qPrintable(id + QStringLiteral(" as it is")))
+            << id << false
+            << QStringLiteral("Message box Speaker Definition Installed: The speaker definition %1 (%2) has been "
+                              "installed.")
+                   .arg(title, id);
+        // Its filter sets map the channels' filter to one it does not have.
+        QTest::newRow(qPrintable(id + QStringLiteral(" broken"))) << id << true << QString();
+    }
+}
+
+// A definition built from the sources under tests/support/dsdsources (and a
+// broken copy of each) is handed to a running program as a later start hands
+// it over: --dsdgen's exit code 0 means the program installs it (and says
+// so), exit code 3 that the program refuses it with the very cause that the
+// build printed on standard error.
+void TestStartup::dsdgenExitIsTheInstallVerdict()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, broken);
+    QFETCH(QString, installed);
+    BuilderUser user;
+    QJsonObject document = HalcyraTest::definitionSourceObject(name);
+    if (broken) {
+        QJsonArray sets = document.value(QStringLiteral("filtersets")).toArray();
+        QVERIFY(!sets.isEmpty());
+        for (int i = 0; i < sets.size(); ++i) {
+            QJsonObject set = sets.at(i).toObject();
+            set.insert(QStringLiteral("filtermap"), QJsonObject{{QStringLiteral("hf"), QStringLiteral("gone")}});
+            sets.replace(i, set);
+        }
+        document.insert(QStringLiteral("filtersets"), sets);
+    }
+    const QString root = user.path(QStringLiteral("sources"));
+    QVERIFY(QDir(root).mkpath(name));
+    QFile json(root + QLatin1Char('/') + name + QStringLiteral(".json"));
+    QVERIFY(json.open(QIODevice::WriteOnly) && json.write(QJsonDocument(document).toJson()) > 0);
+    json.close();
+    const QMap<QString, QByteArray> files = HalcyraTest::definitionSourceFiles(name);
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        QFile file(root + QLatin1Char('/') + name + QLatin1Char('/') + it.key());
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(it.value()) == it.value().size());
+    }
+    user.speakerLibDir = root;
+    const QString out = user.path(QStringLiteral("out"));
+    QVERIFY(QDir(user.home.path()).mkpath(QStringLiteral("out")));
+    QVERIFY(QDir(user.home.path()).mkpath(QStringLiteral("dsd_forge")));
+    QVERIFY(QDir(user.home.path()).mkpath(QStringLiteral("handed")));
+    ScriptRun build(user, {QStringLiteral("--dsdgen=%1").arg(user.path(QStringLiteral("dsd_forge/") + name))}, out,
+                    false);
+    QVERIFY(build.finish());
+    const int exitCode = build.process.exitCode();
+    QVERIFY2(exitCode == (installed.isEmpty() ? 3 : 0), build.error.constData());
+    const QString built = out + QLatin1Char('/') + name + (exitCode == 0 ? QStringLiteral(".hysd") : QStringLiteral(".broken"));
+    QCOMPARE(filesIn(out), QStringList{QFileInfo(built).fileName()});
+    // Handed over under the suffix of a definition, whatever the build named it.
+    const QString handed = user.path(QStringLiteral("handed/") + name + QStringLiteral(".hysd"));
+    QVERIFY(QFile::copy(built, handed));
+
+    Program first(user, {QStringLiteral("--log=console")});
+    WAIT_FOR_LINE(first, mainWindowLine(16, kLoopback));
+    Program later(user, {QStringLiteral("--log=console"), handed});
+    QVERIFY(later.finish());
+    QCOMPARE(later.exitCode(), 0);
+    if (exitCode == 0) {
+        WAIT_FOR_LINE(first, consoleLine("[Warning]", "prompter.cpp", installed));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(user.path(QStringLiteral("data/Kelvorn/Halcyra/speaker_library/"))
+                                                   + name),
+                                 kWaitMs);
+        return;
+    }
+    const QString box = consoleLine("[Warning]", "prompter.cpp",
+                                    QStringLiteral("Message box Error Installing Speaker Definition: The HYSD file "
+                                                   "could not be verified successfully."));
+    WAIT_FOR_LINE(first, box);
+    const QStringList lines = first.errorLines();
+    const int at = lines.indexOf(box);
+    const QString reason = QString::fromLocal8Bit(build.error).trimmed();
+    QVERIFY2(!reason.isEmpty() && !reason.contains(QLatin1Char('\n')), build.error.constData());
+    QVERIFY2(at + 2 < lines.size() && lines.at(at + 1) == QStringLiteral("File: ") + handed
+                 && lines.at(at + 2) == reason,
+             qPrintable(lines.mid(at, 3).join('\n') + QStringLiteral("\nbuild: ") + reason));
 }
 
 void TestStartup::dsdgenRefusesWorkingFoldersOutsideTheForge_data()

@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
+#include <QStringList>
+#include <QVector>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QWidget>
@@ -14,6 +17,9 @@
 #include "common/prompt/prompter.h"
 #include "pxa/core/filenames.h"
 #include "pxl/db/sqlhelpers.h"
+#include "pxl/scenario/beamloudspeakersystemobject.h"
+#include "pxl/scenario/devicesmodel.h"
+#include "pxl/scenario/loudspeakersystemobject.h"
 #include "pxl/scenario/scenariodbmanager.h"
 #include "pxl/scenario/scenariorow.h"
 #include "scenario/device/deviceexports.h"
@@ -302,12 +308,46 @@ int SystemProjectManagementUI::openWithFileCheck(const QString &path, bool tempo
                                        tr("The application failed to read the project file \"%1\".").arg(path));
         return Failed;
     }
+    offerDefinitionRebuild();
     if (temporary)
         return Opened;
     const QString projectPath = QFileInfo(m_rememberedPath.absolutePath()).absoluteFilePath();
     qCDebug(lcScenarioWindow).noquote() << "Opened Project. projectPath:" << projectPath;
     setState(projectPath, false);
     return Opened;
+}
+
+void SystemProjectManagementUI::offerDefinitionRebuild()
+{
+    Pxl::DevicesModel *devices = m_scenario ? m_scenario->devicesModel() : nullptr;
+    if (!devices)
+        return;
+    QVector<QPointer<Pxl::BeamLoudspeakerSystemObject>> misfits;
+    QStringList lines;
+    for (Pxl::LoudspeakerSystemObject *system : devices->loudspeakerSystems()) {
+        auto *beam = qobject_cast<Pxl::BeamLoudspeakerSystemObject *>(system);
+        // A preset the filters cannot be written into is not rebuilt here:
+        // its warnings name the cause.
+        if (!beam || beam->isPresetDsdCompatible() || beam->presetDsdMismatch().isEmpty())
+            continue;
+        misfits.append(beam);
+        lines << tr("%1: %2").arg(beam->name(), beam->presetDsdMismatch());
+    }
+    if (misfits.isEmpty())
+        return;
+    const QString text =
+        tr("The DSP settings of these speaker systems do not fit their installed speaker definitions:\n\n%1\n\n"
+           "Until they are rebuilt, their device warnings say so. Rebuild them from their definitions now?")
+            .arg(lines.join(QLatin1Char('\n')));
+    if (PxaGui::Prompter::instance().message(m_parentWidget, QMessageBox::Warning, tr("Speaker Systems Out of Date"),
+                                             text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+        != QMessageBox::Yes)
+        return;
+    for (const QPointer<Pxl::BeamLoudspeakerSystemObject> &beam : qAsConst(misfits)) {
+        // As the device editor's "Reset DSP Parameters" does.
+        if (beam)
+            beam->reselectFilterset(false);
+    }
 }
 
 bool SystemProjectManagementUI::saveProject()
