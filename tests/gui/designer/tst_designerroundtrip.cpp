@@ -409,6 +409,14 @@ void roundTripShowOutputTotals(ZorDeveloperWindow *window)
     }
 }
 
+// The rig's designer window, shown; null when it is not exposed.
+ZorDeveloperWindow *roundTripShownWindow(DesignerWindowRig &rig)
+{
+    ZorDeveloperWindow *window = rig.open();
+    window->show();
+    return QTest::qWaitForWindowExposed(window) ? window : nullptr;
+}
+
 // Waits until the crossover FIRs and the shown curves are computed.
 bool roundTripIdle(DesignerWindowRig &rig, ZorDeveloperWindow *window)
 {
@@ -465,9 +473,8 @@ void TestDesignerRoundTrip::editedSettingsSurviveSaveAndOpen()
         QCOMPARE(ScenarioFiles::makeDemoProject(path), QString());
     RecordingPrompterGuard prompter;
     DesignerWindowRig rig;
-    ZorDeveloperWindow *window = rig.open();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    ZorDeveloperWindow *window = roundTripShownWindow(rig);
+    QVERIFY(window);
     ProjectManagementUI *pm = window->projectManagement();
     auto *openAction = window->findChild<QAction *>(QStringLiteral("openProjectAction"));
     auto *newAction = window->findChild<QAction *>(QStringLiteral("newProjectAction"));
@@ -618,9 +625,8 @@ void TestDesignerRoundTrip::typedAmplifierGainReachesThePrediction()
     QCOMPARE(ScenarioFiles::makeDemoProject(path), QString());
     RecordingPrompterGuard prompter;
     DesignerWindowRig rig;
-    ZorDeveloperWindow *window = rig.open();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    ZorDeveloperWindow *window = roundTripShownWindow(rig);
+    QVERIFY(window);
     auto *openAction = window->findChild<QAction *>(QStringLiteral("openProjectAction"));
     auto *saveAction = window->findChild<QAction *>(QStringLiteral("saveAction"));
     QVERIFY(openAction && saveAction);
