@@ -53,9 +53,10 @@ QStringList limiterTestShownGroups(const QWidget *editor)
             lines << QStringLiteral("%1 missing").arg(QLatin1String(name));
             continue;
         }
-        lines << QStringLiteral("%1 shown %2 ticked %3")
+        lines << QStringLiteral("%1 shown %2 enabled %3 ticked %4")
                      .arg(QLatin1String(name))
                      .arg(group->isVisibleTo(editor))
+                     .arg(group->isEnabledTo(editor))
                      .arg(group->isCheckable() && group->isChecked());
         if (!group->isVisibleTo(editor))
             continue;
@@ -65,7 +66,9 @@ QStringList limiterTestShownGroups(const QWidget *editor)
         }
         for (const QLabel *label : group->findChildren<QLabel *>()) {
             if (label->isVisibleTo(group) && label->objectName() == QLatin1String("inactiveLabel"))
-                lines << QStringLiteral("  %1 %2").arg(label->objectName(), label->text());
+                lines << QStringLiteral("  %1 %2 enabled %3")
+                             .arg(label->objectName(), label->text())
+                             .arg(label->isEnabledTo(group));
         }
         for (const QCheckBox *box : group->findChildren<QCheckBox *>()) {
             if (box->isVisibleTo(group))
