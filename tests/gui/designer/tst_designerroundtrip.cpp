@@ -26,6 +26,7 @@
 #include "designer/window/presetoverviewwidget.h"
 #include "designer/window/projectmanagementui.h"
 #include "pxa/preset/dpreset.h"
+#include "pxa/rqbin/amplifiercharacteristic.h"
 #include "pxa/tree/tiaddr.h"
 #include "pxl/core/devicetypes.h"
 #include "pxl/core/metatypes.h"
@@ -176,6 +177,18 @@ QList<RoundTripRow> roundTripConversionRows()
                          c.prompter->answer = QMessageBox::Yes;
                          pickComboRow(selector, selector->findData(type));
                          QCOMPARE(c.rig->manager->deviceTypeId(), type);
+                         // The demo's two outputs on an amplifier of one
+                         // channel in its bridged mode (the table's): the
+                         // question said that Out 2 stays as a virtual output.
+                         QString question = QStringLiteral(
+                             "Should I convert the Presets in the current Project to the new device type?");
+                         if (Pxa::AmplifierCharacteristic(type, 1).dacOutputCount() == 1)
+                             question += QStringLiteral("\n\nThe new amplifier has 1 channel: Out 2 will stay in the "
+                                                        "presets as a virtual output, also if you convert back later.");
+                         QVERIFY(!c.prompter->boxes.isEmpty());
+                         QCOMPARE(c.prompter->boxes.last().text, question);
+                         QCOMPARE(!Pxl::isPhysicalOutputAt(*c.rig->manager->workingPreset(), 1),
+                                  question.contains(QStringLiteral("virtual")));
                      },
                      true, RoundTripProject::Demo, true});
     }
