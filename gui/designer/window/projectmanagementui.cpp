@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QEventLoop>
+#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QPointer>
@@ -17,7 +18,10 @@
 #include "pxa/core/filenames.h"
 #include "pxl/db/sqlhelpers.h"
 #include "designer/presetlist/presetimportdialog.h"
+#include "designer/window/conversionnote.h"
+#include "pxa/rqbin/amplifiercharacteristic.h"
 #include "pxl/db/dbmanager.h"
+#include "pxl/db/projectsettings.h"
 #include "pxl/designer/presetmanager.h"
 #include "pxl/rules/presetrepairreport.h"
 
@@ -544,8 +548,14 @@ void ProjectManagementUI::saveSettings()
 bool ProjectManagementUI::changeDeviceType(int deviceTypeId)
 {
     const bool canConvert = m_presetManager->canConvertToDeviceType(deviceTypeId);
-    const QString text = canConvert ? tr("Should I convert the Presets in the current Project to the new device type?")
-                                    : tr("The current Project cannot be converted to this device type.");
+    const Pxl::ProjectSettings *settings = m_presetManager->database()->projectSettings();
+    const int bridgingMode =
+        settings ? settings->deviceConfiguration().value(QStringLiteral("bridging_mode")).toInt() : 0;
+    const QString text =
+        canConvert ? conversionQuestion(tr("Should I convert the Presets in the current Project to the new device type?"),
+                                        *m_presetManager->workingPreset(),
+                                        Pxa::AmplifierCharacteristic(deviceTypeId, bridgingMode))
+                   : tr("The current Project cannot be converted to this device type.");
     // Yes stands for converting, No for a new project.
     QMessageBox::StandardButtons buttons = QMessageBox::No | QMessageBox::Cancel;
     if (canConvert)

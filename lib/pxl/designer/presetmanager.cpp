@@ -2,8 +2,10 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QHash>
 #include <QProcess>
 #include <QSqlError>
+#include <QVector>
 
 #include "pxa/converter/presetimageexporter.h"
 #include "pxa/core/quiettimer.h"
@@ -52,6 +54,44 @@ private:
     bool &m_flag;
     bool m_old;
 };
+
+// The gains the prediction applies to the outputs of the working preset and
+// of every stored preset (by id), taken before the amplifier changes.
+struct PresetManagerAppliedGains
+{
+    QVector<double> working;
+    QHash<int, QVector<double>> stored;
+};
+
+PresetManagerAppliedGains appliedGainsOfProject(const Pxa::DPreset &working, Pxl::PresetListSqlModel &presets)
+{
+    PresetManagerAppliedGains gains;
+    gains.working = Pxl::appliedOutputGainsDb(working);
+    for (int row = 0; row < presets.rowCount(); ++row) {
+        if (const Pxa::DPreset *preset = presets.presetAt(row))
+            gains.stored.insert(presets.idAt(row), Pxl::appliedOutputGainsDb(*preset));
+    }
+    return gains;
+}
+
+// Marks for a new design every stored FIR whose output now plays at another
+// gain than the one it was designed for, in the working preset and in the
+// stored presets (written back); whether the working preset changed.
+bool redesignFirsOfChangedGains(Pxa::DPreset &working, Pxl::PresetListSqlModel &presets,
+                                const PresetManagerAppliedGains &before)
+{
+    for (int row = 0; row < presets.rowCount(); ++row) {
+        Pxa::DPreset *preset = presets.presetAt(row);
+        const auto gains = before.stored.constFind(presets.idAt(row));
+        if (!preset || gains == before.stored.constEnd() || !Pxl::resetFirsOfChangedGains(*preset, *gains))
+            continue;
+        qCInfo(Pxl::lcDesigner).noquote() << "The amplifier gain changed: the FIRs of preset"
+                                          << presets.presetName(row) << "are designed again.";
+        if (!presets.replacePreset(row, *preset))
+            qCCritical(Pxl::lcDesigner).noquote() << "Writing to database failed:" << presets.lastError().text();
+    }
+    return Pxl::resetFirsOfChangedGains(working, before.working);
+}
 
 // Repairs the preset against its rule report; whether anything was repaired.
 bool presetManagerRepair(Pxa::DPreset &preset)
@@ -728,8 +768,10 @@ void PresetManager::switchDeviceType(int dti)
     if (dti == deviceTypeId())
         return;
     qCInfo(Pxl::lcDesigner).noquote() << "Switching device type id to" << dti;
+    const PresetManagerAppliedGains gains = appliedGainsOfProject(*m_workingPreset, *m_presetList);
     m_database->setDeviceTypeId(dti);
     adaptPresetsToDeviceType();
+    redesignFirsOfChangedGains(*m_workingPreset, *m_presetList, gains);
     if (Pxl::ProjectSettings *settings = m_database->projectSettings()) {
         if (settings->hasColumn(QStringLiteral("required_hw_features"))) {
             const unsigned int bits = Pxl::isZorAmpType(dti) ? (settings->requiredHwFeatures() & 0x100u) : 0u;
@@ -745,8 +787,13 @@ void PresetManager::switchDeviceType(int dti)
 
 void PresetManager::applyDeviceConfiguration(const QJsonObject &json)
 {
+    const PresetManagerAppliedGains gains = appliedGainsOfProject(*m_workingPreset, *m_presetList);
     m_database->setDeviceConfiguration(json);
     adaptPresetsToDeviceType();
+    if (redesignFirsOfChangedGains(*m_workingPreset, *m_presetList, gains) && m_workingPresetAddr.second >= 0) {
+        markDirty();
+        refreshWorkingRowValidity();
+    }
 }
 
 void PresetManager::applyDeviceTypeDefaults()
