@@ -87,6 +87,9 @@ private:
     bool addEmulatedAmp(quint32 uid, int type, quint8 vendor, quint16 model, const char *firmware,
                         quint32 options);
     QString writeDefinition(int type, int vendor, int model, qint64 requiredFeatures);
+    // A simulated type-176 amplifier "Amp <2>" in the window's device table;
+    // its crossover preset list, null when it did not come.
+    Pxa::PresetListSyncerAmp2 *addSimulatedAmp2();
 
     std::unique_ptr<Pxl::DCRUniversal> m_registry;
     std::unique_ptr<QUdpSocket> m_silentPort;
@@ -165,6 +168,15 @@ bool TestManagerUploads::addEmulatedAmp(quint32 uid, int type, quint8 vendor, qu
         return false;
     m_window->deviceManager()->addDevice(m_link->device);
     return QTest::qWaitFor([this] { return m_window->deviceOverviewModel()->rowCount() == 1; }, uploadsWaitMs);
+}
+
+Pxa::PresetListSyncerAmp2 *TestManagerUploads::addSimulatedAmp2()
+{
+    Pxa::MockDevice *amp = addSimulatedDevice(m_registry.get(), m_window->deviceManager(), m_devices, 176,
+                                              QStringLiteral("Amp <2>"));
+    if (!QTest::qWaitFor([this] { return m_window->deviceOverviewModel()->rowCount() == 1; }, uploadsWaitMs))
+        return nullptr;
+    return qobject_cast<Pxa::PresetListSyncerAmp2 *>(amp->presetListSyncer);
 }
 
 QString TestManagerUploads::writeDefinition(int type, int vendor, int model, qint64 requiredFeatures)
@@ -409,10 +421,7 @@ void TestManagerUploads::droppedPresetsAskAboutDuplicates()
     QFETCH(int, sentAgain);
 
     m_window = makeWindow();
-    Pxa::MockDevice *amp = addSimulatedDevice(m_registry.get(), m_window->deviceManager(), m_devices, 176,
-                                              QStringLiteral("Amp <2>"));
-    QTRY_COMPARE(m_window->deviceOverviewModel()->rowCount(), 1);
-    auto *syncer = qobject_cast<Pxa::PresetListSyncerAmp2 *>(amp->presetListSyncer);
+    Pxa::PresetListSyncerAmp2 *syncer = addSimulatedAmp2();
     QVERIFY(syncer);
     const QString path = HalcyraTest::writeCrossoverDdd(*m_registry, m_data->path(), QStringLiteral("xo"), 176, 4,
                                                         {QStringLiteral("p1"), QStringLiteral("p2")});
@@ -481,10 +490,7 @@ void TestManagerUploads::droppedDefinitionIsCheckedWhole()
     QFETCH(QString, refusal);
 
     m_window = makeWindow();
-    Pxa::MockDevice *amp = addSimulatedDevice(m_registry.get(), m_window->deviceManager(), m_devices, 176,
-                                              QStringLiteral("Amp <2>"));
-    QTRY_COMPARE(m_window->deviceOverviewModel()->rowCount(), 1);
-    auto *syncer = qobject_cast<Pxa::PresetListSyncerAmp2 *>(amp->presetListSyncer);
+    Pxa::PresetListSyncerAmp2 *syncer = addSimulatedAmp2();
     QVERIFY(syncer);
     const auto edit = [&](const QByteArray &xml) {
         return tag.isEmpty() ? xml : HalcyraTest::withElementText(xml, tag, text);
@@ -518,15 +524,13 @@ void TestManagerUploads::droppedDefinitionIsCheckedWhole()
 }
 
 // A value that no door let through (a stored project keeps what it holds)
-// still cannot reach the amplifier cut to its field: the upload fails with
-// the value named and the amplifier's crossover list stays as it was.
+// still cannot reach the amplifier cut to its field: the images are built
+// before anything is sent, the upload fails with the value named and the
+// amplifier's crossover list stays as it was.
 void TestManagerUploads::valueBeyondItsFieldFailsTheUpload()
 {
     m_window = makeWindow();
-    Pxa::MockDevice *amp = addSimulatedDevice(m_registry.get(), m_window->deviceManager(), m_devices, 176,
-                                              QStringLiteral("Amp <2>"));
-    QTRY_COMPARE(m_window->deviceOverviewModel()->rowCount(), 1);
-    auto *syncer = qobject_cast<Pxa::PresetListSyncerAmp2 *>(amp->presetListSyncer);
+    Pxa::PresetListSyncerAmp2 *syncer = addSimulatedAmp2();
     QVERIFY(syncer);
     const QString path = HalcyraTest::writeCrossoverDdd(
         *m_registry, m_data->path(), QStringLiteral("xo"), 176, 4, {QStringLiteral("p1")}, QString(),
@@ -543,8 +547,9 @@ void TestManagerUploads::valueBeyondItsFieldFailsTheUpload()
     QCOMPARE(prompter->boxes.size(), 1);
     QCOMPARE(prompter->boxes.first().icon, QMessageBox::Critical);
     QCOMPARE(prompter->boxes.first().title, QStringLiteral("Failed Uploading Project"));
-    QVERIFY2(prompter->boxes.first().text.startsWith(QStringLiteral("Uploading the preset \"p1\" to \"Amp <2>\" failed")),
-             qPrintable(prompter->boxes.first().text));
+    QCOMPARE(prompter->boxes.first().text,
+             QStringLiteral("Uploading the preset \"p1\" to \"Amp <2>\" failed: Preset does not fit the image: "
+                            "1000000000 does not fit the 16-bit field at byte 8 of DAXoverBin::tBandPeaklimiter"));
     QCOMPARE(syncer->xoverPresetInfoList().presetCount(), 0);
 }
 
