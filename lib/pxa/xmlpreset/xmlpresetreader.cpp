@@ -177,6 +177,9 @@ QVariant XmlPresetReader::readValue(const TreeItem *target)
         return QVariant();
     }
     const QString text = m_xml.readElementText();
+    // A document that breaks off has no value here to judge: it fails whole.
+    if (m_xml.hasError())
+        return QVariant();
     try {
         if (type == TreeItemDescription::EnumType)
             return text.trimmed();

@@ -70,7 +70,7 @@ QString dsdIdText(const QString &id)
 // preset file does.
 void refuseEmbeddedPresetsOutOfDescription(const DbManager &db, const QString &archivePath)
 {
-    const QString refused = db.presetModel() ? db.presetModel()->firstRefusedRow() : QString();
+    const QString refused = db.firstRefusedPreset();
     if (!refused.isEmpty())
         throw Pxa::ConfigurationError(kEmbeddedPresets, Pxa::unreadablePresetFileText(archivePath, refused));
 }

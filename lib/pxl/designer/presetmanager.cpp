@@ -678,24 +678,20 @@ QStringList PresetManager::importPresets(Pxl::DbManager *source, const QSet<int>
     for (const int id : presetIds) {
         const int row = sourcePresets->rowOfId(id);
         const QString name = row >= 0 ? sourcePresets->presetName(row) : QString::number(id);
-        std::shared_ptr<Pxa::DPreset> preset;
-        try {
-            preset = sourcePresets->presetCopyOfId(id, false);
-        } catch (const std::exception &) {
-        }
-        if (!preset) {
-            qCWarning(Pxl::lcDesigner).noquote() << "Preset" << name << "could not be read and is not imported.";
-            skipped << name;
-            if (causes)
-                *causes << QStringLiteral("%1: it could not be read").arg(name);
-            continue;
-        }
         // The other project is a file from outside: a value its description
         // refuses would reach devices from this project as it stands.
-        const QString refused = row >= 0 ? sourcePresets->refusalOfRow(row) : QString();
+        QString refused = row >= 0 ? sourcePresets->refusalOfRow(row) : QString();
+        std::shared_ptr<Pxa::DPreset> preset;
+        if (refused.isEmpty()) {
+            try {
+                preset = sourcePresets->presetCopyOfId(id, false);
+            } catch (const std::exception &) {
+            }
+            if (!preset)
+                refused = QStringLiteral("it could not be read");
+        }
         if (!refused.isEmpty()) {
-            qCWarning(Pxl::lcDesigner).noquote() << "Preset" << name << "holds a value its description refuses and "
-                                                    "is not imported:" << refused;
+            qCWarning(Pxl::lcDesigner).noquote() << "Preset" << name << "is not imported:" << refused;
             skipped << name;
             if (causes)
                 *causes << QStringLiteral("%1: %2").arg(Pxa::XmlPresetReader::shownText(name), refused);

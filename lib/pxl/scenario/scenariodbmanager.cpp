@@ -848,6 +848,7 @@ ScenarioDbManager::DeviceDefinitionCheck ScenarioDbManager::checkDeviceDefinitio
     check.state = file.state;
     check.modelIdString = file.modelIdString;
     check.differs = file.differs;
+    check.refusedPreset = file.refusedPreset;
     if (file.differs && m_devices) {
         for (int row = 0; row < m_devices->rowCount() && !check.usedInScenario; ++row) {
             DeviceObject *device = m_devices->deviceObjectAt(row);

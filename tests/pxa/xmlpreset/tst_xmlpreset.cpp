@@ -406,6 +406,8 @@ void TestXmlPreset::outsideFilesAreCheckedWholeAgainstTheirDescription_data()
                              << "/device/output[0]/fir[0]: value 0 (-inf) is outside -1.79769e+308 to 1.79769e+308";
     QTest::newRow("tap a word") << QByteArray("<output><fir>1 x 2</fir></output>")
                                 << "/device/output[0]/fir[0]: value 1 (\"x\") is not a number of its type";
+    // A document that breaks off inside a value fails whole and names no value.
+    QTest::newRow("broken off in a flag") << QByteArray("<input><mute>tr") << QString("untouched");
 }
 
 void TestXmlPreset::outsideFilesAreCheckedWholeAgainstTheirDescription()
@@ -421,6 +423,11 @@ void TestXmlPreset::outsideFilesAreCheckedWholeAgainstTheirDescription()
         LogCapture log;
         read.reset(readOutsidePresetXml(&buffer, &m_repo, &named));
         lines = log.lines();
+    }
+    if (refused == QLatin1String("untouched")) {
+        QVERIFY(!read);
+        QCOMPARE(named, QString());
+        return;
     }
     QCOMPARE(named, refused);
     QCOMPARE(!read, !refused.isEmpty());

@@ -10,7 +10,6 @@
 #include "pxa/xmlpreset/xmlpresetreader.h"
 #include "pxa/xmlpreset/xmlpresetwriter.h"
 #include "pxl/db/dbmanager.h"
-#include "pxl/db/presetlistsqlmodel.h"
 #include "pxl/definitions/speakerlibrary.h"
 #include "pxl/registry/dcruniversal.h"
 #include "support/crossoverddd.h"
@@ -149,9 +148,7 @@ QString TestOutsidePresetDoors::tryDoor(Door door, const QByteArray &tag, const 
         // A preset that does not read at all leaves the file unusable; the
         // check still names its value.
         const int state = database ? database->fileState() : -1;
-        const QString refused = (state == Pxl::DbManager::Okay || state == Pxl::DbManager::InvalidPresets)
-            ? database->presetModel()->firstRefusedRow()
-            : QString();
+        const QString refused = database ? database->firstRefusedPreset() : QString();
         if (refused.isEmpty() && state != Pxl::DbManager::Okay)
             return QStringLiteral("file state %1").arg(state);
         return refused;
