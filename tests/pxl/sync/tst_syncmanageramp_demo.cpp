@@ -155,4 +155,4 @@ void TestSyncManagerAmpSimulated::vanishingDeviceEndsEverything()
 }
 
 HALCYRA_TEST_MAIN(TestSyncManagerAmpSimulated)
-#include "tst_syncmanageramp_sim.moc"
+#include "tst_syncmanageramp_demo.moc"
