@@ -6,6 +6,8 @@
 #include <QFutureWatcher>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaEnum>
+#include <QTemporaryDir>
 #include <QPair>
 #include <QVector>
 
@@ -14,7 +16,8 @@
 #include "pxa/json/jsonfile.h"
 #include "pxa/json/jsonpatharray.h"
 #include "pxl/definitions/speakerlibrary.h"
-#include "pxl/definitions/systempreset.h"
+#include "pxl/core/orv.h"
+#include "pxl/definitions/speakerlibrarymodel.h"
 #include "pxl/definitions/ziparchive.h"
 #include "pxl/speakers/speakercomponentdescription.h"
 
@@ -178,7 +181,7 @@ void buildDsdArchive(const QString &workingFolder, const QString &target)
     qCInfo(lcStartup).noquote() << "Build finished";
 }
 
-int validateDsd(const QString &archivePath, const Pxl::DCRUniversal *registry, QString *reason)
+int validateDsd(const QString &archivePath, Pxl::DCRUniversal *registry, QString *reason)
 {
     const auto failed = [reason](const QString &text) {
         qCCritical(lcStartup).noquote() << text;
@@ -186,52 +189,44 @@ int validateDsd(const QString &archivePath, const Pxl::DCRUniversal *registry, Q
             *reason = text;
         return 3;
     };
-    Pxl::SpeakerLibrary library(nullptr, nullptr);
     qCInfo(lcStartup).noquote() << "Validating" << archivePath << "...";
+    const QTemporaryDir data;
+    if (!data.isValid())
+        return failed(QStringLiteral("No temporary folder for the check: %1").arg(data.errorString()));
     try {
-        const Pxl::SpeakerLibrary::LoadResult result = library.loadDsd(archivePath);
-        qCInfo(lcStartup).noquote() << result.id << ": vid =" << result.vendor.toString();
+        // Nothing installed, no built-in definitions: the file alone decides.
+        Pxl::SpeakerLibraryModel installed(QDir(data.path()), registry, nullptr,
+                                           data.filePath(QStringLiteral("none")));
+        QFuture<Pxl::SpeakerLibraryModel::VerifyResult> check = installed.verifyDsd(archivePath);
+        // The check's measurement builds report as events of this thread.
+        QFutureWatcher<Pxl::SpeakerLibraryModel::VerifyResult> watcher;
+        QEventLoop loop;
+        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+        watcher.setFuture(check);
+        if (!check.isFinished())
+            loop.exec();
+        if (check.isCanceled() || check.resultCount() == 0)
+            return failed(QStringLiteral("Measurement unreadable: the check of %1 did not finish").arg(archivePath));
+        const Pxl::SpeakerLibraryModel::VerifyResult result = check.result();
+        if (result.state != Pxl::Orv::Okay) {
+            const QString state = QString::fromLatin1(
+                QMetaEnum::fromType<Pxl::Orv::DsdFileState>().valueToKey(int(result.state)));
+            return failed(result.problem.isEmpty() ? QStringLiteral("The definition is %1").arg(state)
+                                                   : result.problem);
+        }
+        if (result.library && !result.library->entries().isEmpty())
+            qCInfo(lcStartup).noquote() << result.library->entries().firstKey() << ": vid ="
+                                        << result.library->entries().first().info.vendorId.toString();
     } catch (const Pxa::Exception &e) {
         return failed(e.message());
     } catch (const std::exception &e) {
         return failed(QString::fromUtf8(e.what()));
     }
-    for (auto it = library.components().constBegin(); it != library.components().constEnd(); ++it) {
-        const Pxl::SpeakerComponentDescription &component = *it.value();
-        try {
-            if (component.filterSettings().isEmpty())
-                continue;
-            QFuture<Pxa::CompositeRadiator> build = component.buildRadiator(0);
-            // The build's steps arrive as events of this thread.
-            QFutureWatcher<Pxa::CompositeRadiator> watcher;
-            QEventLoop loop;
-            QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-            watcher.setFuture(build);
-            if (!build.isFinished())
-                loop.exec();
-            build.waitForFinished(); // raises a failure the build carries
-            if (build.resultCount() == 0)
-                throw Pxa::Exception(QStringLiteral("%1 could not be built").arg(it.key()));
-        } catch (const Pxa::ConfigurationError &e) {
-            return failed(QStringLiteral("Unreadable: ") + e.message());
-        } catch (const Pxa::Exception &e) {
-            return failed(QStringLiteral("Measurement unreadable: ") + e.message());
-        } catch (const std::exception &e) {
-            return failed(QStringLiteral("Measurement unreadable: ") + QString::fromUtf8(e.what()));
-        }
-    }
-    // The install writes each system's channels into a preset of its DSP
-    // type: a definition that cannot be installed is not built either.
-    if (registry) {
-        const QString failure = Pxl::systemPresetFailure(library, *registry);
-        if (!failure.isEmpty())
-            return failed(QStringLiteral("DSP filter definition incompatible: ") + failure);
-    }
     qCInfo(lcStartup).noquote() << "DSD Validation successful!";
     return 0;
 }
 
-int generateDsd(const QString &workingFolder, const Pxl::DCRUniversal *registry, QString *reason)
+int generateDsd(const QString &workingFolder, Pxl::DCRUniversal *registry, QString *reason)
 {
     const QString name = QDir(workingFolder).dirName().trimmed();
     const QString building = name + QStringLiteral(".building");

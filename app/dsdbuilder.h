@@ -19,14 +19,13 @@ namespace Ovu {
 
 // 0 built and checked, 2 the build failed, 3 the check failed; for 2 and 3
 // *reason (when given) is the failure as the log has it.
-int generateDsd(const QString &workingFolder, const Pxl::DCRUniversal *registry, QString *reason = nullptr);
+int generateDsd(const QString &workingFolder, Pxl::DCRUniversal *registry, QString *reason = nullptr);
 // Throws Pxa::Exception with the reason on every failure.
 void buildDsdArchive(const QString &workingFolder, const QString &target);
-// 0 when the archive loads, every component's measurements build and (with
-// a registry) every channel of its systems with a processor of their own can
-// be written into a preset of the system's DSP type, as an install checks
-// it; else 3 with the reason in *reason (when given).
-int validateDsd(const QString &archivePath, const Pxl::DCRUniversal *registry, QString *reason = nullptr);
+// 0 when the install's own check passes the archive (read into a library of
+// nothing installed, so that only the file decides), else 3 with the
+// check's reason in *reason (when given).
+int validateDsd(const QString &archivePath, Pxl::DCRUniversal *registry, QString *reason = nullptr);
 
 void copyDirectory(const QString &source, const QString &destination, bool overwrite);
 void writeEncryptedDescription(const QString &source, const QString &target);

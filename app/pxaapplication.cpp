@@ -50,6 +50,17 @@ void PxaApplication::deliverKeptMessages()
         emit receivedMessage(m_keptMessages.takeFirst());
 }
 
+QList<QByteArray> PxaApplication::refuseRequests()
+{
+    // A request that is under way when the server closes is read to its end
+    // within this bound.
+    constexpr int pendingRequestWaitMs = 500;
+    QList<QByteArray> unserved;
+    unserved.swap(m_keptMessages);
+    unserved += m_instance->stopListening(pendingRequestWaitMs);
+    return unserved;
+}
+
 PxaApplication::~PxaApplication() = default;
 
 bool PxaApplication::isSecondaryInstance() const
@@ -71,12 +82,13 @@ bool PxaApplication::event(QEvent *event)
     return QApplication::event(event);
 }
 
-void PxaApplication::reportException(const QString &title, const QString &message)
+void PxaApplication::reportException(const QString &title, const QString &message, const QString &note)
 {
     qCCritical(lcStartup).noquote() << "Exception reached the event loop:" << message;
     PxaGui::Prompter::critical(nullptr, title,
                                QStringLiteral("Tell this to the support team, they may be able to help you:\n\"%1\"")
-                                   .arg(message));
+                                       .arg(message)
+                                   + note);
     QCoreApplication::exit(1);
 }
 

@@ -27,14 +27,20 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override;
     // Logs and shows an error that ends the program, and asks the event loop
-    // to end with code 1.
-    void reportException(const QString &title, const QString &message);
+    // to end with code 1. The note, when given, follows the message in the box.
+    void reportException(const QString &title, const QString &message, const QString &note = QString());
 
     // Requests of later instances that arrived while nothing was connected to
     // receivedMessage (the window is connected once its start has ended, and the
     // boxes of that start run the event loop): they are kept and handed over, in
     // order, in the turn of the event loop after a receiver connects.
     int keptMessageCount() const { return m_keptMessages.size(); }
+
+    // For a start that ends without serving requests: later starts are refused
+    // from now on (their sendMessage fails, so they can say so), and the
+    // requests that came already and were not handed to a receiver are
+    // returned, in order.
+    QList<QByteArray> refuseRequests();
 
 signals:
     void receivedMessage(QByteArray message);

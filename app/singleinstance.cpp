@@ -123,6 +123,34 @@ void SingleInstance::watch(QLocalSocket *socket)
         finish();
 }
 
+QList<QByteArray> SingleInstance::stopListening(int waitMs)
+{
+    QList<QByteArray> unread;
+    if (!m_server)
+        return unread;
+    // Connections that the system made but the event loop has not yet taken
+    // are taken here, without handing them to the watch.
+    disconnect(m_server, &QLocalServer::newConnection, this, nullptr);
+    QList<QLocalSocket *> pending;
+    do {
+        while (QLocalSocket *socket = m_server->nextPendingConnection())
+            pending.append(socket);
+    } while (m_server->waitForNewConnection(0));
+    m_server->close();
+    for (QLocalSocket *socket : pending) {
+        QByteArray bytes = socket->readAll();
+        while (bytes.size() <= MaxMessageSize && socket->state() == QLocalSocket::ConnectedState
+               && socket->waitForReadyRead(waitMs))
+            bytes += socket->readAll();
+        bytes += socket->readAll();
+        if (!bytes.isEmpty())
+            unread.append(bytes.left(MaxMessageSize));
+        socket->abort();
+        socket->deleteLater();
+    }
+    return unread;
+}
+
 bool SingleInstance::sendMessage(const QByteArray &message, int timeoutMs) const
 {
     QLocalSocket socket;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QLockFile>
 #include <QObject>
 #include <QString>
@@ -43,6 +44,13 @@ public:
     // Writes a message to the first instance; false when the connection is not
     // made or the bytes are not written within the timeout each.
     bool sendMessage(const QByteArray &message, int timeoutMs) const;
+
+    // Takes no more requests: the first instance keeps its lock, so later
+    // starts stay later ones, but their connections are refused and their
+    // sendMessage fails. Requests whose connections were made but not yet
+    // taken are read (waiting up to waitMs for each to end) and returned,
+    // for the caller to tell that nobody serves them.
+    QList<QByteArray> stopListening(int waitMs);
 
 signals:
     void receivedMessage(QByteArray message);

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <cstdio>
 #include <memory>
 
 #include "common/log/logfile.h"
@@ -28,6 +29,7 @@
 #include "pxa/core/ownedtemporarydir.h"
 #include "pxa/link/ipdataexchanger.h"
 #include "pxaapplication.h"
+#include "pxl/definitions/speakerlibrary.h"
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/scenario/scenariomodelregistry.h"
 #include "pxl/soundfield/simulation.h"
@@ -67,6 +69,34 @@ QHostAddress interfaceAddressOption(const QString &itf)
                 .arg(itf));
     }
     return interfaceAddress;
+}
+
+namespace {
+
+const QByteArray kOpenRequest = QByteArrayLiteral("open:");
+
+} // namespace
+
+QString unservedRequestsNote(const QList<QByteArray> &requests)
+{
+    QString note;
+    for (const QByteArray &request : requests) {
+        if (!request.startsWith(kOpenRequest))
+            continue;
+        note += QStringLiteral("\n\nThe file \"%1\" that another start of %2 handed over was not opened.")
+                    .arg(QString::fromUtf8(request.mid(kOpenRequest.size())), kApplication);
+    }
+    return note;
+}
+
+QString undeliveredRequestLine(const QByteArray &request)
+{
+    const QString instance = QStringLiteral("another instance of %1 %2 runs but does not take requests")
+                                 .arg(kOrganisation, kApplication);
+    if (request.startsWith(kOpenRequest))
+        return QStringLiteral("The file \"%1\" was not opened: %2.")
+            .arg(QString::fromUtf8(request.mid(kOpenRequest.size())), instance);
+    return QStringLiteral("Nothing was started: %1.").arg(instance);
 }
 
 void attachManagerWindow(PxaApplication &app, ZorManagerWindow &window)
@@ -125,12 +155,16 @@ int runHalcyra(int argc, char **argv)
     const QStringList positional = parser.positionalArguments();
     const QByteArray startRequest = positional.isEmpty()
         ? QByteArrayLiteral("raise")
-        : QByteArrayLiteral("open:") + QFileInfo(positional.first()).absoluteFilePath().toUtf8();
+        : kOpenRequest + QFileInfo(positional.first()).absoluteFilePath().toUtf8();
 
     // 8: a later instance hands its request over and ends.
     if (app.isSecondaryInstance() && !scriptMode) {
         if (app.sendMessage(startRequest, kSendTimeoutMs))
             return 0;
+        // Nobody serves the request: said where a script or a terminal sees it,
+        // and in the box.
+        std::fprintf(stderr, "%s\n", undeliveredRequestLine(startRequest).toLocal8Bit().constData());
+        std::fflush(stderr);
         PxaGui::Prompter::critical(
             nullptr, QStringLiteral("%1 %2 Not Responding").arg(kOrganisation, kApplication),
             QStringLiteral("There seems to be antoher open instance of %1 %2, but it is not responding.")
@@ -145,11 +179,14 @@ int runHalcyra(int argc, char **argv)
         QString reason;
         if (!Pxa::LogFile::createFolder(&folder, &reason)) {
             qCritical().noquote() << "Failed to create AppData sub dir" << folder << ":" << reason;
+            // Later starts are told that nobody takes their requests.
+            const QString unserved = unservedRequestsNote(app.refuseRequests());
             if (!scriptMode)
                 PxaGui::Prompter::critical(
                     nullptr, QStringLiteral("%1 Cannot Start").arg(kApplication),
                     QStringLiteral("The folder \"%1\" for the application's data could not be created: %2.")
-                        .arg(folder, reason));
+                            .arg(folder, reason)
+                        + unserved);
             return 1;
         }
     }
@@ -168,8 +205,10 @@ int runHalcyra(int argc, char **argv)
     }
 
     // Temporary folders that earlier runs of this user left when they were
-    // killed (those of running processes stay).
-    Pxa::OwnedTemporaryDir::removeAbandoned();
+    // killed (those of running processes stay): the program's own and those
+    // of its speaker libraries.
+    Pxa::OwnedTemporaryDir::removeAbandoned(
+        QString(), {QCoreApplication::applicationName(), Pxl::SpeakerLibrary::temporaryFolderPrefix()});
 
     // The network interface.
     const QHostAddress interfaceAddress = interfaceAddressOption(parser.value(itfOption));
@@ -248,7 +287,8 @@ int runHalcyra(int argc, char **argv)
     // be made) is told like an error of the event loop and ends with code 1.
     if (!window.startFailure().isEmpty()) {
         splash.close();
-        app.reportException(QStringLiteral("Oops, something has gone wrong..."), window.startFailure());
+        const QString unserved = unservedRequestsNote(app.refuseRequests());
+        app.reportException(QStringLiteral("Oops, something has gone wrong..."), window.startFailure(), unserved);
         return 1;
     }
     attachManagerWindow(app, window);

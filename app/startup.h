@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHostAddress>
+#include <QList>
 #include <QString>
 
 class PxaApplication;
@@ -20,6 +22,15 @@ int acceptedRedrawInterval(const QString &value);
 // address that no interface of the machine can broadcast on is kept after a
 // warning that there will be no network access until it exists.
 QHostAddress interfaceAddressOption(const QString &itf);
+
+// What a start that ends without serving requests adds to its box about those
+// that later starts handed over: each file that was not opened, one paragraph
+// each; empty when no file was asked for.
+QString unservedRequestsNote(const QList<QByteArray> &requests);
+
+// The line a later start writes on its standard error when the first instance
+// did not take its request.
+QString undeliveredRequestLine(const QByteArray &request);
 
 // Connects the manager window to the application's requests of later instances
 // and file-open events, once the window's start has ended; requests that came

@@ -3,10 +3,15 @@
 // program's definition builder and installed; the default "Line" added once
 // through the program's add path (its DSP and routing rows and its link to the
 // "Main System" auto-EQ as the program writes them) and copied into 50
-// systems in two rows, aimed at five audience areas, one of each shape; the
-// real simulation and the real window (ZorSystemWindow with its standard
-// parts, offscreen) with every view it has: the top view, the side view on one
-// system, and the spectrum and delay alignment tabs beside it. Each action is
+// systems (and, in a second run, 100) in rows of 25, aimed at five audience
+// areas, one of each shape, with a sixth (a trapezium of its own widths) and
+// ten listener positions added as the user adds them; the real simulation and
+// the real window (ZorSystemWindow with its standard parts, offscreen) with
+// every view it has: the top view, the side view on one system, and the
+// spectrum and delay alignment tabs beside it. The show is saved with the
+// window's File > Save Project as... and opened again with File > Open
+// Project... before the simulation is switched on for the first time. Each
+// action is
 // made as the user makes it (the top view's selectors, the movers of a drag,
 // the tabs) and timed in wall time from the action until the last full map it
 // started is on screen, and until every computation it started has ended (the
@@ -21,8 +26,11 @@
 // a map since shows one of the change (a coarse raster or the full map,
 // started after the change on a model whose build read the scenario after
 // it); for a drag, for each move, and the time from the last move to the full
-// maps. A move and switching on are also set against a new 1/12-octave band in
-// CPU time until every computation ended (goals 0.15x and 1.5x).
+// maps. A move, switching on (the first time after the open, and again) and a
+// move with the spectrum shown are also set against a new 1/12-octave band in
+// CPU time until every computation ended (goals 0.15x, 1.5x and 0.5x); the
+// run of 100 systems sets its move's CPU time against the run of 50's (goal
+// 1.2x).
 //
 // The anchor, in the same run: the SPL kernel's own cost per element (146
 // pistons at 241 frequencies on one thread, as bench_acoustics measures it);
@@ -33,6 +41,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QAbstractEventDispatcher>
+#include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -79,6 +88,7 @@
 #include "pxl/soundfield/modelbuildcache.h"
 #include "pxl/soundfield/simulation.h"
 #include "common/plots/plotfrequencygrid.h"
+#include "common/prompt/prompter.h"
 #include "scenario/analysis/spectrum.h"
 #include "scenario/venue/listenercurve.h"
 #include "scenario/venue/listenerareaplotitem.h"
@@ -90,6 +100,7 @@
 #include "scenario/window/scenariowindowparts.h"
 #include "scenario/window/zorsystemwindow.h"
 #include "support/hysdfiles.h"
+#include "support/recordingprompter.h"
 #include "support/scenariofiles.h"
 #include "parallelceiling.h"
 #include "showscalescenario.h"
@@ -123,11 +134,17 @@ void readMapLog(QtMsgType type, const QMessageLogContext &context, const QString
 // The scenario tool's window over the scenario, shown offscreen, with every
 // view it has: the top view, the side view (on one system), and the tabs
 // beside it (the spectrum and the delay alignment, hidden behind "Side View"
-// as the window opens).
+// as the window opens). The boxes and file dialogs of the window are answered
+// by a recording prompter: "Discard" for a question, the show's file for a
+// file dialog.
 struct ShowViews
 {
     explicit ShowViews(ShowScenario &s)
     {
+        auto prompter = std::make_unique<RecordingPrompter>();
+        boxes = prompter.get();
+        boxes->answer = QMessageBox::Discard;
+        previousPrompter = PxaGui::Prompter::install(std::move(prompter));
         ScenarioWindowServices services;
         services.scenario = s.manager.get();
         services.configuration = s.configuration.get();
@@ -139,15 +156,75 @@ struct ShowViews
         exposing.start();
         while (!(window->windowHandle() && window->windowHandle()->isExposed()) && exposing.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        readViews(s);
+    }
+    ~ShowViews()
+    {
+        window.reset();
+        PxaGui::Prompter::install(std::move(previousPrompter));
+    }
+    ShowViews(const ShowViews &) = delete;
+    ShowViews &operator=(const ShowViews &) = delete;
+
+    // The views and their maps over the scenario's objects as they are now.
+    void readViews(ShowScenario &s)
+    {
         top = window->topView();
         side = window->sideView();
         spectrum = window->spectrum();
-        side->setEditedObject(s.lines.value(kSystems / 2));
+        side->setEditedObject(s.lines.value(int(s.lines.size()) / 2));
+        passes.clear();
         for (Pxl::ListenerAreaObject *area : s.areas) {
             if (ListenerAreaPlotItem *item = top->areaItem(area))
                 passes.append(item->mapPasses());
         }
         passes.append(side->mapPasses());
+    }
+
+    // The window's File menu action of the object name, triggered as a click
+    // on it does; false when the window has none.
+    bool trigger(const char *name)
+    {
+        QAction *action = window->findChild<QAction *>(QLatin1String(name));
+        if (!action)
+            return false;
+        action->trigger();
+        return true;
+    }
+
+    // The show saved with File > Save Project as... and opened again with
+    // File > Open Project..., its objects and views read again; false with
+    // the reason when a step failed or a box other than the question about
+    // the current state came up.
+    bool saveAndOpen(ShowScenario &s, const QString &path, QString *reason)
+    {
+        boxes->fileAnswer = path;
+        if (!trigger("saveProjectAsAction") || !QFile::exists(path)) {
+            *reason = QStringLiteral("the show was not saved: ") + boxes->describeBoxes();
+            return false;
+        }
+        if (!trigger("openProjectAction")) {
+            *reason = QStringLiteral("the window has no File > Open Project...");
+            return false;
+        }
+        for (const RecordingPrompter::Box &box : qAsConst(boxes->boxes)) {
+            if (box.icon != QMessageBox::Question) {
+                *reason = QStringLiteral("the show did not open: ") + boxes->describeBoxes();
+                return false;
+            }
+        }
+        s.readObjects();
+        readViews(s);
+        return true;
+    }
+
+    // The titles of the tabs beside the side view.
+    QStringList plotTabTitles() const
+    {
+        QStringList titles;
+        for (int t = 0; t < window->plotTabs()->count(); ++t)
+            titles.append(window->plotTabs()->tabText(t));
+        return titles;
     }
     QComboBox *combo(const char *name) const { return top->findChild<QComboBox *>(QLatin1String(name)); }
     // Whether a listener curve of the spectrum is computing or waits for its
@@ -161,6 +238,8 @@ struct ShowViews
         return false;
     }
 
+    RecordingPrompter *boxes = nullptr;
+    std::unique_ptr<PxaGui::Prompter> previousPrompter;
     std::unique_ptr<ZorSystemWindow> window;
     TopViewWidget *top = nullptr;
     SideViewWidget *side = nullptr;
@@ -571,7 +650,7 @@ void printCost(benchmark::State &state, const char *key, const char *what, const
 }
 
 // The elements a shown spectrum's level curves evaluate from scratch: the
-// areas' points times the model's radiators times the curves' frequencies,
+// listeners' points (the areas' and the positions') times the model's radiators times the curves' frequencies,
 // and the CPU time until every computation ended per element against the
 // kernel.
 void printSpectrumElements(benchmark::State &state, const char *key, const ShowScenario &s, const ActionCost &c,
@@ -580,10 +659,12 @@ void printSpectrumElements(benchmark::State &state, const char *key, const ShowS
     double points = 0.0;
     for (Pxl::ListenerAreaObject *area : s.areas)
         points += area->weightedPoints(1.0).size();
+    for (Pxl::ListenerPosition *position : s.positions)
+        points += position->weightedPoints(1.0).size();
     const double elements = points * radiatorCount(*s.simulation) * plotFrequencyGrid().size();
     const double x = elements > 0.0 && kernel > 0.0 ? c.cpuToEnd / elements / kernel : 0.0;
     state.counters[std::string(key) + "_curve_x_kernel"] = x;
-    std::printf("%-34s %9.0f points in the areas' curves, %.1f M elements from scratch; %.1f ns CPU per element "
+    std::printf("%-34s %9.0f points in the listeners' curves, %.1f M elements from scratch; %.1f ns CPU per element "
                 "(%.1fx the kernel; goal 2x)\n",
                 "", points, elements * 1e-6, elements > 0.0 ? c.cpuToEnd / elements * 1e9 : 0.0, x);
 }
@@ -643,28 +724,50 @@ void reportBroadband(benchmark::State &state, const BroadbandCosts &c, double ke
     printFirstMaps(state, "broadband_back", c.back, 0.0, ceiling);
 }
 
-void BM_ShowScale50LinesFiveAreas_ActionsUntilMapsOnScreen(benchmark::State &state)
+// A move's CPU seconds until every computation ended, by the number of
+// systems of the run that measured it (the run of 100 is set against the run
+// of 50 of the same process).
+std::map<int, double> g_moveCpuBySystems;
+
+void BM_ShowScaleLinesSixAreasTenPositions_ActionsUntilMapsOnScreen(benchmark::State &state)
 {
     const int cores = usableCores();
     const double kernel = kernelSecondsPerElement();
     const double newMemory = newMemoryMegabytesPerSecond();
+    const int systems = int(state.range(0));
     for (auto _ : state) {
-        ShowScenario s(ShowScenario::UserMade);
+        ShowScenario s(ShowScenario::UserMade, systems);
         ShowViews v(s);
         // The window is on screen before the first action: its first paint
         // (an expose of the whole window) is not switching on's.
         for (int turn = 0; turn < 20; ++turn)
             QCoreApplication::processEvents();
+        const QStringList tabs = v.plotTabTitles();
+        if (!tabs.contains(QStringLiteral("Delay Alignment")) || !tabs.contains(QStringLiteral("Spectrum"))) {
+            state.SkipWithError(qPrintable(QStringLiteral("the window lacks a tab: ") + tabs.join(QStringLiteral(", "))));
+            break;
+        }
+        // The show saved and opened again as a user opens it the next day.
+        QString reason;
+        if (!v.saveAndOpen(s, s.folder.filePath(QStringLiteral("show.hyp")), &reason)) {
+            state.SkipWithError(qPrintable(reason));
+            break;
+        }
+        for (int turn = 0; turn < 20; ++turn)
+            QCoreApplication::processEvents();
         // One task per usable core, of a block's grain.
         InterleavedCeiling ceiling(QVector<double>(cores, 0.05));
         ceiling.sample();
-        std::printf("Show scale: %d line systems; cores usable %d; SPL kernel %.2f ns per element on one thread\n",
-                    int(s.lines.size()), cores, kernel * 1e9);
+        std::printf("Show scale: %d line systems, %d areas, %d listener positions, opened with File > Open; tabs %s; "
+                    "cores usable %d; SPL kernel %.2f ns per element on one thread\n",
+                    int(s.lines.size()), int(s.areas.size()), int(s.positions.size()),
+                    qPrintable(tabs.join(QStringLiteral(", "))), cores, kernel * 1e9);
         std::printf("New memory: its first touch takes this machine's system %.2f ms of CPU per MiB (%.0f MiB/s)\n",
                     1e3 / newMemory, newMemory);
         QComboBox *signal = v.combo("signalBox");
         QComboBox *bandType = v.combo("bandTypeBox");
         QComboBox *band = v.combo("bandSelectorBox");
+        // The first switch-on after the open.
         const ActionCost on = timeChange(s, v, [&] { signal->setCurrentIndex(1); });
         std::printf("radiators in the model: %d\n", radiatorCount(*s.simulation));
         ceiling.sample();
@@ -693,8 +796,8 @@ void BM_ShowScale50LinesFiveAreas_ActionsUntilMapsOnScreen(benchmark::State &sta
         if (qEnvironmentVariableIsSet("SHOWSCALE_ONLY_SPECTRUM")) {
             // For profiles: the spectrum shown after switching on, and a move
             // of one system while it shows.
-            QTabWidget *tabs = v.window->plotTabs();
-            const ActionCost shown = timeChange(s, v, [&] { tabs->setCurrentWidget(v.spectrum); });
+            QTabWidget *plotTabs = v.window->plotTabs();
+            const ActionCost shown = timeChange(s, v, [&] { plotTabs->setCurrentWidget(v.spectrum); });
             const ActionCost moved = dragMoves(s, v, s.lines.value(11), 1);
             const double best = ceiling.best();
             printCost(state, "spectrum_shown", "Spectrum tab shown (curves)", shown, 1.0, kernel, best, cores);
@@ -773,13 +876,18 @@ void BM_ShowScale50LinesFiveAreas_ActionsUntilMapsOnScreen(benchmark::State &sta
         ceiling.sample();
         // The spectrum's tab shown (its area curves were held back while it
         // was hidden), a move of one system while it shows, and back.
-        QTabWidget *tabs = v.window->plotTabs();
-        QWidget *sideTab = tabs->currentWidget();
-        const ActionCost spectrumShown = timeChange(s, v, [&] { tabs->setCurrentWidget(v.spectrum); });
+        QTabWidget *plotTabs = v.window->plotTabs();
+        QWidget *sideTab = plotTabs->currentWidget();
+        const ActionCost spectrumShown = timeChange(s, v, [&] { plotTabs->setCurrentWidget(v.spectrum); });
         ceiling.sample();
         const ActionCost spectrumMove = dragMoves(s, v, s.lines.value(11), 1);
         ceiling.sample();
-        timeChange(s, v, [&] { tabs->setCurrentWidget(sideTab); });
+        timeChange(s, v, [&] { plotTabs->setCurrentWidget(sideTab); });
+        // Switched off and on again, the maps and levels of before kept.
+        timeChange(s, v, [&] { signal->setCurrentIndex(0); });
+        ceiling.sample();
+        const ActionCost onAgain = timeChange(s, v, [&] { signal->setCurrentIndex(1); });
+        ceiling.sample();
         const bool withBroadband = !qEnvironmentVariableIsSet("SHOWSCALE_NO_BROADBAND");
         const BroadbandCosts broad = withBroadband ? timeBroadband(s, v, ceiling, twelfth) : BroadbandCosts();
         std::printf("machine ceiling for %d tasks (best of the rounds between the actions): %.2fx\n", cores,
@@ -790,7 +898,8 @@ void BM_ShowScale50LinesFiveAreas_ActionsUntilMapsOnScreen(benchmark::State &sta
             printCost(state, key, what, c, goal, kernel, best, cores);
             printFirstMaps(state, key, c, firstGoal, best);
         };
-        report("switch_on", "Simulation Off -> On", on, 1.0, 0.0);
+        report("switch_on", "Simulation Off -> On (after Open)", on, 1.0, 0.0);
+        report("switch_on_again", "Simulation Off -> On again", onAgain, 1.0, 0.0);
         report("one_move", "one move of one system", oneMove, 0.1, 0.1);
         report("drag20", "drag of 20 moves (to the last map)", drag, 20 * 0.016 + 1.0, 0.1);
         {
@@ -813,12 +922,26 @@ void BM_ShowScale50LinesFiveAreas_ActionsUntilMapsOnScreen(benchmark::State &sta
         // computation has ended, against a new 1/12-octave band.
         if (newBand.cpuToEnd > 0.0) {
             const double move = oneMove.cpuToEnd / newBand.cpuToEnd, switchOn = on.cpuToEnd / newBand.cpuToEnd;
+            const double again = onAgain.cpuToEnd / newBand.cpuToEnd;
+            const double spectrum = spectrumMove.cpuToEnd / newBand.cpuToEnd;
             state.counters["move_x_new_band"] = move;
             state.counters["switch_on_x_new_band"] = switchOn;
+            state.counters["switch_on_again_x_new_band"] = again;
+            state.counters["spectrum_move_x_new_band"] = spectrum;
+            const auto verdict = [](double x, double goal) { return x <= goal ? "met" : "NOT met"; };
             std::printf("Until every computation ended, against a new 1/12-octave band (%.2f CPU-s): one move %.2fx "
-                        "(goal 0.15x: %s), switching on %.2fx (goal 1.5x: %s)\n",
-                        newBand.cpuToEnd, move, move <= 0.15 ? "met" : "NOT met", switchOn,
-                        switchOn <= 1.5 ? "met" : "NOT met");
+                        "(goal 0.15x: %s), switching on after Open %.2fx (goal 1.5x: %s), switching on again %.2fx "
+                        "(goal 1.5x: %s), one move with the spectrum shown %.2fx (goal 0.5x: %s)\n",
+                        newBand.cpuToEnd, move, verdict(move, 0.15), switchOn, verdict(switchOn, 1.5), again,
+                        verdict(again, 1.5), spectrum, verdict(spectrum, 0.5));
+        }
+        g_moveCpuBySystems[systems] = oneMove.cpuToEnd;
+        if (systems > 50 && g_moveCpuBySystems.count(50) > 0 && g_moveCpuBySystems[50] > 0.0) {
+            const double x = oneMove.cpuToEnd / g_moveCpuBySystems[50];
+            state.counters["move_x_50_systems"] = x;
+            std::printf("One move of one system at %d systems %.2f CPU-s, %.2fx its CPU at 50 systems (%.2f CPU-s; "
+                        "goal 1.2x: %s)\n",
+                        systems, oneMove.cpuToEnd, x, g_moveCpuBySystems[50], x <= 1.2 ? "met" : "NOT met");
         }
         if (withBroadband)
             reportBroadband(state, broad, kernel, best, cores);
@@ -829,7 +952,9 @@ void BM_ShowScale50LinesFiveAreas_ActionsUntilMapsOnScreen(benchmark::State &sta
         state.counters["new_memory_mib_per_s"] = newMemory;
     }
 }
-BENCHMARK(BM_ShowScale50LinesFiveAreas_ActionsUntilMapsOnScreen)
+BENCHMARK(BM_ShowScaleLinesSixAreasTenPositions_ActionsUntilMapsOnScreen)
+    ->Arg(50)
+    ->Arg(100)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -9,8 +9,10 @@
 // program's definition builder (halcyra_app) and the test support's folders.
 // A user's scenario (UserMade) is made as the program makes it: the default
 // "Line" added once through the devices model's add path (with the DSP and
-// routing rows and the auto-EQ link that path writes), copied 49 times, each
-// copy placed in the two rows and aimed at the middle of the areas.
+// routing rows and the auto-EQ link that path writes), copied into as many
+// systems as asked (50 unless told), each placed in rows of 25 and aimed at
+// the middle of the areas; a sixth area (a trapezium with its own widths) and
+// ten listener positions added through the listener objects model's add path.
 
 #include <QDir>
 #include <QList>
@@ -29,6 +31,7 @@
 #include "pxl/scenario/devicesmodel.h"
 #include "pxl/scenario/listenerareaobject.h"
 #include "pxl/scenario/listenerobjectsmodel.h"
+#include "pxl/scenario/listenerposition.h"
 #include "pxl/scenario/loudspeakersystemobject.h"
 #include "pxl/scenario/scenarioconfiguration.h"
 #include "pxl/scenario/scenariodbmanager.h"
@@ -40,6 +43,7 @@
 constexpr int kSystems = 50;
 constexpr int kBoxesPerSystem = 5;
 constexpr int kAreasPerShape = 1;
+constexpr int kListenerPositions = 10;
 
 inline QStringList showScaleRows()
 {
@@ -77,7 +81,7 @@ struct ShowScenario
 {
     enum Making { Rows, UserMade };
 
-    explicit ShowScenario(Making making = Rows)
+    explicit ShowScenario(Making making = Rows, int systems = kSystems)
     {
         registry = std::make_unique<Pxl::DCRUniversal>(Pxl::DCRUniversal::ConfigFiles(), QDir(QStringLiteral(":/fax")));
         buildDemoDefinition(QDir(folder.path()));
@@ -106,31 +110,70 @@ struct ShowScenario
                 listeners->objectAt(listeners->rowOfId(listeners->addListenerObject(1 + i % 5))));
             area->setValue(QStringLiteral("pos_x"), (i % 5) * 12.0 - 24.0);
             area->setValue(QStringLiteral("pos_y"), 10.0 + (i / 5) * 14.0 + (i % 2) * 12.0);
-            areas.append(area);
         }
-        if (making == UserMade)
-            addLinesAsTheUserDoes();
-        lines = manager->devicesModel()->loudspeakerSystems();
+        if (making == UserMade) {
+            addListenersAsTheUserDoes(listeners);
+            addLinesAsTheUserDoes(systems);
+        }
+        readObjects();
     }
 
-    // The default "Line" added once, copied, and every system placed in the
-    // two rows along the stage, 8 m up, aimed at the middle of the areas.
-    void addLinesAsTheUserDoes()
+    // The systems, areas and positions of the working scenario as its models
+    // hold them now (an opened file makes new objects).
+    void readObjects()
+    {
+        simulation = qobject_cast<Pxl::Simulation *>(manager->simulation());
+        lines = manager->devicesModel()->loudspeakerSystems();
+        auto *listeners = qobject_cast<Pxl::ListenerObjectsModel *>(manager->listenerObjectsModel());
+        areas.clear();
+        positions.clear();
+        for (Pxl::ListenerAreaObject *area : listeners->listenerAreas())
+            areas.append(area);
+        for (Pxl::ListenerPosition *position : listeners->listenerPositions())
+            positions.append(position);
+    }
+
+    // A sixth area behind the others, a trapezium widening towards its back,
+    // and the listener positions spread over the audience, 1.6 m up.
+    void addListenersAsTheUserDoes(Pxl::ListenerObjectsModel *listeners)
+    {
+        auto *sixth = qobject_cast<Pxl::ListenerAreaObject *>(
+            listeners->objectAt(listeners->rowOfId(listeners->addListenerObject(2))));
+        if (!sixth)
+            qFatal("show scale: the sixth area could not be added");
+        sixth->setValue(QStringLiteral("pos_x"), -6.0);
+        sixth->setValue(QStringLiteral("pos_y"), 36.0);
+        sixth->setValue(QStringLiteral("geom.pos_x"), 8.0);
+        sixth->setValue(QStringLiteral("geom.pos_y"), 14.0);
+        sixth->setValue(QStringLiteral("geom2.pos_y"), 24.0);
+        for (int p = 0; p < kListenerPositions; ++p) {
+            auto *position = qobject_cast<Pxl::ListenerPosition *>(
+                listeners->objectAt(listeners->rowOfId(listeners->addListenerObject(0))));
+            if (!position)
+                qFatal("show scale: a listener position could not be added");
+            position->setValue(QStringLiteral("pos_x"), (p % 5) * 10.0 - 20.0);
+            position->setValue(QStringLiteral("pos_y"), 12.0 + (p / 5) * 16.0 + (p % 2) * 3.0);
+        }
+    }
+
+    // The default "Line" added once, copied, and every system placed in rows
+    // of 25 along the stage, 8 m up, aimed at the middle of the areas.
+    void addLinesAsTheUserDoes(int systems)
     {
         Pxl::DevicesModel *devices = manager->devicesModel();
         const int first = devices->addLoudspeakerSystem(QStringLiteral("kv.demo.line"), QStringLiteral("Line"));
         Pxl::DeviceObject *line = devices->deviceObjectAt(devices->rowOfId(first));
         if (!line)
             qFatal("show scale: the Line could not be added");
-        for (int s = 1; s < kSystems; ++s) {
+        for (int s = 1; s < systems; ++s) {
             if (devices->cloneDevice(line) < 0)
                 qFatal("show scale: a copy of the Line could not be made");
         }
-        const QList<Pxl::LoudspeakerSystemObject *> systems = devices->loudspeakerSystems();
+        const QList<Pxl::LoudspeakerSystemObject *> placed = devices->loudspeakerSystems();
         const double aimX = 0.0, aimY = 15.0;
-        for (int s = 0; s < systems.size(); ++s) {
+        for (int s = 0; s < placed.size(); ++s) {
             const double x = (s % 25) * 2.4 - 30.0, y = (s / 25) * 3.0 - 4.0;
-            Pxl::LoudspeakerSystemObject *system = systems[s];
+            Pxl::LoudspeakerSystemObject *system = placed[s];
             system->setValue(QStringLiteral("ls.pos_x"), x);
             system->setValue(QStringLiteral("ls.pos_y"), y);
             system->setValue(QStringLiteral("ls.pos_z"), 8.0);
@@ -153,4 +196,5 @@ struct ShowScenario
     Pxl::Simulation *simulation = nullptr;
     QList<Pxl::ListenerAreaObject *> areas;
     QList<Pxl::LoudspeakerSystemObject *> lines;
+    QList<Pxl::ListenerPosition *> positions;
 };

@@ -6,7 +6,7 @@
 //
 //   scenariosession [--answers=Save,Discard,...] [--save-as=path] step...
 //   steps: rename:<name>  type:<name> (typed into a name field, then Ctrl+S)
-//          save  saveas  new  title  hold (waits to be killed)  quit
+//          open:<path>  save  saveas  new  title  hold (waits to be killed)  quit
 
 #include <QApplication>
 #include <QHostAddress>
@@ -140,6 +140,8 @@ int main(int argc, char **argv)
             nameEdit->clear();
             QTest::keyClicks(nameEdit, step.mid(5));
             QTest::keyClick(nameEdit, Qt::Key_S, Qt::ControlModifier);
+        } else if (step.startsWith(QLatin1String("open:"))) {
+            project->openProjectFile(step.mid(5), false);
         } else if (step == QLatin1String("save")) {
             project->saveProject();
         } else if (step == QLatin1String("saveas")) {

@@ -10,6 +10,7 @@
 #include "pxa/core/exception.h"
 #include "pxaapplication.h"
 #include "singleinstance.h"
+#include "startup.h"
 
 namespace {
 
@@ -67,6 +68,8 @@ private slots:
     void exceptionsEndTheEventLoopWithABox();
     void fileOpenEventsBecomeASignal();
     void firstInstanceOfTheUser();
+    // Last: the application takes no requests afterwards.
+    void startThatEndsRefusesRequestsAndNamesTheirFiles();
 
 private:
     QList<Box> m_boxes;
@@ -133,6 +136,34 @@ void TestPxaApplication::firstInstanceOfTheUser()
     QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("HalcyraTest"));
     // The lock and the server live in the user's runtime folder.
     QVERIFY(app->singleInstance()->serverPath().startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/"));
+}
+
+// A first start that ends with a box: the requests that reached it (kept for
+// a window that never came, or still waiting for the event loop) come back
+// to be named in the box, and later starts are refused from then on.
+void TestPxaApplication::startThatEndsRefusesRequestsAndNamesTheirFiles()
+{
+    auto *app = qobject_cast<PxaApplication *>(QCoreApplication::instance());
+    SingleInstance later(SingleInstance::key(QStringLiteral("Kelvorn"), QStringLiteral("HalcyraTest")),
+                         qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    QVERIFY(!later.isPrimary());
+    const QByteArray first = QByteArrayLiteral("open:") + QStringLiteral("/show/Bühne Ω.hyp").toUtf8();
+    QVERIFY(later.sendMessage(first, 1000));
+    QTRY_COMPARE_WITH_TIMEOUT(app->keptMessageCount(), 1, 10000);
+    // Not yet taken by the event loop.
+    QVERIFY(later.sendMessage("raise", 1000));
+    QVERIFY(later.sendMessage("open:/show/second.hyp", 1000));
+
+    const QList<QByteArray> unserved = app->refuseRequests();
+    QCOMPARE(unserved, (QList<QByteArray>{first, "raise", "open:/show/second.hyp"}));
+    QCOMPARE(unservedRequestsNote(unserved),
+             QStringLiteral("\n\nThe file \"/show/Bühne Ω.hyp\" that another start of Halcyra handed over was not "
+                            "opened.\n\nThe file \"/show/second.hyp\" that another start of Halcyra handed over was "
+                            "not opened."));
+    QCOMPARE(unservedRequestsNote({"raise"}), QString());
+    QCOMPARE(app->keptMessageCount(), 0);
+    QVERIFY(!later.sendMessage(first, 100));
+    QCOMPARE(app->refuseRequests(), QList<QByteArray>());
 }
 
 int main(int argc, char **argv)

@@ -106,6 +106,8 @@ private slots:
     void projectFileDeletedWhileClosed();
     void failedSaveInTheQuestionStopsNew();
     void nameTypedAndSavedWithCtrlSIsInTheFile();
+    void copiesOfKilledSavesGo_data();
+    void copiesOfKilledSavesGo();
 };
 
 // The four rows of the state table, each seen again after a restart.
@@ -198,6 +200,45 @@ void TestScenarioSession::nameTypedAndSavedWithCtrlSIsInTheFile()
              QStringList{"typed - ORV"});
     QCOMPARE(ScenarioFiles::shell(stage, QStringLiteral("SELECT name FROM scenario;")).trimmed(),
              QStringLiteral("Main Hall"));
+}
+
+void TestScenarioSession::copiesOfKilledSavesGo_data()
+{
+    QTest::addColumn<QString>("project");
+    QTest::addColumn<QStringList>("steps");
+    // The project the tool remembers, at its next start.
+    QTest::newRow("restart") << QStringLiteral("stage.hyp") << QStringList{"title"};
+    // Another project, when it is opened.
+    QTest::newRow("open") << QStringLiteral("other.hyp") << QStringList{"open:OTHER", "title"};
+}
+
+// A save killed before its rename leaves its copy beside the project. The
+// next start of the tool, or opening that project, removes such copies (with
+// their journals) and nothing else.
+void TestScenarioSession::copiesOfKilledSavesGo()
+{
+    QFETCH(QString, project);
+    QFETCH(QStringList, steps);
+    SessionUser user;
+    const QString stage = user.path(QStringLiteral("stage.hyp"));
+    QCOMPARE(sessionTitles(user, {"rename:Hall", "--save-as=" + stage, "saveas", "title"}), QStringList{"stage - ORV"});
+    const QString target = user.path(project);
+    if (target != stage)
+        QVERIFY(QFile::copy(stage, target));
+    const QStringList leftovers{"~new", "~new1", "~new-journal", "~new2-wal", "~new2-shm"};
+    const QStringList kept{"~newer", ".bak", "~new~new"};
+    for (const QString &suffix : leftovers + kept)
+        QVERIFY2(QFile::copy(stage, target + suffix), qPrintable(suffix));
+
+    steps.replaceInStrings(QStringLiteral("OTHER"), target);
+    const QString title = QFileInfo(project).completeBaseName() + QStringLiteral(" - ORV");
+    QCOMPARE(sessionTitles(user, steps), QStringList{title});
+    for (const QString &suffix : leftovers)
+        QVERIFY2(!QFileInfo::exists(target + suffix), qPrintable(suffix));
+    for (const QString &suffix : kept)
+        QVERIFY2(QFileInfo::exists(target + suffix), qPrintable(suffix));
+    QCOMPARE(ScenarioFiles::shell(target, QStringLiteral("SELECT name FROM scenario;")).trimmed(),
+             QStringLiteral("Hall"));
 }
 
 QTEST_GUILESS_MAIN(TestScenarioSession)

@@ -21,6 +21,7 @@ private slots:
     void eachUserFolderHasItsOwnInstance();
     void lockIsFreedWithTheFirstInstance();
     void sendingWithoutAFirstInstanceFails();
+    void firstThatStopsListeningRefusesLaterStarts();
 };
 
 void TestSingleInstance::keyOfTheProgramsNames()
@@ -148,6 +149,34 @@ void TestSingleInstance::sendingWithoutAFirstInstanceFails()
     QElapsedTimer clock;
     clock.start();
     QVERIFY(!later.sendMessage("raise", 100));
+}
+
+// A first instance that will serve no request stops listening: requests that
+// reached it but were not yet taken come back to it (to be named), and later
+// starts can no longer deliver theirs, so that they can say so.
+void TestSingleInstance::firstThatStopsListeningRefusesLaterStarts()
+{
+    QTemporaryDir folder;
+    SingleInstance first(QStringLiteral("key"), folder.path());
+    SingleInstance later(QStringLiteral("key"), folder.path());
+    QVERIFY(first.isPrimary());
+    QSignalSpy received(&first, &SingleInstance::receivedMessage);
+    const QByteArray open = QByteArrayLiteral("open:") + QStringLiteral("/tmp/Straße Ω.hyp").toUtf8();
+    // Written while the first runs no event loop: the connections wait for it.
+    QVERIFY(later.sendMessage(open, 1000));
+    QVERIFY(later.sendMessage("raise", 1000));
+
+    QCOMPARE(first.stopListening(1000), (QList<QByteArray>{open, QByteArrayLiteral("raise")}));
+    QVERIFY(!first.isListening());
+    QVERIFY(first.isPrimary());
+    QVERIFY(!later.sendMessage(open, 100));
+    // A start after it is a later one still: the first keeps its lock.
+    SingleInstance third(QStringLiteral("key"), folder.path());
+    QVERIFY(!third.isPrimary());
+    QVERIFY(!third.sendMessage("raise", 100));
+    QCoreApplication::processEvents();
+    QCOMPARE(received.size(), 0);
+    QCOMPARE(first.stopListening(1000), QList<QByteArray>());
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestSingleInstance)

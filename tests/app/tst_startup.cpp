@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSignalSpy>
 
 #include <algorithm>
 #include <QTemporaryDir>
@@ -18,6 +19,8 @@
 #include "pxl/definitions/xovpresetlibdescription.h"
 #include "pxl/registry/dcruniversal.h"
 #include "support/crossoverddd.h"
+#include "singleinstance.h"
+#include "support/filesystemfaults.h"
 #include "support/hysdfiles.h"
 
 // The program started as a process: each test runs it for a user of its own
@@ -54,6 +57,8 @@ QString notFoundBox(const QString &itf)
 struct User
 {
     QTemporaryDir home;
+    // Another folder for XDG_DATA_HOME than the one in the home folder.
+    QString dataHome;
 
     QString path(const QString &rel) const { return home.filePath(rel); }
     QString logFolder() const { return path(QStringLiteral("data/Kelvorn/Halcyra/logs")); }
@@ -65,7 +70,7 @@ struct User
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         env.insert(QStringLiteral("HOME"), home.path());
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome.isEmpty() ? path(QStringLiteral("data")) : dataHome);
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_CACHE_HOME"), path(QStringLiteral("cache")));
         QDir(home.path()).mkpath(QStringLiteral("tmp"));
@@ -151,6 +156,10 @@ private slots:
     void laterStartHandsOverItsRequest();
     void firstInstanceOpensItsOwnFile();
     void startAfterAKilledFirstInstance();
+    void laterStartToAFirstThatServesNoRequests_data();
+    void laterStartToAFirstThatServesNoRequests();
+    void fullDiskAtTheFirstStartNamesTheCause();
+    void damagedWorkingStatesAreToldAsDamaged();
     void killedRunsLeaveNoTemporaryFolders();
     void pathsThatNameNoFileAreToldWithTheirCause();
     void unwritableDataFolderEndsWithABox_data();
@@ -160,6 +169,8 @@ private slots:
     void dsdgenBuildsTheDemoSourcesAsTheyAre();
     void dsdgenRefusesChannelsTheirPresetCannotHold_data();
     void dsdgenRefusesChannelsTheirPresetCannotHold();
+    void dsdgenExitIsTheInstallVerdict_data();
+    void dsdgenExitIsTheInstallVerdict();
     void dsdgenRefusesWorkingFoldersOutsideTheForge_data();
     void dsdgenRefusesWorkingFoldersOutsideTheForge();
     void dsdgenLeavesABrokenArchive_data();
@@ -352,6 +363,127 @@ void TestStartup::startAfterAKilledFirstInstance()
     WAIT_FOR_LINE(next, consoleLine("[Debug]", "zormanagerwindow.cpp", "Received application message: \"raise\""));
 }
 
+void TestStartup::laterStartToAFirstThatServesNoRequests_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("file") << QStringList{"stage.hyp"}
+                          << QStringLiteral("The file \"%1\" was not opened: another instance of Kelvorn Halcyra runs "
+                                            "but does not take requests.");
+    QTest::newRow("no file") << QStringList()
+                             << QStringLiteral("Nothing was started: another instance of Kelvorn Halcyra runs but does "
+                                               "not take requests.");
+}
+
+// The first instance is this test, through the program's own single-instance
+// object in the user's runtime folder. While it listens, a later start hands
+// its request over and ends with 0; once it has stopped listening (as a first
+// start does that ends with a box), a later start says on standard error that
+// its request was not served and ends with an error code.
+void TestStartup::laterStartToAFirstThatServesNoRequests()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, told);
+    User user;
+    QVERIFY(QDir(user.home.path()).mkpath(QStringLiteral("runtime")));
+    SingleInstance first(SingleInstance::key(QStringLiteral("Kelvorn"), QStringLiteral("Halcyra")),
+                         user.path(QStringLiteral("runtime")));
+    QVERIFY(first.isPrimary());
+    QSignalSpy received(&first, &SingleInstance::receivedMessage);
+    const QByteArray request = arguments.isEmpty()
+        ? QByteArrayLiteral("raise")
+        : QByteArrayLiteral("open:") + user.path(arguments.first()).toUtf8();
+    {
+        Program served(user, QStringList{"--log=console"} + arguments);
+        QVERIFY(served.finish());
+        QCOMPARE(served.exitCode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, kWaitMs);
+        QCOMPARE(received.first().first().toByteArray(), request);
+    }
+
+    QCOMPARE(first.stopListening(1000), QList<QByteArray>());
+    Program refused(user, QStringList{"--log=console"} + arguments);
+    QVERIFY(refused.finish());
+    QCOMPARE(refused.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(refused.exitCode(), 255);
+    const QString line = told.contains(QLatin1String("%1")) ? told.arg(user.path(arguments.first())) : told;
+    QVERIFY2(refused.hasLine(line), qPrintable(refused.errorLines().join('\n')));
+    QCOMPARE(refused.countLinesContaining(QStringLiteral("Message box Kelvorn Halcyra Not Responding")), 1);
+    QCOMPARE(refused.countLinesContaining(QStringLiteral("Main window created")), 0);
+    QCOMPARE(received.size(), 1);
+}
+
+// The first start on a disk without room: the data folder can still be made,
+// the states cannot. Each module says so once, naming the folder and the
+// system's reason; no rescue point is made of a state that never existed, and
+// nothing of the failed states is left.
+void TestStartup::fullDiskAtTheFirstStartNamesTheCause()
+{
+    HalcyraTest::FullTmpfs disk;
+    if (!disk.mounted())
+        QSKIP(qPrintable(disk.skipReason()));
+    User user;
+    user.dataHome = disk.path(QStringLiteral("data"));
+    const QString folder = disk.path(QStringLiteral("data/Kelvorn/Halcyra"));
+    Program program(user, {QStringLiteral("--log=console")});
+    WAIT_FOR_LINE(program, mainWindowLine(16, kLoopback));
+    const QString notAvailable = QStringLiteral("Message box %1 Not Available: A new state of %1 could not be made in "
+                                                "%2: No space left on device. %1 is not available until the program "
+                                                "is started again; the rest of the program works as usual.");
+    for (const QString &module : {QStringLiteral("Halcyra Designer"), QStringLiteral("ORV")}) {
+        const QString line = consoleLine("[Warning]", "prompter.cpp", notAvailable.arg(module, folder));
+        QVERIFY2(program.hasLine(line), qPrintable(program.errorLines().join('\n')));
+    }
+    // Once each, and no other box about the states.
+    QCOMPARE(program.countLinesContaining(QStringLiteral("Not Available")), 2);
+    QCOMPARE(program.countLinesContaining(QStringLiteral("Rescue Point")), 0);
+    QCOMPARE(program.countLinesContaining(QStringLiteral("Unreadable")), 0);
+    QVERIFY(!QFileInfo::exists(QDir(folder).filePath(QStringLiteral("rescue"))));
+    for (const char *state : {"project", "scenario", "project-journal", "scenario-journal"})
+        QVERIFY2(!QFileInfo::exists(QDir(folder).filePath(QLatin1String(state))), state);
+    QCOMPARE(program.process().state(), QProcess::Running);
+}
+
+// Working states that are no databases at all, read by the program's own
+// openers: the box names the damage and SQLite's reason, not the version, and
+// each file is kept in a rescue point.
+void TestStartup::damagedWorkingStatesAreToldAsDamaged()
+{
+    User user;
+    const QString folder = user.path(QStringLiteral("data/Kelvorn/Halcyra"));
+    QVERIFY(QDir().mkpath(folder));
+    QByteArray garbage;
+    for (int i = 0; i < 5000; ++i)
+        garbage.append(char((i * 131 + 7) % 251));
+    for (const char *state : {"project", "scenario"}) {
+        QFile file(QDir(folder).filePath(QLatin1String(state)));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(garbage) == garbage.size() && file.flush());
+    }
+    Program program(user, {QStringLiteral("--log=console")});
+    WAIT_FOR_LINE(program, mainWindowLine(16, kLoopback));
+    const QString project = QDir(folder).filePath(QStringLiteral("project"));
+    const QString scenario = QDir(folder).filePath(QStringLiteral("scenario"));
+    for (const QString &box :
+         {QStringLiteral("Message box Halcyra Application State Unreadable: The current application state (%1) is "
+                         "damaged: file is not a database. It is now reset. A rescue point is created that holds the "
+                         "damaged file.")
+              .arg(project),
+          QStringLiteral("Message box ORV State Unreadable: The current state of ORV in %1 is damaged: file is not a "
+                         "database. It is now reset. A rescue point is created that holds the damaged file.")
+              .arg(scenario)}) {
+        const QString line = consoleLine("[Warning]", "prompter.cpp", box);
+        QVERIFY2(program.hasLine(line), qPrintable(program.errorLines().join('\n')));
+    }
+    QCOMPARE(program.countLinesContaining(QStringLiteral("by this version")), 0);
+    const QFileInfoList points = QDir(QDir(folder).filePath(QStringLiteral("rescue"))).entryInfoList(QDir::Files);
+    QCOMPARE(points.size(), 2);
+    for (const QFileInfo &point : points) {
+        QFile kept(point.absoluteFilePath());
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), garbage);
+    }
+}
+
 // Paths handed over by later starts that name no file that can be read: the
 // module of the file's kind tells the user, naming the path and the cause.
 void TestStartup::pathsThatNameNoFileAreToldWithTheirCause()
@@ -393,33 +525,48 @@ void TestStartup::pathsThatNameNoFileAreToldWithTheirCause()
     QCOMPARE(first.countLinesContaining(QStringLiteral("Ignoring the request")), 0);
 }
 
-// The temporary folders of the program's runs: a killed run's goes at the next
-// start, a running one's stays whatever other starts do meanwhile.
+// The temporary folders of the program's runs, its own and the one into which
+// its speaker library extracts the preset libraries of installed definitions:
+// a killed run's go at the next start, a running one's stay whatever other
+// starts do meanwhile.
 void TestStartup::killedRunsLeaveNoTemporaryFolders()
 {
     User user;
+    // An installed definition with its crossover presets.
+    QVERIFY(QDir().mkpath(user.path(QStringLiteral("data/Kelvorn/Halcyra/speaker_library"))));
+    QVERIFY(HalcyraTest::writeDemoHysd(user.path(QStringLiteral("data/Kelvorn/Halcyra/speaker_library/kv.demo.hysd")),
+                                      HalcyraTest::definitionSourceObject(QStringLiteral("kv.demo"))));
     const auto folders = [&user] {
-        return QDir(user.path(QStringLiteral("tmp"))).entryList({QStringLiteral("Halcyra-*")}, QDir::Dirs | QDir::Hidden);
+        return QDir(user.path(QStringLiteral("tmp")))
+            .entryList({QStringLiteral("Halcyra-*"), QStringLiteral("speakerlib-*")}, QDir::Dirs | QDir::Hidden,
+                       QDir::Name);
     };
-    QString killed;
+    const auto prefixes = [](const QStringList &names) {
+        QStringList out;
+        for (const QString &name : names)
+            out << name.section(QLatin1Char('-'), 0, 0);
+        return out;
+    };
+    QStringList killed;
     {
         Program first(user, {QStringLiteral("--log=console")});
         WAIT_FOR_LINE(first, mainWindowLine(16, kLoopback));
-        QCOMPARE(folders().size(), 1);
-        killed = folders().first();
-        // A script run while the first runs leaves the running one's folder alone.
+        QTRY_COMPARE_WITH_TIMEOUT(prefixes(folders()), (QStringList{"Halcyra", "speakerlib"}), kWaitMs);
+        killed = folders();
+        // A script run while the first runs leaves the running one's folders alone.
         Program script(user, {QStringLiteral("--log=console"), QStringLiteral("--suffixes")});
         QVERIFY(script.finish());
         QCOMPARE(script.exitCode(), 0);
-        QCOMPARE(folders(), QStringList{killed});
-        first.process().kill(); // SIGKILL: nothing of the program runs to remove its folder
+        QCOMPARE(folders(), killed);
+        first.process().kill(); // SIGKILL: nothing of the program runs to remove its folders
         QVERIFY(first.finish());
     }
-    QCOMPARE(folders(), QStringList{killed});
+    QCOMPARE(folders(), killed);
     Program next(user, {QStringLiteral("--log=console")});
     WAIT_FOR_LINE(next, mainWindowLine(16, kLoopback));
-    QCOMPARE(folders().size(), 1);
-    QVERIFY(!folders().contains(killed));
+    QTRY_COMPARE_WITH_TIMEOUT(prefixes(folders()), (QStringList{"Halcyra", "speakerlib"}), kWaitMs);
+    for (const QString &name : killed)
+        QVERIFY2(!folders().contains(name), qPrintable(name));
 }
 
 void TestStartup::unwritableDataFolderEndsWithABox_data()
@@ -654,6 +801,97 @@ void TestStartup::dsdgenRefusesChannelsTheirPresetCannotHold()
                                 QStringLiteral("channel 0 of DSP setting 0 of component kv.full.box"),
                                 QStringLiteral("band-rmslimiter")})
         QVERIFY2(error.contains(part), qPrintable(error));
+}
+
+void TestStartup::dsdgenExitIsTheInstallVerdict_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("broken");
+    QTest::addColumn<QString>("installed"); // the box of the install; empty when refused
+    for (const QString &name : QDir(HalcyraTest::definitionSourceFolder()).entryList({"*.json"}, QDir::Files)) {
+        const QString id = name.chopped(5);
+        const QString title = HalcyraTest::definitionSourceObject(id).value(QStringLiteral("name")).toString();
+        QTest::newRow(qPrintable(id + QStringLiteral(" as it is")))
+            << id << false
+            << QStringLiteral("Message box Speaker Definition Installed: The speaker definition %1 (%2) has been "
+                              "installed.")
+                   .arg(title, id);
+        // Its filter sets map the channels' filter to one it does not have.
+        QTest::newRow(qPrintable(id + QStringLiteral(" broken"))) << id << true << QString();
+    }
+}
+
+// A definition built from the sources under tests/support/dsdsources (and a
+// broken copy of each) is handed to a running program as a later start hands
+// it over: --dsdgen's exit code 0 means the program installs it (and says
+// so), exit code 3 that the program refuses it with the very cause that the
+// build printed on standard error.
+void TestStartup::dsdgenExitIsTheInstallVerdict()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, broken);
+    QFETCH(QString, installed);
+    BuilderUser user;
+    QJsonObject document = HalcyraTest::definitionSourceObject(name);
+    if (broken) {
+        QJsonArray sets = document.value(QStringLiteral("filtersets")).toArray();
+        QVERIFY(!sets.isEmpty());
+        for (int i = 0; i < sets.size(); ++i) {
+            QJsonObject set = sets.at(i).toObject();
+            set.insert(QStringLiteral("filtermap"), QJsonObject{{QStringLiteral("hf"), QStringLiteral("gone")}});
+            sets.replace(i, set);
+        }
+        document.insert(QStringLiteral("filtersets"), sets);
+    }
+    const QString root = user.path(QStringLiteral("sources"));
+    QVERIFY(QDir(root).mkpath(name));
+    QFile json(root + QLatin1Char('/') + name + QStringLiteral(".json"));
+    QVERIFY(json.open(QIODevice::WriteOnly) && json.write(QJsonDocument(document).toJson()) > 0);
+    json.close();
+    const QMap<QString, QByteArray> files = HalcyraTest::definitionSourceFiles(name);
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        QFile file(root + QLatin1Char('/') + name + QLatin1Char('/') + it.key());
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(it.value()) == it.value().size());
+    }
+    user.speakerLibDir = root;
+    const QString out = user.path(QStringLiteral("out"));
+    QVERIFY(QDir(user.home.path()).mkpath(QStringLiteral("out")));
+    QVERIFY(QDir(user.home.path()).mkpath(QStringLiteral("dsd_forge")));
+    QVERIFY(QDir(user.home.path()).mkpath(QStringLiteral("handed")));
+    ScriptRun build(user, {QStringLiteral("--dsdgen=%1").arg(user.path(QStringLiteral("dsd_forge/") + name))}, out,
+                    false);
+    QVERIFY(build.finish());
+    const int exitCode = build.process.exitCode();
+    QVERIFY2(exitCode == (installed.isEmpty() ? 3 : 0), build.error.constData());
+    const QString built = out + QLatin1Char('/') + name + (exitCode == 0 ? QStringLiteral(".hysd") : QStringLiteral(".broken"));
+    QCOMPARE(filesIn(out), QStringList{QFileInfo(built).fileName()});
+    // Handed over under the suffix of a definition, whatever the build named it.
+    const QString handed = user.path(QStringLiteral("handed/") + name + QStringLiteral(".hysd"));
+    QVERIFY(QFile::copy(built, handed));
+
+    Program first(user, {QStringLiteral("--log=console")});
+    WAIT_FOR_LINE(first, mainWindowLine(16, kLoopback));
+    Program later(user, {QStringLiteral("--log=console"), handed});
+    QVERIFY(later.finish());
+    QCOMPARE(later.exitCode(), 0);
+    if (exitCode == 0) {
+        WAIT_FOR_LINE(first, consoleLine("[Warning]", "prompter.cpp", installed));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(user.path(QStringLiteral("data/Kelvorn/Halcyra/speaker_library/"))
+                                                   + name),
+                                 kWaitMs);
+        return;
+    }
+    const QString box = consoleLine("[Warning]", "prompter.cpp",
+                                    QStringLiteral("Message box Error Installing Speaker Definition: The HYSD file "
+                                                   "could not be verified successfully."));
+    WAIT_FOR_LINE(first, box);
+    const QStringList lines = first.errorLines();
+    const int at = lines.indexOf(box);
+    const QString reason = QString::fromLocal8Bit(build.error).trimmed();
+    QVERIFY2(!reason.isEmpty() && !reason.contains(QLatin1Char('\n')), build.error.constData());
+    QVERIFY2(at + 2 < lines.size() && lines.at(at + 1) == QStringLiteral("File: ") + handed
+                 && lines.at(at + 2) == reason,
+             qPrintable(lines.mid(at, 3).join('\n') + QStringLiteral("\nbuild: ") + reason));
 }
 
 void TestStartup::dsdgenRefusesWorkingFoldersOutsideTheForge_data()

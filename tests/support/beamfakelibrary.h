@@ -40,6 +40,16 @@ public:
         return {};
     }
     int systemCategory(const QString &type) const override { return type == QLatin1String("BS") ? category : 0; }
+    InstalledIds installedIds() const override
+    {
+        InstalledIds ids;
+        if (installsSystem) {
+            ids.systemIds = {QStringLiteral("BS")};
+            ids.componentIds = {QStringLiteral("BS.mod")};
+            ids.frameIds = {QStringLiteral("BS.top")};
+        }
+        return ids;
+    }
     // "BS" as an installed system, when listsSystem is set.
     SystemInfo systemInfo(const QString &type) const override
     {
@@ -109,6 +119,8 @@ public:
     std::shared_ptr<Pxl::SpeakerComponentDescription::Limiter> limiter;
     bool filterSelection = true;
     bool listsSystem = false;
+    // "BS" and its parts among the installed ids too (a file of them opens).
+    bool installsSystem = false;
     // 3 (a beam-steering line array) or 4 (a beam-steering cluster).
     int category = 3;
     int dspTypeId = 273;

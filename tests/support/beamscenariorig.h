@@ -73,6 +73,7 @@ public:
     BeamScenarioRig &operator=(const BeamScenarioRig &) = delete;
 
     Pxl::ScenarioDbManager *manager() const { return m_manager.get(); }
+    HalcyraTest::BeamFakeLibrary &library() { return m_library; }
     Pxl::DeviceObject *device(int id) const
     {
         if (!m_manager || m_manager->loadState() != Pxl::ScenarioDbManager::Ready)

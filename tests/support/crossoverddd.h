@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 #include "pxa/xmlpreset/xmlpresetwriter.h"
 #include "pxl/db/dbmanager.h"
 #include "pxl/definitions/speakerlibrary.h"
@@ -31,13 +33,16 @@ struct NominalBand
 
 // Writes folder/<name>.ddd; empty on a failure. The rows are named by the
 // preset ids behind rowNamePrefix; the presets belong to the speaker of the
-// product line, have one output per channel category and the nominal band.
+// product line, have one output per channel category and the nominal band;
+// editXml, when given, changes each preset's XML before it is stored (the
+// file is signed all the same, as the program's own export signs it).
 inline QString writeCrossoverDdd(Pxl::DCRUniversal &registry, const QString &folder, const QString &name,
                                  int deviceType, int vendor, const QStringList &presetIds,
                                  const QString &rowNamePrefix = QString(),
                                  const QString &productLine = QStringLiteral("kv.line.a"),
                                  const QString &speaker = QStringLiteral("top"),
-                                 const QVector<int> &categories = {1, 2}, const NominalBand &band = {})
+                                 const QVector<int> &categories = {1, 2}, const NominalBand &band = {},
+                                 const std::function<QByteArray(const QByteArray &)> &editXml = {})
 {
     const QDir dir(folder);
     const QString fixture = dir.filePath(name + QStringLiteral(".zorp"));
@@ -63,7 +68,8 @@ inline QString writeCrossoverDdd(Pxl::DCRUniversal &registry, const QString &fol
         }
         query.prepare(QStringLiteral("INSERT INTO presets (name, xml, pos) VALUES (?, ?, ?)"));
         query.addBindValue(rowNamePrefix + presetIds.at(i));
-        query.addBindValue(QString::fromUtf8(Pxa::presetToXmlBytes(preset.get())));
+        const QByteArray xml = Pxa::presetToXmlBytes(preset.get());
+        query.addBindValue(QString::fromUtf8(editXml ? editXml(xml) : xml));
         query.addBindValue(i);
         if (!query.exec())
             return QString();

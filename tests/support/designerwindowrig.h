@@ -3,8 +3,12 @@
 // The designer window over a working project in a temporary folder, with the
 // project model and the real signal-flow simulation of its working preset,
 // and the data folder (start-up marker, rescue points) in that folder too.
+// A test that copies the working project file before its rig ends has what a
+// killed run leaves on disk.
 
 #include <QDir>
+#include <QFile>
+#include <QString>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -17,8 +21,16 @@
 
 struct DesignerWindowRig
 {
-    DesignerWindowRig()
+    DesignerWindowRig() : DesignerWindowRig(QString()) {}
+
+    // Over a copy of a working project file, as a start finds the one that a
+    // killed run left behind.
+    explicit DesignerWindowRig(const QString &workingProject)
     {
+        if (!workingProject.isEmpty()) {
+            QDir().mkpath(dataPath(QString()));
+            QFile::copy(workingProject, dataPath(QStringLiteral("project")));
+        }
         registry = std::make_unique<Pxl::DCRUniversal>(Pxl::DCRUniversal::ConfigFiles(), QDir(":/fax"));
         database = Pxl::DbManager::createWorkingProject(registry.get(), nullptr, dataPath(QStringLiteral("project")));
         manager = std::make_unique<PresetManager>(

@@ -34,6 +34,8 @@ struct DspDefinitionSpec
     bool changeFirstPreset = false;
     // A third preset after the two of the script.
     bool appendPreset = false;
+    // The first preset ("First") renamed, when not empty.
+    QString firstPresetName;
 };
 
 // Runs statements on a file through a connection of its own; false with the
@@ -87,6 +89,9 @@ inline bool writeDspDefinition(Pxl::DCRUniversal &registry, const QString &path,
     if (spec.appendPreset)
         statements << QStringLiteral("INSERT INTO presets (name, xml, pos) SELECT 'Third', xml, 3 FROM presets "
                                      "WHERE name = 'First'");
+    if (!spec.firstPresetName.isEmpty())
+        statements << QStringLiteral("UPDATE presets SET name = '%1' WHERE name = 'First'")
+                          .arg(QString(spec.firstPresetName).replace(QLatin1Char('\''), QStringLiteral("''")));
     if (!runOnFile(project, statements, error))
         return false;
     int exported = 2;

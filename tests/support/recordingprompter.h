@@ -30,6 +30,7 @@ public:
         QString acceptText; // the push button of confirm(), empty for message()
         QMap<QMessageBox::StandardButton, QString> buttonTexts; // of messageWithButtonTexts()
         Qt::TextFormat format = Qt::PlainText;
+        QString details; // of messageWithDetails()
 
         // The text as the box shows it: a rich text's markup rendered away.
         QString shownText() const
@@ -79,7 +80,7 @@ public:
                                         QMessageBox::StandardButton defaultButton,
                                         Qt::TextFormat format = Qt::PlainText) override
     {
-        boxes.append({parent, icon, title, text, buttons, QString(), {}, format});
+        boxes.append({parent, icon, title, text, buttons, QString(), {}, format, QString()});
         return nextAnswer(defaultButton);
     }
 
@@ -89,7 +90,16 @@ public:
                                                        const QMap<QMessageBox::StandardButton, QString> &buttonTexts,
                                                        Qt::TextFormat format = Qt::PlainText) override
     {
-        boxes.append({parent, icon, title, text, buttons, QString(), buttonTexts, format});
+        boxes.append({parent, icon, title, text, buttons, QString(), buttonTexts, format, QString()});
+        return nextAnswer(defaultButton);
+    }
+
+    QMessageBox::StandardButton messageWithDetails(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                                   const QString &text, const QString &details,
+                                                   QMessageBox::StandardButtons buttons,
+                                                   QMessageBox::StandardButton defaultButton) override
+    {
+        boxes.append({parent, icon, title, text, buttons, QString(), {}, Qt::PlainText, details});
         return nextAnswer(defaultButton);
     }
 
@@ -97,7 +107,7 @@ public:
     bool confirm(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
                  const QString &acceptText, Qt::TextFormat format = Qt::PlainText) override
     {
-        boxes.append({parent, icon, title, text, QMessageBox::Cancel, acceptText, {}, format});
+        boxes.append({parent, icon, title, text, QMessageBox::Cancel, acceptText, {}, format, QString()});
         return nextAnswer(QMessageBox::NoButton) == QMessageBox::Ok;
     }
 

@@ -99,6 +99,28 @@ QMessageBox::StandardButton WidgetPrompter::messageWithButtonTexts(
     return QMessageBox::StandardButton(box.exec());
 }
 
+QMessageBox::StandardButton Prompter::messageWithDetails(QWidget *parent, QMessageBox::Icon icon,
+                                                        const QString &title, const QString &text,
+                                                        const QString &details, QMessageBox::StandardButtons buttons,
+                                                        QMessageBox::StandardButton defaultButton)
+{
+    const QString whole = details.isEmpty() ? text : text + QStringLiteral("\n\n") + details;
+    return message(parent, icon, title, whole, buttons, defaultButton);
+}
+
+QMessageBox::StandardButton WidgetPrompter::messageWithDetails(QWidget *parent, QMessageBox::Icon icon,
+                                                              const QString &title, const QString &text,
+                                                              const QString &details,
+                                                              QMessageBox::StandardButtons buttons,
+                                                              QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(icon, title, text, buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDetailedText(details);
+    box.setDefaultButton(defaultButton);
+    return QMessageBox::StandardButton(box.exec());
+}
+
 bool Prompter::confirm(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
                        const QString &, Qt::TextFormat format)
 {

@@ -37,6 +37,15 @@ public:
         QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton,
         const QMap<QMessageBox::StandardButton, QString> &buttonTexts, Qt::TextFormat format = Qt::PlainText);
 
+    // Shows a box whose details (plain text, such as a list of the values a
+    // repair changed) open behind its details button. The base asks
+    // message() with the details after the text.
+    virtual QMessageBox::StandardButton messageWithDetails(QWidget *parent, QMessageBox::Icon icon,
+                                                           const QString &title, const QString &text,
+                                                           const QString &details,
+                                                           QMessageBox::StandardButtons buttons,
+                                                           QMessageBox::StandardButton defaultButton);
+
     // Shows a box with Cancel and one push button of the given text in the accept
     // role; true exactly when that button closed it. The base asks message() with
     // Ok standing for the push button, so a prompter that answers message() also
@@ -80,6 +89,10 @@ public:
                                                        QMessageBox::StandardButton defaultButton,
                                                        const QMap<QMessageBox::StandardButton, QString> &buttonTexts,
                                                        Qt::TextFormat format = Qt::PlainText) override;
+    QMessageBox::StandardButton messageWithDetails(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                                   const QString &text, const QString &details,
+                                                   QMessageBox::StandardButtons buttons,
+                                                   QMessageBox::StandardButton defaultButton) override;
     bool confirm(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
                  const QString &acceptText, Qt::TextFormat format = Qt::PlainText) override;
     QColor pickColour(QWidget *parent, const QColor &initial, const QString &title) override;

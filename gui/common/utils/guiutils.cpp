@@ -101,6 +101,17 @@ void bringToFront(QWidget *window)
     window->raise();
 }
 
+bool isHiddenOnPurpose(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            return true;
+        if (w->isWindow())
+            break;
+    }
+    return false;
+}
+
 static QString htmlList(const QString &tag, const QStringList &items)
 {
     QString html = QStringLiteral("<%1>").arg(tag);

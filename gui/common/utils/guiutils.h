@@ -30,6 +30,10 @@ void enableValidationStyling(QLineEdit *lineEdit);
 void applyGlobalMeterColours(LevelMeterInterface *meter, bool muted);
 // Shows a hidden or minimised window normally, then activates and raises it.
 void bringToFront(QWidget *window);
+// Whether the widget is hidden on purpose, itself or a widget it lies in
+// within its window (a tab page that is not current, a closed window); a
+// widget never shown at all (no window yet) is not.
+bool isHiddenOnPurpose(const QWidget *widget);
 
 // From now on the stack is as large as the page in front, not as its
 // largest page, and grows no taller: a short page is not stretched to a

@@ -439,8 +439,12 @@ void LimiterEditor::onPresetValueChanged(const Pxa::TIAddr &address)
             }
             setGroupMaxPower(watts);
         } else if (tag == QLatin1String("extgain")) {
+            // The box's own write comes back here while the user types on:
+            // showing the same value again would replace the text being typed.
+            const double gain = m_preset->value(address).toDouble();
             const QSignalBlocker blocker(m_gainBox);
-            m_gainBox->setValue(m_preset->value(address).toDouble());
+            if (m_gainBox->value() != gain)
+                m_gainBox->setValue(gain);
         } else if (tag == QLatin1String("maxv")) {
             const QSignalBlocker blocker(m_dacOutBox);
             m_dacOutBox->setValue(Pxl::amplifierMaxLevelDbu(*m_preset, m_outputAddress));

@@ -126,6 +126,12 @@ void LimiterGroupEditor::setAddress(const Pxa::TIAddr &address)
 
 void LimiterGroupEditor::updateFromPreset()
 {
+    // A group whose output came after it was bound (an output added by a
+    // conversion) binds to it now.
+    if (!m_connector && m_preset && !m_address.isEmpty() && m_preset->exists(m_address)) {
+        setAddress(m_address);
+        return;
+    }
     if (m_connector)
         m_connector->updateAll();
 }

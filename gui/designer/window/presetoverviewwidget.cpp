@@ -19,9 +19,11 @@
 #include "common/prompt/prompter.h"
 #include "common/tables/windowstylesheets.h"
 #include "designer/presetlist/zorpresetlistview.h"
+#include "designer/window/conversionnote.h"
 #include "designer/window/devicetypeselector.h"
 #include "designer/window/projectmanagementui.h"
 #include "pxa/preset/dpreset.h"
+#include "pxa/rqbin/amplifiercharacteristic.h"
 #include "pxl/core/devicetypes.h"
 #include "pxl/db/dbmanager.h"
 #include "pxl/db/presetlistsqlmodel.h"
@@ -441,7 +443,10 @@ void PresetOverviewWidget::onBridgingChanged(int index)
     };
     const QMessageBox::StandardButton answer = PxaGui::Prompter::instance().messageWithButtonTexts(
         this, QMessageBox::Question, tr("Changing Device Configuration"),
-        tr("Should I convert the presets in the current project to the new bridging mode?"),
+        conversionQuestion(tr("Should I convert the presets in the current project to the new bridging mode?"),
+                           *m_presetManager->workingPreset(),
+                           Pxa::AmplifierCharacteristic(m_presetManager->deviceTypeId(),
+                                                        configuration.value(QStringLiteral("bridging_mode")).toInt())),
         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes, texts);
     if (answer == QMessageBox::Yes) {
         m_presetManager->applyDeviceConfiguration(configuration);
@@ -449,6 +454,10 @@ void PresetOverviewWidget::onBridgingChanged(int index)
         if (m_projectManagement->newProject(true)) {
             m_presetManager->applyDeviceConfiguration(configuration);
             m_presetManager->clearProject();
+        } else {
+            // The user kept the project after all: the box shows its mode.
+            const QSignalBlocker blocker(m_bridgingModeBox);
+            showBridgingModeFromProject();
         }
     } else {
         const QSignalBlocker blocker(m_bridgingModeBox);

@@ -2,11 +2,16 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <functional>
+
+namespace Pxl {
+class PresetRepairReport;
+}
 
 class PresetManager;
 class PresetImportDialog;
@@ -50,6 +55,10 @@ public:
     bool changeDeviceType(int deviceTypeId);
     // Sets the file name and the dirty flag and tells the window.
     void setProjectState(const QString &fileName, bool dirty);
+    // Tells the user that presets were repaired: the lead, then the presets
+    // and the cause of each repair, and every changed value in the details.
+    static void reportRepairs(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &lead,
+                              const Pxl::PresetRepairReport &repairs);
 
     QMenu *recentProjectsMenu() const { return m_recentProjectsMenu; }
     QString projectFileName() const { return m_projectFileName; }
@@ -82,6 +91,10 @@ private:
     void onSaveAsFailed(const QString &path, const QString &reason);
     void openRecent(QAction *action);
     bool guardUnsavedChanges();
+    // Writes the file name and the dirty flag into the settings at once
+    // (once restoreSettings ran), so that a start after a crash knows which
+    // file the working project belongs to and that it holds changes.
+    void saveProjectState();
 
     PresetManager *m_presetManager;
     QWidget *m_parentWidget;
@@ -90,5 +103,7 @@ private:
     QDir m_dddExportDir;
     QString m_projectFileName;
     bool m_projectDirty = false;
+    // The state is kept in the settings once it was restored from them.
+    bool m_stateRestored = false;
     DialogRunner m_runImportDialog;
 };

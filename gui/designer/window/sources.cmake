@@ -3,6 +3,8 @@ target_sources(halcyra_gui_designer PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/chosehwversiondialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/configurationpages.h
   ${CMAKE_CURRENT_LIST_DIR}/configurationpages.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/conversionnote.h
+  ${CMAKE_CURRENT_LIST_DIR}/conversionnote.cpp
   ${CMAKE_CURRENT_LIST_DIR}/devicetypeselector.h
   ${CMAKE_CURRENT_LIST_DIR}/devicetypeselector.cpp
   ${CMAKE_CURRENT_LIST_DIR}/presetoverviewwidget.h

@@ -50,6 +50,7 @@
 #include "pxl/db/projectsettings.h"
 #include "pxl/designer/presetmanager.h"
 #include "pxl/rules/outputlayout.h"
+#include "pxl/rules/presetrepairreport.h"
 
 using PxaGui::px;
 
@@ -145,13 +146,14 @@ ZorDeveloperWindow::ZorDeveloperWindow(Pxl::DCRUniversal *repository, Pxl::DbMan
     m_exportBinaryAction = new QAction(tr("Export Project to Binary..."), this);
     m_exportBinaryAction->setObjectName(QStringLiteral("exportBinaryAction"));
 
-    // 2. Presets of an older format.
-    if (presetManager->repairStoredPresets())
-        PxaGui::Prompter::instance().message(this, QMessageBox::Information, tr("Presets Were Adapted"),
-                                             tr("The Presets in the current working Project have been adapted to the "
-                                                "new application version. Please verify that all of the settings are "
-                                                "as desired!"),
-                                             QMessageBox::Ok, QMessageBox::Ok);
+    // 2. Stored presets that need a repair: the working preset shows the
+    // repaired row, and the project counts as changed (below, once its
+    // stored state is restored).
+    Pxl::PresetRepairReport startRepairs;
+    if (presetManager->repairStoredPresets(&startRepairs))
+        ProjectManagementUI::reportRepairs(this, QMessageBox::Information, tr("Presets Were Adapted"),
+                                           tr("Some of the Presets in the current working Project were repaired:"),
+                                           startRepairs);
 
     // 3. Layout, with the window's own style sheet over the application's.
     setStyleSheet(PxaGui::WindowStyleSheets::designerWindow());
@@ -276,6 +278,8 @@ ZorDeveloperWindow::ZorDeveloperWindow(Pxl::DCRUniversal *repository, Pxl::DbMan
     // of the user: the stored state decides.
     m_projectManagement->setProjectState(QString(), false);
     m_projectManagement->restoreSettings();
+    if (!startRepairs.isEmpty())
+        m_projectManagement->smudgeProject();
     syncComponent();
     connect(qApp, &QCoreApplication::aboutToQuit, m_projectManagement, &ProjectManagementUI::saveSettings);
 

@@ -13,6 +13,7 @@
 #include "common/utils/uiscaler.h"
 #include "common/views/descriptionfilemanagerdelegate.h"
 #include "manager/definitions/definitionmanagerform.h"
+#include "pxa/xmlpreset/xmlpresetreader.h"
 #include "pxl/definitions/dsplibrary.h"
 #include "pxl/scenario/scenariodbmanager.h"
 
@@ -133,6 +134,12 @@ bool DddManagerWindow::installDspDefinitionFile(const QString &path, QWidget *pa
                                 "application version."));
         case Pxl::DspLibrary::Unreadable:
         default:
+            if (!check.refusedPreset.isEmpty()) {
+                // A preset its description refuses: the file and the value, as plain text.
+                PxaGui::Prompter::critical(parent, tr("%1 not readable").arg(dddSuffixUpper()),
+                                           Pxa::unreadablePresetFileText(path, check.refusedPreset));
+                return false;
+            }
             return dddRefuse(parent, tr("%1 not readable"), tr("Sorry, but I cannot read the selected %1."));
         }
     } else if (check.usedInScenario) {

@@ -240,9 +240,16 @@ void DsdManagerWindow::importVerified(const QString &path, const QString &dsdId,
         QApplication::restoreOverrideCursor();
     }
     stopDsdBusy(busy);
-    if (!ok)
+    if (!ok) {
         dsdCritical(parent, tr("Failed Installing %1").arg(dsdSuffixUpper()),
                     tr("An error occurred while trying to install %1.").arg(path));
+        return;
+    }
+    const QString name = m_libraryModel->library()->entry(dsdId).info.displayName();
+    PxaGui::Prompter::instance().message(
+        parent, QMessageBox::Information, tr("Speaker Definition Installed"),
+        tr("The speaker definition %1 (%2) has been installed.").arg(name.isEmpty() ? dsdId : name, dsdId),
+        QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void DsdManagerWindow::handleVerifyFailure(const QString &path, const BusyHolder &busy, QWidget *parent)

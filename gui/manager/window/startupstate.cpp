@@ -10,6 +10,8 @@
 
 #include "common/prompt/prompter.h"
 #include "manager/window/windowlogcategories.h"
+#include "pxa/core/savefiles.h"
+#include "pxl/db/dbmanager.h"
 #include "pxl/db/sqlhelpers.h"
 #include "pxl/scenario/scenariodbmanager.h"
 
@@ -205,11 +207,37 @@ bool StartupState::isReadable(Module module, int check)
     return Pxl::ScenarioDbManager::isUsableState(check);
 }
 
+namespace {
+
+// The state file and those a database connection makes beside it.
+QStringList stateFileSet(const QString &path)
+{
+    return {path, path + QStringLiteral("-journal"), path + QStringLiteral("-wal"), path + QStringLiteral("-shm")};
+}
+
+QStringList existingStateFiles(const QString &path)
+{
+    QStringList existing;
+    for (const QString &file : stateFileSet(path)) {
+        if (QFileInfo::exists(file))
+            existing.append(file);
+    }
+    return existing;
+}
+
+} // namespace
+
 StartupState::OpenResult StartupState::openState(Module module, const Opener &open, const Releaser &release)
 {
     if (hasMarker(module))
         offerReset(module);
     writeMarker(module);
+
+    // A state of an earlier run is one with content; an empty or missing file
+    // holds nothing that a rescue point could keep.
+    const QString path = stateFilePath(module);
+    const bool hadState = QFileInfo(path).size() > 0;
+    QStringList existing = existingStateFiles(path);
 
     const int check = open();
     if (isReadable(module, check))
@@ -223,16 +251,36 @@ StartupState::OpenResult StartupState::openState(Module module, const Opener &op
     if (release)
         release();
 
+    // Nothing was there: a new state could not be made, which a reset cannot mend.
+    if (!hadState)
+        return failFreshState(module, existing);
+
+    const QString app = QCoreApplication::applicationName();
     const QString scenario = QLatin1String(ScenarioName);
-    if (designer)
+    const QString title = designer ? QStringLiteral("%1 Application State Unreadable").arg(app)
+                                   : QStringLiteral("%1 State Unreadable").arg(scenario);
+    // A state that its opener judged to be of a newer version is one; any
+    // other that SQLite finds damaged is told as damaged.
+    const bool newerVersion =
+        designer ? check == Pxl::DbManager::NewerVersion : check == int(Pxl::FileState::TooNew);
+    const QString damage = newerVersion ? QString() : Pxl::databaseDamage(path);
+    if (!damage.isEmpty())
         PxaGui::Prompter::critical(
-            m_parent, QStringLiteral("%1 Application State Unreadable").arg(QCoreApplication::applicationName()),
+            m_parent, title,
+            (designer ? QStringLiteral("The current application state (%1) is damaged: %2. It is now reset. A rescue "
+                                       "point is created that holds the damaged file.")
+                      : QStringLiteral("The current state of %3 in %1 is damaged: %2. It is now reset. A rescue point "
+                                       "is created that holds the damaged file."))
+                .arg(QDir::toNativeSeparators(path), damage, scenario));
+    else if (designer)
+        PxaGui::Prompter::critical(
+            m_parent, title,
             QStringLiteral("The current application state cannot be read by this version. It is now reset. A rescue "
                            "point is created that may allow restoring the old state with the proper application "
                            "version."));
     else
         PxaGui::Prompter::critical(
-            m_parent, QStringLiteral("%1 State Unreadable").arg(scenario),
+            m_parent, title,
             QStringLiteral("The current state of %1 cannot be read by this version. It is now reset. A rescue point "
                            "is created that may allow restoring the old state with the proper application version.")
                 .arg(scenario));
@@ -241,22 +289,40 @@ StartupState::OpenResult StartupState::openState(Module module, const Opener &op
     // this program cannot read; when it could not be moved aside, leave it alone.
     if (!resetState(module))
         return OpenResult::Unavailable;
+    existing = existingStateFiles(path);
     const int freshCheck = open();
     if (isReadable(module, freshCheck))
         return OpenResult::OpenedAfterReset;
-
-    // Not even a fresh state works (a data folder that cannot be written, a
-    // broken database driver): the module stays closed, the rest of the
-    // program runs.
-    qCWarning(lcManagerWindow).noquote() << "Fresh state unusable:" << stateFilePath(module) << "check" << freshCheck;
+    qCWarning(lcManagerWindow).noquote() << "Fresh state unusable:" << path << "check" << freshCheck;
     if (release)
         release();
-    const QString name = designer ? QStringLiteral("%1 Designer").arg(QCoreApplication::applicationName()) : scenario;
-    PxaGui::Prompter::critical(
-        m_parent, QStringLiteral("%1 Not Available").arg(name),
-        QStringLiteral("A new state of %1 could not be made in %2 either. %1 is not available until the program is "
-                       "started again; the rest of the program works as usual.")
-            .arg(name, QDir::toNativeSeparators(m_dataFolder)));
+    return failFreshState(module, existing);
+}
+
+StartupState::OpenResult StartupState::failFreshState(Module module, const QStringList &existing)
+{
+    // Not even a fresh state works (a full disk, a data folder that cannot be
+    // written, a broken database driver): what the attempt made goes, no
+    // rescue point keeps it, and the module stays closed while the rest of the
+    // program runs.
+    const QString path = stateFilePath(module);
+    const QString problem = Pxa::folderWriteProblem(path);
+    for (const QString &file : stateFileSet(path)) {
+        if (!existing.contains(file) && QFileInfo::exists(file) && !QFile::remove(file))
+            qCWarning(lcManagerWindow).noquote() << "Cannot remove the unusable new state" << file;
+    }
+    qCWarning(lcManagerWindow).noquote() << "No new state could be made:" << path << ":" << problem;
+    const QString name = module == Module::Designer
+        ? QStringLiteral("%1 Designer").arg(QCoreApplication::applicationName())
+        : QString(QLatin1String(ScenarioName));
+    const QString folder = QDir::toNativeSeparators(m_dataFolder);
+    const QString cause = problem.isEmpty()
+        ? QStringLiteral("A new state of %1 could not be made in %2.").arg(name, folder)
+        : QStringLiteral("A new state of %1 could not be made in %2: %3.").arg(name, folder, problem);
+    PxaGui::Prompter::critical(m_parent, QStringLiteral("%1 Not Available").arg(name),
+                               QStringLiteral("%1 %2 is not available until the program is started again; the rest "
+                                              "of the program works as usual.")
+                                   .arg(cause, name));
     return OpenResult::Unavailable;
 }
 

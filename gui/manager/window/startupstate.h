@@ -99,6 +99,9 @@ private:
     QStringList rescuePointsWithPrefix(const QString &prefix) const;
     static bool isReadable(Module module, int check);
     void showFailure(const QString &title, const QString &text) const;
+    // A new state that could not be made: removes the files of the attempt
+    // (those not among the existing ones), shows the cause and gives Unavailable.
+    OpenResult failFreshState(Module module, const QStringList &existing);
 
     QString m_dataFolder;
     QPointer<QWidget> m_parent;

@@ -167,9 +167,12 @@ public:
     // definition with embedded presets. Null after a box that says why.
     QSharedPointer<Pxl::DsdDddFacade> openPresetSource(const QString &path);
     // Opens a device definition read-only for its presets; null after a box
-    // when it cannot be read, its signature does not verify or it names no
-    // model. Remembers the path for the next DDD question.
+    // when it cannot be read, its signature does not verify, it names no
+    // model or one of its presets holds a value its description refuses.
+    // Remembers the path for the next DDD question.
     std::unique_ptr<Pxl::DbManager> openDddFile(const QString &path);
+    // The box of a definition refused for a preset: the file and the value.
+    void refuseDddPresets(const QString &path, const QString &refused);
     // Asks for a definition file and shows the browser of its speaker presets.
     void browseSpeakerPresetsFromFile();
     // The browser of the installed definitions' speaker presets.

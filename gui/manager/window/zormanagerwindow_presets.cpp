@@ -11,6 +11,7 @@
 #include "pxa/core/filenames.h"
 #include "manager/window/windowlogcategories.h"
 #include "pxa/presetlist/presetlisterrors.h"
+#include "pxa/xmlpreset/xmlpresetreader.h"
 #include "pxl/db/dbmanager.h"
 #include "pxl/db/projectsettings.h"
 #include "pxl/definitions/dsdddfacadebuiltinlib.h"
@@ -39,6 +40,14 @@ std::unique_ptr<Pxl::DbManager> ZorManagerWindow::openDddFile(const QString &pat
     const QString kind = QString::fromLatin1(presetBrowseDddSuffix).toUpper();
     std::unique_ptr<Pxl::DbManager> database = Pxl::DbManager::openReadOnly(m_services.repository, path);
     const int state = database ? database->fileState() : 4;
+    // Its presets come from outside as a preset file does: one that its
+    // description refuses, or that does not read at all, refuses the file
+    // before anything of it is shown or sent.
+    const QString refused = database ? database->firstRefusedPreset() : QString();
+    if (state == Pxl::DbManager::InvalidPresets && !refused.isEmpty()) {
+        refuseDddPresets(path, refused);
+        return nullptr;
+    }
     if (state == presetBrowseNewerFileState) {
         // Rich text: the file's name is escaped.
         PxaGui::Prompter::instance().message(
@@ -74,7 +83,18 @@ std::unique_ptr<Pxl::DbManager> ZorManagerWindow::openDddFile(const QString &pat
         PxaGui::Prompter::critical(this, tr("DDD Corrupt"), tr("The DDD file is not assigned to a valid model id."));
         return nullptr;
     }
+    if (!refused.isEmpty()) {
+        refuseDddPresets(path, refused);
+        return nullptr;
+    }
     return database;
+}
+
+void ZorManagerWindow::refuseDddPresets(const QString &path, const QString &refused)
+{
+    qCWarning(lcManagerWindow).noquote() << "Refusing" << path << ":" << refused;
+    const QString kind = QString::fromLatin1(presetBrowseDddSuffix).toUpper();
+    PxaGui::Prompter::critical(this, tr("%1 Not Readable").arg(kind), Pxa::unreadablePresetFileText(path, refused));
 }
 
 QSharedPointer<Pxl::DsdDddFacade> ZorManagerWindow::openPresetSource(const QString &path)

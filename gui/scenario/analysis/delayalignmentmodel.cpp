@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <utility>
 
 #include "common/styleparams/globalstyleparams.h"
 #include "common/utils/guiutils.h"
@@ -362,11 +363,17 @@ void DelayAlignmentModel::resetSource(Pxl::LoudspeakerSystemObject *source)
     emit dataChanged(index(row, 1), index(row, 2));
 }
 
+void DelayAlignmentModel::setComputeGate(std::function<bool()> gate)
+{
+    m_computeGate = std::move(gate);
+}
+
 void DelayAlignmentModel::computeMissing()
 {
     // Nothing can be computed without a listener or while switched off; the
-    // cells stay as they are until a restart finds both.
-    if (!computesAnything())
+    // cells stay as they are until a restart finds both. Nor while the gate
+    // is closed: the cells wait for the next call.
+    if (!computesAnything() || (m_computeGate && !m_computeGate()))
         return;
     for (int row = 0; row < m_sources.size(); ++row) {
         if (row < m_levels.size()

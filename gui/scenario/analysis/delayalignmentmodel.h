@@ -7,6 +7,7 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <functional>
 #include <variant>
 
 namespace Pxl {
@@ -59,6 +60,13 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+    // The values are computed only while the gate answers true (no gate:
+    // always); a value that falls due while it answers false waits ("...")
+    // until computeMissing runs with the gate open.
+    void setComputeGate(std::function<bool()> gate);
+    // Starts every value that is not known or running.
+    void computeMissing();
+
     void setListener(Pxl::ListenerPosition *listener);
     Pxl::ListenerPosition *listener() const;
     void setReference(Pxl::LoudspeakerSystemObject *reference);
@@ -99,7 +107,6 @@ private:
     void resetArrivalTimes() { resetCells(m_arrivalTimes, 1); }
     void resetLevels() { resetCells(m_levels, 2); }
     void resetSource(Pxl::LoudspeakerSystemObject *source);
-    void computeMissing();
     void start(QList<Cell> &cells, int row, int column);
     void onDevicesObjectChanged(int row, const QString &key);
     void onAudioRelevantChange(const Pxl::AudioChangeInfo &info);
@@ -114,4 +121,5 @@ private:
     QList<Cell> m_levels;
     QList<Cell> m_arrivalTimes;
     QMetaObject::Connection m_listenerConnection;
+    std::function<bool()> m_computeGate;
 };

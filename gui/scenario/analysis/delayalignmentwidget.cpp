@@ -83,6 +83,9 @@ DelayAlignmentWidget::DelayAlignmentWidget(Pxl::ScenarioDbManager *manager, Alig
         emit deviceDoubleClicked(source);
     });
 
+    // Computed only while the tab can be seen; what fell due while it was
+    // hidden is computed when it shows.
+    m_model->setComputeGate([this] { return !PxaGui::isHiddenOnPurpose(this); });
     m_model->setListener(m_controls->selectedListener());
     m_model->setReference(m_controls->selectedSource());
     m_proxy->refilter();
@@ -93,6 +96,7 @@ DelayAlignmentWidget::DelayAlignmentWidget(Pxl::ScenarioDbManager *manager, Alig
 void DelayAlignmentWidget::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    m_model->computeMissing();
     if (m_columnsStale)
         fitColumns();
 }

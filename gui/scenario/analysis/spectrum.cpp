@@ -26,6 +26,7 @@
 #include "common/plots/hideablelegend.h"
 #include "common/plots/plotfrequencygrid.h"
 #include "common/styleparams/globalstyleparams.h"
+#include "common/utils/guiutils.h"
 #include "common/utils/uiscaler.h"
 #include "pxa/dsp/filter.h"
 #include "pxl/scenario/listenerobject.h"
@@ -256,15 +257,8 @@ void Spectrum::showEvent(QShowEvent *event)
 
 bool Spectrum::isShowingCurves() const
 {
-    // Hidden on purpose, here or above (a tab page that is not current, a
-    // closed window); a plot never shown at all (no window yet) computes.
-    for (const QWidget *w = this; w; w = w->parentWidget()) {
-        if (w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide))
-            return false;
-        if (w->isWindow())
-            break;
-    }
-    return true;
+    // A plot never shown at all (no window yet) computes.
+    return !PxaGui::isHiddenOnPurpose(this);
 }
 
 void Spectrum::drawItems(QPainter *painter, const QRectF &canvasRect, const QwtScaleMap maps[]) const

@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
+#include <QStringList>
+#include <QVector>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QWidget>
@@ -13,6 +16,10 @@
 #include "common/dialogs/savefiledialog.h"
 #include "common/prompt/prompter.h"
 #include "pxa/core/filenames.h"
+#include "pxl/db/sqlhelpers.h"
+#include "pxl/scenario/beamloudspeakersystemobject.h"
+#include "pxl/scenario/devicesmodel.h"
+#include "pxl/scenario/loudspeakersystemobject.h"
 #include "pxl/scenario/scenariodbmanager.h"
 #include "pxl/scenario/scenariorow.h"
 #include "scenario/device/deviceexports.h"
@@ -261,7 +268,18 @@ int SystemProjectManagementUI::openWithFileCheck(const QString &path, bool tempo
             check = int(file->checkScenario(&problem));
     }
 
-    const FileJudgement judgement = judgeFile(check);
+    FileJudgement judgement = judgeFile(check);
+    // A file that SQLite finds damaged is told as damaged, not as one that
+    // this version does not understand.
+    if (judgement.refused && check != int(Pxl::FileState::TooNew) && check != int(Pxl::FileState::NotOpen)) {
+        const QString damage = Pxl::databaseDamage(path);
+        if (!damage.isEmpty()) {
+            judgement.title = tr("Error Opening Project");
+            judgement.text = tr("The selected project file \"%1\" is damaged and cannot be read.");
+            if (problem.isEmpty())
+                problem = damage;
+        }
+    }
     if (judgement.question) {
         if (PxaGui::Prompter::instance().message(m_parentWidget, QMessageBox::Warning, judgement.title,
                                                  judgement.text, QMessageBox::Ok | QMessageBox::Cancel,
@@ -290,12 +308,46 @@ int SystemProjectManagementUI::openWithFileCheck(const QString &path, bool tempo
                                        tr("The application failed to read the project file \"%1\".").arg(path));
         return Failed;
     }
+    offerDefinitionRebuild();
     if (temporary)
         return Opened;
     const QString projectPath = QFileInfo(m_rememberedPath.absolutePath()).absoluteFilePath();
     qCDebug(lcScenarioWindow).noquote() << "Opened Project. projectPath:" << projectPath;
     setState(projectPath, false);
     return Opened;
+}
+
+void SystemProjectManagementUI::offerDefinitionRebuild()
+{
+    Pxl::DevicesModel *devices = m_scenario ? m_scenario->devicesModel() : nullptr;
+    if (!devices)
+        return;
+    QVector<QPointer<Pxl::BeamLoudspeakerSystemObject>> misfits;
+    QStringList lines;
+    for (Pxl::LoudspeakerSystemObject *system : devices->loudspeakerSystems()) {
+        auto *beam = qobject_cast<Pxl::BeamLoudspeakerSystemObject *>(system);
+        // A preset the filters cannot be written into is not rebuilt here:
+        // its warnings name the cause.
+        if (!beam || beam->isPresetDsdCompatible() || beam->presetDsdMismatch().isEmpty())
+            continue;
+        misfits.append(beam);
+        lines << tr("%1: %2").arg(beam->name(), beam->presetDsdMismatch());
+    }
+    if (misfits.isEmpty())
+        return;
+    const QString text =
+        tr("The DSP settings of these speaker systems do not fit their installed speaker definitions:\n\n%1\n\n"
+           "Until they are rebuilt, their device warnings say so. Rebuild them from their definitions now?")
+            .arg(lines.join(QLatin1Char('\n')));
+    if (PxaGui::Prompter::instance().message(m_parentWidget, QMessageBox::Warning, tr("Speaker Systems Out of Date"),
+                                             text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+        != QMessageBox::Yes)
+        return;
+    for (const QPointer<Pxl::BeamLoudspeakerSystemObject> &beam : qAsConst(misfits)) {
+        // As the device editor's "Reset DSP Parameters" does.
+        if (beam)
+            beam->reselectFilterset(false);
+    }
 }
 
 bool SystemProjectManagementUI::saveProject()
@@ -406,6 +458,9 @@ void SystemProjectManagementUI::readSettings()
     const bool dirty = settings.value(QLatin1String(SpmuiDirtyKey), m_dirty).toBool();
     const QString file = settings.value(QLatin1String(SpmuiFileKey), m_projectFileName).toString();
     if (!file.isEmpty() && QFileInfo(file).isFile()) {
+        // No save runs at the scenario tool's start: a copy that a killed
+        // save left beside the project is a leftover.
+        Pxl::removeAbandonedSaves(file);
         m_projectFileName = QFileInfo(file).canonicalFilePath();
         m_dirty = dirty;
     } else if (!file.isEmpty()) {

@@ -86,6 +86,9 @@ signals:
 
 private:
     int openWithFileCheck(const QString &path, bool temporary = false);
+    // Tells which beam systems of the opened scenario do not fit their
+    // definitions, and why, and rebuilds them all when the user agrees.
+    void offerDefinitionRebuild();
     void addRecentProject(const QString &path, bool append);
     void openRecent(QAction *action);
     void onUserChange();

@@ -11,7 +11,21 @@
 
 namespace Pxa {
 
-OwnedTemporaryDir::OwnedTemporaryDir()
+namespace {
+
+QString templateOf(const QString &prefix)
+{
+    // Without a prefix, QTemporaryDir's own choice: the application's name.
+    QString name = prefix.isEmpty() ? QCoreApplication::applicationName() : prefix;
+    if (name.isEmpty())
+        name = QStringLiteral("qt_temp");
+    return QDir(QDir::tempPath()).filePath(name + QStringLiteral("-XXXXXX"));
+}
+
+} // namespace
+
+OwnedTemporaryDir::OwnedTemporaryDir(const QString &prefix)
+    : m_folder(templateOf(prefix))
 {
     if (!m_folder.isValid())
         return;
@@ -32,12 +46,14 @@ QString OwnedTemporaryDir::lockName()
     return QStringLiteral(".owner.lock");
 }
 
-int OwnedTemporaryDir::removeAbandoned(const QString &folder)
+int OwnedTemporaryDir::removeAbandoned(const QString &folder, const QStringList &prefixes)
 {
     const QDir base(folder.isEmpty() ? QDir::tempPath() : folder);
-    // QTemporaryDir's default names: the application's name, "-" and six characters.
-    const QRegularExpression name(
-        QStringLiteral("^%1-[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(QCoreApplication::applicationName())));
+    // QTemporaryDir's names: a prefix, "-" and six characters.
+    QStringList escaped;
+    for (const QString &prefix : prefixes.isEmpty() ? QStringList{QCoreApplication::applicationName()} : prefixes)
+        escaped.append(QRegularExpression::escape(prefix));
+    const QRegularExpression name(QStringLiteral("^(%1)-[A-Za-z0-9]{6}$").arg(escaped.join(QLatin1Char('|'))));
     int removed = 0;
     const QFileInfoList entries = base.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
     for (const QFileInfo &entry : entries) {

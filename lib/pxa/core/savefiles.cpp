@@ -62,7 +62,9 @@ QString describeWriteFailure(const QString &reason, const QString &path)
         return problem.isEmpty() ? given : problem;
     if (problem.isEmpty() || given.contains(problem, Qt::CaseInsensitive))
         return given;
-    return QStringLiteral("%1 (%2)").arg(given, problem);
+    // The folder's problem is the cause; what the writer met because of it
+    // (often an error of a later step) follows as the detail.
+    return QStringLiteral("%1 (%2)").arg(problem, given);
 }
 
 bool commitSaveFile(QSaveFile &file, QString *error)

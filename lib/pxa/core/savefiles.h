@@ -28,9 +28,11 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error
 // Empty when the folder shows none of these.
 QString folderWriteProblem(const QString &path);
 
-// The text of a failed write of the file at the path: the reason the writer
-// gave, completed by the folder's problem where the writer had none of its
-// own ("Unknown error") or did not name it.
+// The text of a failed write of the file at the path: the folder's problem
+// (a full or read-only disk, a folder without write permission), which is the
+// cause, with the reason the writer gave after it in parentheses; the writer's
+// reason alone when it names the problem already or the folder shows none; the
+// problem alone when the writer had no reason ("Unknown error").
 QString describeWriteFailure(const QString &reason, const QString &path);
 
 } // namespace Pxa

@@ -1,5 +1,7 @@
 #include "pxa/image/imageview.h"
 
+#include <QString>
+
 #include "pxa/tree/treeerrors.h"
 #include "pxa/image/biquadblock.h"
 
@@ -54,6 +56,22 @@ void ImageView::requireField(qint64 field, qint64 width) const
 {
     if (field < 0 || m_offset < 0 || m_offset + field > m_bounds.size || width > m_bounds.size - m_offset - field)
         throw TreeImportFailure(QStringLiteral("pointer<%1> out of bounds").arg(QStringLiteral("field")));
+}
+
+quint32 ImageView::requireFits(qint64 field, quint32 v, int bits) const
+{
+    const quint32 unsignedMaximum = (1u << bits) - 1u;
+    const quint32 signedMinimum = ~((1u << (bits - 1)) - 1u); // -2^(bits-1) as quint32
+    if (v <= unsignedMaximum || v >= signedMinimum)
+        return v;
+    // Shown as the number the writer meant: a large quint32 came from a negative int.
+    const qint64 meant = v > 0x7FFFFFFFu ? qint64(qint32(v)) : qint64(v);
+    throw TreeExportFailure(QStringLiteral("Preset does not fit the image: %1 does not fit the %2-bit field at byte "
+                                           "%3 of %4")
+                                .arg(meant)
+                                .arg(bits)
+                                .arg(field)
+                                .arg(QLatin1String(recordName())));
 }
 
 } // namespace Pxa

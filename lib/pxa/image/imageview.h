@@ -99,8 +99,12 @@ public:
     quint8 u8(qint64 field) const { return get<quint8>(field); }
     quint16 u16(qint64 field) const { return get<quint16>(field); }
     quint32 u32(qint64 field) const { return get<quint32>(field); }
-    void setU8(qint64 field, quint32 v) { set<quint8>(field, quint8(v & 0xFFu)); }
-    void setU16(qint64 field, quint32 v) { set<quint16>(field, quint16(v & 0xFFFFu)); }
+    // An 8- or 16-bit field takes a value that it holds either unsigned or
+    // as two's complement (a negative number converted to quint32); any
+    // other value is refused with TreeExportFailure naming the value and the
+    // field, never cut to the field's width.
+    void setU8(qint64 field, quint32 v) { set<quint8>(field, quint8(requireFits(field, v, 8) & 0xFFu)); }
+    void setU16(qint64 field, quint32 v) { set<quint16>(field, quint16(requireFits(field, v, 16) & 0xFFFFu)); }
     void setU32(qint64 field, quint32 v) { set<quint32>(field, v); }
 
     bool bit8(qint64 field, int bit) const { return (u8(field) >> bit) & 1u; }
@@ -115,8 +119,12 @@ protected:
     ImageView(const ImageView &) = default;
     ImageView &operator=(const ImageView &) = default;
 
+    // The name of the record type, for messages.
+    virtual const char *recordName() const { return "record"; }
+
 private:
     void requireField(qint64 field, qint64 width) const;
+    quint32 requireFits(qint64 field, quint32 v, int bits) const;
 
     ImageBounds m_bounds;
     qint64 m_offset = 0;

@@ -27,6 +27,8 @@ public:
     }
 
 protected:
+    const char *recordName() const override { return ImageRecord<T>::name(); }
+
     StructWrapperBase(const ImageBounds &bounds, qint64 offset, int)
         : ImageView(bounds, checkOffset(bounds, offset))
     {

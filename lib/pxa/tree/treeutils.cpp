@@ -1,5 +1,6 @@
 #include "pxa/tree/treeutils.h"
 
+#include "pxa/tree/tiaddr.h"
 #include "pxa/tree/treeerrors.h"
 #include "pxa/tree/treeitem.h"
 #include "pxa/tree/treeitemdescription.h"
@@ -86,6 +87,50 @@ bool subtreesEqual(const TreeItem *a, const TreeItem *b)
         }
     }
     return true;
+}
+
+namespace {
+
+// A value as a difference line shows it: long texts (FIR taps) are left out.
+QString differenceValueText(const TreeItem *item)
+{
+    constexpr int longestShown = 40;
+    const QString text = item->valueToString().trimmed();
+    return text.size() <= longestShown ? text : QStringLiteral("(changed)");
+}
+
+void collectDifferences(const TreeItem *before, const TreeItem *after, QStringList &lines)
+{
+    const auto &rules = after->description()->childSpecs();
+    if (rules.empty()) {
+        if (!after->valueEquals(before->value()))
+            lines.append(QStringLiteral("%1: %2 -> %3")
+                             .arg(TIAddr::fromTreeItem(after).toString(), differenceValueText(before),
+                                  differenceValueText(after)));
+        return;
+    }
+    for (const ChildSpec &rule : rules) {
+        const QString tag = rule.description->xmlTag();
+        const QList<TreeItem *> left = before->children(tag);
+        const QList<TreeItem *> right = after->children(tag);
+        for (int i = 0; i < qMax(left.size(), right.size()); ++i) {
+            if (i >= left.size())
+                lines.append(QStringLiteral("%1: added").arg(TIAddr::fromTreeItem(right.at(i)).toString()));
+            else if (i >= right.size())
+                lines.append(QStringLiteral("%1: removed").arg(TIAddr::fromTreeItem(left.at(i)).toString()));
+            else
+                collectDifferences(left.at(i), right.at(i), lines);
+        }
+    }
+}
+
+} // namespace
+
+QStringList subtreeDifferences(const TreeItem *before, const TreeItem *after)
+{
+    QStringList lines;
+    collectDifferences(before, after, lines);
+    return lines;
 }
 
 void copyChildValue(const TreeItem *source, TreeItem *destination, const QString &tag)

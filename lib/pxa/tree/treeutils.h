@@ -28,6 +28,11 @@ bool eqBandsEqual(const TreeItem *a, const TreeItem *b);
 // Containers compare child by child along their description's rules, leaves by
 // their (binary) values.
 bool subtreesEqual(const TreeItem *a, const TreeItem *b);
+// Where two trees of one description differ, compared as subtreesEqual does:
+// one line per leaf whose value changed ("address: old -> new"), per node
+// only after has ("address: added") and per node only before has ("address:
+// removed"), in tree order. A long value (FIR taps) reads "(changed)".
+QStringList subtreeDifferences(const TreeItem *before, const TreeItem *after);
 void copyChildValue(const TreeItem *source, TreeItem *destination, const QString &tag);
 // True when no node's "active" child is true (and for an empty list).
 bool allInactive(const QList<TreeItem *> &nodes);

@@ -51,7 +51,7 @@ void XmlPresetReader::readHeader(QIODevice *device)
 {
     m_presetTypeId = NotRead;
     m_connections.clear();
-    m_firstOutOfRange.clear();
+    m_firstRefused.clear();
     const bool open = device->isOpen() ? device->isReadable() : device->open(QIODevice::ReadOnly);
     if (!open) {
         qCWarning(lcXmlPreset).noquote() << "Failed to open inputStream for reading:" << device->errorString();
@@ -155,11 +155,11 @@ void XmlPresetReader::readItems(TreeItem *item, const PresetDescription *descrip
             readItems(target, description);
             continue;
         }
-        const QVariant value = readValue(target->description());
+        const QVariant value = readValue(target);
         if (value.isNull())
             continue;
-        if (m_firstOutOfRange.isEmpty())
-            noteOutOfRange(target, value);
+        if (m_firstRefused.isEmpty())
+            noteRefused(target, refusalOfValue(*target->description(), value));
         if (target->description()->isEnum())
             target->setValue(target->description()->indexOfValue(value.toString()));
         else
@@ -167,8 +167,9 @@ void XmlPresetReader::readItems(TreeItem *item, const PresetDescription *descrip
     }
 }
 
-QVariant XmlPresetReader::readValue(const TreeItemDescription *description)
+QVariant XmlPresetReader::readValue(const TreeItem *target)
 {
+    const TreeItemDescription *description = target->description();
     const QString name = m_xml.name().toString();
     const int type = description->valueType();
     if (type == QMetaType::Void) {
@@ -176,13 +177,20 @@ QVariant XmlPresetReader::readValue(const TreeItemDescription *description)
         return QVariant();
     }
     const QString text = m_xml.readElementText();
+    // A document that breaks off has no value here to judge: it fails whole.
+    if (m_xml.hasError())
+        return QVariant();
     try {
         if (type == TreeItemDescription::EnumType)
             return text.trimmed();
         if (type == QMetaType::QString) // an empty element is an empty text, not a missing value
             return QVariant(text.isNull() ? QString(QLatin1String("")) : text.trimmed());
-        if (type == QMetaType::Bool)
+        if (type == QMetaType::Bool) {
+            const QString word = text.trimmed();
+            if (word != QLatin1String("true") && word != QLatin1String("false"))
+                noteRefused(target, QStringLiteral("%1 is neither true nor false").arg(shownText(text)));
             return text.contains(QLatin1String("true"));
+        }
         if (type == QMetaType::Int)
             return parseInt(text);
         if (type == QMetaType::Double)
@@ -199,36 +207,103 @@ QVariant XmlPresetReader::readValue(const TreeItemDescription *description)
             for (const QString &part : parts) {
                 bool ok = false;
                 const float f = part.toFloat(&ok);
-                if (!ok)
+                if (!ok) {
+                    noteRefused(target, QStringLiteral("value %1 (%2) is not a number of its type")
+                                            .arg(vector.size())
+                                            .arg(shownText(part)));
                     throw ParsingError(part);
+                }
                 vector.append(f);
             }
             return QVariant::fromValue(vector);
         }
     } catch (const ParsingError &) {
         qCWarning(lcXmlPreset).noquote() << "Error while parsing item:" << name << text;
+        noteRefused(target, typeRefusal(*description, text));
         return QVariant();
     }
     qCWarning(lcXmlPreset).noquote() << "Unknown data type in" << name << ":" << type;
     return QVariant();
 }
 
-void XmlPresetReader::noteOutOfRange(const TreeItem *target, const QVariant &value)
+QString refusalOfValue(const TreeItemDescription &description, const QVariant &value)
 {
-    const TreeItemDescription *description = target->description();
-    const int type = description->valueType();
-    if (type != QMetaType::Int && type != QMetaType::Double)
-        return;
-    const double number = value.toDouble();
-    if (std::isfinite(number) && number >= description->minimum && number <= description->maximum)
+    const int type = description.valueType();
+    const QString range = QStringLiteral("%1 to %2").arg(QString::number(description.minimum),
+                                                           QString::number(description.maximum));
+    if (type == QMetaType::Int || type == QMetaType::Double) {
+        const double number = value.toDouble();
+        if (std::isfinite(number) && number >= description.minimum && number <= description.maximum)
+            return QString();
+        return QStringLiteral("%1 is outside %2").arg(value.toString(), range);
+    }
+    if (type == TreeItemDescription::EnumType) {
+        if (description.valueList().contains(value.toString()) || description.altValues().contains(value.toString()))
+            return QString();
+        return QStringLiteral("%1 is none of its values").arg(XmlPresetReader::shownText(value.toString()));
+    }
+    if (type == QMetaType::QString) {
+        const QString text = value.toString();
+        if (double(text.size()) > description.maximum)
+            return QStringLiteral("a text of %1 characters is longer than %2")
+                .arg(text.size())
+                .arg(QString::number(description.maximum));
+        if (!description.valueList().isEmpty() && !description.valueList().contains(text)
+            && !description.altValues().contains(text))
+            return QStringLiteral("%1 is none of its values").arg(XmlPresetReader::shownText(text));
+        if (text.contains(TreeItemDescription::illegalCharacters()))
+            return QStringLiteral("%1 holds characters a preset cannot hold").arg(XmlPresetReader::shownText(text));
+        return QString();
+    }
+    if (type == qMetaTypeId<FloatVector>()) {
+        const FloatVector vector = value.value<FloatVector>();
+        for (int i = 0; i < vector.size(); ++i) {
+            const double number = double(vector.at(i));
+            if (!std::isfinite(number) || number < description.minimum || number > description.maximum)
+                return QStringLiteral("value %1 (%2) is outside %3").arg(i).arg(QString::number(number), range);
+        }
+    }
+    return QString();
+}
+
+QString XmlPresetReader::typeRefusal(const TreeItemDescription &description, const QString &text)
+{
+    const QString word = text.trimmed();
+    bool ok = false;
+    if (description.valueType() == QMetaType::Int) {
+        // A whole number too large for the item is named as such.
+        const qlonglong whole = word.toLongLong(&ok, 10);
+        if (ok)
+            return QStringLiteral("%1 is outside %2 to %3")
+                .arg(QString::number(whole), QString::number(description.minimum),
+                     QString::number(description.maximum));
+        word.toDouble(&ok);
+        if (ok)
+            return QStringLiteral("%1 is not a whole number").arg(shownText(word));
+    }
+    if (description.valueType() == QMetaType::QColor)
+        return QStringLiteral("%1 is not a colour").arg(shownText(text));
+    return QStringLiteral("%1 is not a number").arg(shownText(text));
+}
+
+QString XmlPresetReader::shownText(const QString &text)
+{
+    // A long text is shown by its start: the refusal goes into a box.
+    constexpr int shown = 40;
+    const QString word = text.trimmed();
+    return QLatin1Char('"') + (word.size() > shown ? word.left(shown) + QStringLiteral("...") : word)
+        + QLatin1Char('"');
+}
+
+void XmlPresetReader::noteRefused(const TreeItem *target, const QString &reason)
+{
+    if (reason.isEmpty() || !m_firstRefused.isEmpty())
         return;
     // The item being read is the device item, the root of what is read so far.
     const TreeItem *root = target;
     while (root->parentItem())
         root = root->parentItem();
-    m_firstOutOfRange = QStringLiteral("/%1%2: %3 is outside %4 to %5")
-                            .arg(root->xmlTag(), TIAddr::fromTreeItem(target).toString(), value.toString(),
-                                 QString::number(description->minimum), QString::number(description->maximum));
+    m_firstRefused = QStringLiteral("/%1%2: %3").arg(root->xmlTag(), TIAddr::fromTreeItem(target).toString(), reason);
 }
 
 void XmlPresetReader::readRoutingConnection()
@@ -300,13 +375,13 @@ DPreset *readOutsidePresetXml(QIODevice *device, const DeviceConfigRepo *reposit
         return nullptr;
     std::unique_ptr<DPreset> preset(new DPreset(description, nullptr));
     const bool read = reader.readInto(preset.get());
-    // A value out of range is named even when it made the rest fail (a number
+    // A refused value is named even when it made the rest fail (a number
     // that has no stored form).
-    if (!reader.firstValueOutOfRange().isEmpty()) {
-        qCWarning(lcXmlPreset).noquote() << "Refusing a preset with a value out of range:"
-                                         << reader.firstValueOutOfRange();
+    if (!reader.firstRefusedValue().isEmpty()) {
+        qCWarning(lcXmlPreset).noquote() << "Refusing a preset with a value its description does not allow:"
+                                         << reader.firstRefusedValue();
         if (outOfRange)
-            *outOfRange = reader.firstValueOutOfRange();
+            *outOfRange = reader.firstRefusedValue();
         return nullptr;
     }
     return read ? preset.release() : nullptr;
@@ -326,7 +401,8 @@ QString unreadablePresetFileText(const QString &path, const QString &outOfRange)
 {
     QString text = QCoreApplication::translate("Pxa", "The preset file %1 could not be read.").arg(path);
     if (!outOfRange.isEmpty())
-        text += QLatin1Char('\n') + QCoreApplication::translate("Pxa", "A value lies outside its range: %1").arg(outOfRange);
+        text += QLatin1Char('\n')
+            + QCoreApplication::translate("Pxa", "A value does not fit the preset's description: %1").arg(outOfRange);
     return text;
 }
 

@@ -428,7 +428,9 @@ void PresetBinaryFileMapper::writeCrossoverFir(const TreeItem *item, Pxa::Crosso
         } else if (tag == QLatin1String("target-delay"))
             record.setTargetDelay(binaryOf(c));
         else if (tag == QLatin1String("target-spl"))
-            record.setTargetSpl(binaryOf(c));
+            // The format keeps the value times ten to the 8 bits of its field
+            // (100 dB is stored as 232): the one field cut on purpose.
+            record.setTargetSpl(binaryOf(c) & 0xFFu);
         else if (tag == QLatin1String("smoothing-oct-fraction"))
             record.setSmoothing(binaryOf(c));
         else if (tag == QLatin1String("algorithm-id"))

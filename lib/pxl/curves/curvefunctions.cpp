@@ -502,10 +502,7 @@ QVector<std::complex<double>> iirNodesResponse(const QVector<double> &frequencie
 
 double amplifierExternalGain(const Pxa::DPreset &preset, const Pxa::TIAddr &channelAddress)
 {
-    const Pxa::AmplifierCharacteristic *characteristic = amplifierCharacteristic(preset);
-    if (!characteristic || channelAddress.isEmpty())
-        return 0.0;
-    return characteristic->amplifierGainDb(dacOutputIndex(preset, channelAddress));
+    return appliedAmplifierGainDb(preset, channelAddress);
 }
 
 int lastIndexOf(const Pxa::TIAddr &address)

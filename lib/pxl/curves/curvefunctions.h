@@ -104,8 +104,8 @@ arma::cx_fvec iirNodesResponseF(const QVector<double> &frequencies, const Pxa::T
 QVector<std::complex<double>> iirNodesResponse(const QVector<double> &frequencies, const Pxa::TreeItem *channel,
                                                int mode, double sampleRate);
 
-// The amplifier gain in dB of the amplifier channel that the channel drives,
-// from the preset context's amplifier characteristic; 0 without one.
+// The amplifier gain in dB that the channel's sound passes through
+// (appliedAmplifierGainDb).
 double amplifierExternalGain(const Pxa::DPreset &preset, const Pxa::TIAddr &channelAddress);
 
 // The index of the address's last part; -1 for the empty address.

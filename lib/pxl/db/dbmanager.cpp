@@ -357,6 +357,14 @@ QString DbManager::fileStateText(int state)
     }
 }
 
+QString DbManager::firstRefusedPreset() const
+{
+    const int state = fileState();
+    if ((state != Okay && state != InvalidPresets) || !m_presets)
+        return QString();
+    return m_presets->firstRefusedRow();
+}
+
 int DbManager::fileState() const
 {
     const int state = checkFile(m_database);

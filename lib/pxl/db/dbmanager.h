@@ -87,6 +87,11 @@ public:
     static QString workingProjectPath();
 
     int fileState() const;
+    // The first preset of a file from outside that its description refuses
+    // (PresetListSqlModel::firstRefusedRow), also when such a preset left the
+    // file unusable (InvalidPresets); empty when every preset fits or the
+    // file's presets cannot be looked at.
+    QString firstRefusedPreset() const;
     int fileVersion() const;
     // Replaces the working project's contents by those of a project file. On
     // failure the working project keeps its former contents.

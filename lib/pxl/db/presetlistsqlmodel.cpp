@@ -8,9 +8,14 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <exception>
+#include <memory>
 #include <stdexcept>
 
 #include "pxa/preset/dpreset.h"
+#include "pxa/tree/tiaddr.h"
+#include "pxa/tree/treeitem.h"
+#include "pxa/tree/treeitemdescription.h"
+#include "pxa/tree/treeutils.h"
 #include "pxa/xmlpreset/xmlpresetreader.h"
 #include "pxl/core/logcategories.h"
 #include "pxl/db/storedpresetxml.h"
@@ -182,6 +187,41 @@ QByteArray PresetListSqlModel::xmlAt(int row) const
     return decodeStoredPresetXml(record(row).value(QStringLiteral("xml")).toByteArray());
 }
 
+QString PresetListSqlModel::refusalOfRow(int row) const
+{
+    QByteArray xml = xmlAt(row);
+    QBuffer buffer(&xml);
+    QString refused;
+    std::unique_ptr<Pxa::DPreset> preset;
+    try {
+        preset.reset(Pxa::readOutsidePresetXml(&buffer, m_repository, &refused));
+    } catch (const std::exception &e) {
+        qCWarning(lcDb).noquote() << "Preset of row" << row << "does not read:" << e.what();
+    }
+    if (!refused.isEmpty())
+        return refused;
+    if (!preset)
+        return tr("it could not be read");
+    // The row's name is the preset's name on a device.
+    const Pxa::TIAddr nameAddress{"device", "name"};
+    if (preset->exists(nameAddress)) {
+        const QString why = Pxa::refusalOfValue(*preset->item(nameAddress)->description(), presetName(row));
+        if (!why.isEmpty())
+            return QStringLiteral("/device/name[0]: ") + why;
+    }
+    return QString();
+}
+
+QString PresetListSqlModel::firstRefusedRow() const
+{
+    for (int row = 0; row < rowCount(); ++row) {
+        const QString why = refusalOfRow(row);
+        if (!why.isEmpty())
+            return QStringLiteral("preset %1: %2").arg(Pxa::XmlPresetReader::shownText(presetName(row)), why);
+    }
+    return QString();
+}
+
 QList<Pxa::ItemGroup> PresetListSqlModel::findingsOf(int id) const
 {
     return m_findings.value(id);
@@ -346,7 +386,7 @@ bool PresetListSqlModel::swapPositions(int rowA, int rowB)
     return false;
 }
 
-QMultiMap<int, Pxa::ItemGroup> PresetListSqlModel::repairAll()
+QMultiMap<int, Pxa::ItemGroup> PresetListSqlModel::repairAll(QMap<int, QStringList> *changes)
 {
     QMultiMap<int, Pxa::ItemGroup> fixed;
     for (int row = 0; row < rowCount() && size_t(row) < m_presets.size(); ++row) {
@@ -355,10 +395,13 @@ QMultiMap<int, Pxa::ItemGroup> PresetListSqlModel::repairAll()
         const QList<Pxa::ItemGroup> findings = m_findings.value(id);
         if (findings.isEmpty() || !preset)
             continue;
+        const std::unique_ptr<Pxa::DPreset> before(changes ? preset->clone() : nullptr);
         const QList<Pxa::ItemGroup> repaired = filterExistingAddresses(*preset, findings);
         for (const Pxa::ItemGroup &finding : repaired)
             fixed.insert(id, finding);
         if (!repaired.isEmpty()) {
+            if (before)
+                changes->insert(id, Pxa::subtreeDifferences(before->root(), preset->root()));
             writePresetXml(row, *preset);
             refreshValidity(preset, row);
         }

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QSharedPointer>
 #include <QSqlQueryModel>
+#include <QStringList>
 #include <QSqlTableModel>
 #include <memory>
 #include <vector>
@@ -60,6 +61,17 @@ public:
     QByteArray xmlAt(int row) const;
     QList<Pxa::ItemGroup> findingsOf(int id) const;
 
+    // A database from outside (a device definition, the preset library of a
+    // speaker definition, another project) is checked preset by preset as a
+    // preset file is: the row's XML whole against its preset description
+    // (Pxa::readOutsidePresetXml) and the row's name against the name item.
+    // Why the row is refused ("<address>: <reason>", or "it could not be
+    // read"); empty when it fits.
+    QString refusalOfRow(int row) const;
+    // The first refused row of the table as "preset \"<name>\": <why>"; empty
+    // when every row fits.
+    QString firstRefusedRow() const;
+
     int rowState(int row) const;
     bool allRowsValid() const;
     bool noParseFailures() const;
@@ -82,8 +94,9 @@ public:
     void refreshAllValidity();
     // Applies the rules' fixes to every preset with findings (refused values
     // and what does not fit the project's amplifier) and writes the repaired
-    // presets; the fixed findings by preset id.
-    QMultiMap<int, Pxa::ItemGroup> repairAll();
+    // presets; the fixed findings by preset id. changes (when given) gets,
+    // by preset id, the values the repair changed (Pxa::subtreeDifferences).
+    QMultiMap<int, Pxa::ItemGroup> repairAll(QMap<int, QStringList> *changes = nullptr);
 
 protected:
     QString orderByClause() const override;

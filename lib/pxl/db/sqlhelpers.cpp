@@ -115,6 +115,17 @@ void removeStaleSiblings(const QString &target, const QString &suffix)
     }
 }
 
+namespace {
+
+const char *const SaveCopySuffix = "~new";
+
+} // namespace
+
+void removeAbandonedSaves(const QString &target)
+{
+    removeStaleSiblings(target, QLatin1String(SaveCopySuffix));
+}
+
 bool saveDatabaseAs(const QSqlDatabase &database, const QString &target, QString *reason)
 {
     const auto fail = [reason, &target](const QString &why) {
@@ -122,7 +133,8 @@ bool saveDatabaseAs(const QSqlDatabase &database, const QString &target, QString
             *reason = Pxa::describeWriteFailure(why, target);
         return false;
     };
-    const QString written = uniqueSiblingName(target, QStringLiteral("~new"), QStringLiteral("~new%1"));
+    const QString written = uniqueSiblingName(target, QLatin1String(SaveCopySuffix),
+                                              QLatin1String(SaveCopySuffix) + QStringLiteral("%1"));
     QSqlQuery query(database);
     // The path is a bound value: any character of a file name stays part of it.
     query.prepare(QStringLiteral("VACUUM INTO ?;"));
@@ -146,8 +158,35 @@ bool saveDatabaseAs(const QSqlDatabase &database, const QString &target, QString
         QFile::remove(written);
         return fail(why);
     }
-    removeStaleSiblings(target, QStringLiteral("~new"));
+    removeAbandonedSaves(target);
     return true;
+}
+
+QString databaseDamage(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return QString();
+    static QAtomicInt counter;
+    const QString connection = QStringLiteral("database_damage_%1").arg(counter.fetchAndAddOrdered(1));
+    QString damage;
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        database.setDatabaseName(path);
+        database.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (database.open()) {
+            QSqlQuery query(database);
+            // SQLite's codes of a damaged file: SQLITE_CORRUPT and SQLITE_NOTADB.
+            if (!query.exec(QStringLiteral("PRAGMA quick_check;"))) {
+                const QString code = query.lastError().nativeErrorCode();
+                if (code == QLatin1String("11") || code == QLatin1String("26"))
+                    damage = query.lastError().databaseText();
+            } else if (query.next() && query.value(0).toString() != QLatin1String("ok"))
+                damage = query.value(0).toString();
+        }
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return damage.trimmed();
 }
 
 bool foldWriteAheadLog(const QString &path)

@@ -45,6 +45,11 @@ bool replaceFileAtomically(const QString &file, const QString &target);
 // followed by digits, with their journals. The target itself is never touched.
 void removeStaleSiblings(const QString &target, const QString &suffix);
 
+// Removes the copies that saves of the target by saveDatabaseAs left beside it
+// when they were killed before their rename. Call it only while no save of
+// the target runs (when the file is opened, or at start).
+void removeAbandonedSaves(const QString &target);
+
 // Writes the whole database into the target file without ever leaving a
 // half-written target: the copy goes to a free sibling ("~new", "~new1", …),
 // is flushed to disk and then renamed over the target in one step. The
@@ -53,6 +58,12 @@ void removeStaleSiblings(const QString &target, const QString &suffix);
 // rename) are removed too. The database stays open and unchanged. On failure
 // *reason (when given) says why, as the user may be told.
 bool saveDatabaseAs(const QSqlDatabase &database, const QString &target, QString *reason = nullptr);
+
+// Why the file is no sound SQLite database, in SQLite's words ("file is not
+// a database", "database disk image is malformed", ...), judged read-only on a
+// connection of its own; empty when its pages check out (an empty file, too),
+// or when it cannot be opened at all (the caller's open names that cause).
+QString databaseDamage(const QString &path);
 
 // Copies the commits that a write-ahead log beside the file holds (a program
 // that ended without closing it) into the file and removes the log, so that

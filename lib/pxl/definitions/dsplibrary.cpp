@@ -300,7 +300,10 @@ DspLibrary::ImportCheck DspLibrary::checkImport(const QString &path) const
 {
     ImportCheck check;
     const std::unique_ptr<DbManager> db = DbManager::openReadOnly(m_registry, path);
-    if (!db || db->fileState() != 0)
+    // Its presets come from outside as a preset file does: one that its
+    // description refuses (or that does not read at all) leaves it unreadable.
+    check.refusedPreset = db ? db->firstRefusedPreset() : QString();
+    if (!db || db->fileState() != 0 || !check.refusedPreset.isEmpty())
         return check;
     if (!db->isSignatureValid()) {
         check.state = SignatureInvalid;
@@ -408,6 +411,7 @@ ScenarioDspLibrary::FileCheck DspLibrary::checkDefinitionFile(const QString &pat
     file.state = int(check.state);
     file.modelIdString = check.modelIdText;
     file.differs = check.presetsChanged;
+    file.refusedPreset = check.refusedPreset;
     return file;
 }
 

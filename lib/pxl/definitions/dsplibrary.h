@@ -59,6 +59,9 @@ public:
         ImportState state = Unreadable;
         QString modelIdText;
         bool presetsChanged = false;
+        // An unreadable file's first preset that its description refuses, as
+        // PresetListSqlModel::firstRefusedRow names it.
+        QString refusedPreset;
     };
 
     enum Column { NameColumn = 0, ModelIdColumn = 1, RevisionColumn = 2, PresetsColumn = 3, UninstallColumn = 4 };

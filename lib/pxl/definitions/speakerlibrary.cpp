@@ -23,6 +23,7 @@
 #include "pxa/json/jsonerrors.h"
 #include "pxa/json/jsonfile.h"
 #include "pxa/json/jsonpatharray.h"
+#include "pxa/xmlpreset/xmlpresetreader.h"
 #include "pxl/core/logcategories.h"
 #include "pxl/db/abstractpresetdb.h"
 #include "pxl/db/dbmanager.h"
@@ -64,10 +65,24 @@ QString dsdIdText(const QString &id)
     return QStringLiteral("DsdId(") + id + QLatin1Char(')');
 }
 
-// Throws unless the database is an intact, signed preset library of the
-// definition's vendor for the second-generation amplifiers.
-void checkEmbeddedPresetDb(const DbManager &db, const DsdInfo &info)
+// Throws, naming the archive and the value, when a preset of the database
+// holds a value its description refuses: its presets come from outside as a
+// preset file does.
+void refuseEmbeddedPresetsOutOfDescription(const DbManager &db, const QString &archivePath)
 {
+    const QString refused = db.firstRefusedPreset();
+    if (!refused.isEmpty())
+        throw Pxa::ConfigurationError(kEmbeddedPresets, Pxa::unreadablePresetFileText(archivePath, refused));
+}
+
+// Throws unless the database is an intact, signed preset library of the
+// definition's vendor for the second-generation amplifiers whose every preset
+// fits its description.
+void checkEmbeddedPresetDb(const DbManager &db, const DsdInfo &info, const QString &archivePath)
+{
+    // A preset that does not read at all is named as far as it can be.
+    if (db.fileState() == DbManager::InvalidPresets)
+        refuseEmbeddedPresetsOutOfDescription(db, archivePath);
     if (db.fileState() != 0)
         throw Pxa::ConfigurationError(kEmbeddedPresets, QStringLiteral("FileState %1").arg(db.fileState()));
     if (!db.isSignatureValid())
@@ -76,6 +91,7 @@ void checkEmbeddedPresetDb(const DbManager &db, const DsdInfo &info)
         throw Pxa::ConfigurationError(kEmbeddedPresets, QStringLiteral("Unsupported dti %1").arg(db.deviceTypeId()));
     if (vendorIdFromSettings(db.projectSettings()) != info.vendorId.value())
         throw Pxa::ConfigurationError(kEmbeddedPresets, QStringLiteral("VendorId mismatch"));
+    refuseEmbeddedPresetsOutOfDescription(db, archivePath);
 }
 
 } // namespace
@@ -121,7 +137,6 @@ SpeakerLibrary::SpeakerLibrary(QObject *parent)
 
 SpeakerLibrary::SpeakerLibrary(const DCRUniversal *registry, QObject *parent)
     : QObject(parent)
-    , m_tempDirTemplate(QDir::tempPath() + QStringLiteral("/speakerlib-XXXXXX"))
     , m_registry(registry)
 {
 }
@@ -133,10 +148,15 @@ SpeakerLibrary::~SpeakerLibrary()
     m_definitions.clear();
 }
 
-const QTemporaryDir &SpeakerLibrary::temporaryDir() const
+QString SpeakerLibrary::temporaryFolderPrefix()
+{
+    return QStringLiteral("speakerlib");
+}
+
+const Pxa::OwnedTemporaryDir &SpeakerLibrary::temporaryDir() const
 {
     if (!m_tempDir)
-        m_tempDir = std::make_unique<QTemporaryDir>(m_tempDirTemplate);
+        m_tempDir = std::make_unique<Pxa::OwnedTemporaryDir>(temporaryFolderPrefix());
     return *m_tempDir;
 }
 
@@ -324,7 +344,7 @@ void SpeakerLibrary::readPresetLibraries(const Pxa::JsonPathObject &document, co
     } else if (!temporaryDir().isValid()) {
         qCWarning(lcDefinitions) << "Failed extracting presets: tmpdir invalid";
     } else {
-        const QTemporaryDir &tempDir = temporaryDir();
+        const Pxa::OwnedTemporaryDir &tempDir = temporaryDir();
         const QString target = QDir(tempDir.path()).filePath(dsdId);
         if (!isPathInsideFolder(tempDir.path(), target))
             throw Pxa::ConfigurationErrorJP(document.path().child(QStringLiteral("dsd_id")).toString(),
@@ -336,7 +356,7 @@ void SpeakerLibrary::readPresetLibraries(const Pxa::JsonPathObject &document, co
         std::shared_ptr<DbManager> db(DbManager::openReadOnly(const_cast<DCRUniversal *>(m_registry), target));
         if (!db)
             throw Pxa::ConfigurationError(kEmbeddedPresets, QStringLiteral("cannot be opened"));
-        checkEmbeddedPresetDb(*db, entry.info);
+        checkEmbeddedPresetDb(*db, entry.info, entry.archivePath);
         qCDebug(lcDefinitions).noquote() << "Registering presets for DSD" << dsdIdText(dsdId);
         entry.presetDb = db;
         Definition definition;

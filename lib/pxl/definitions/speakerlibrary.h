@@ -8,12 +8,12 @@
 #include <QPair>
 #include <QSharedPointer>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <memory>
 #include <tuple>
 #include <vector>
 
 #include "pxa/acoustics/radiatormeasurement.h"
+#include "pxa/core/ownedtemporarydir.h"
 #include "pxa/identity/vendorid.h"
 #include "pxa/json/jsonpathobject.h"
 #include "pxa/presetlist/xoverpresetinfolist.h"
@@ -118,8 +118,10 @@ public:
     ComponentGeometry componentGeometry(const QString &id) const;
     bool hasSystemFor(Pxa::VendorId vendor, int dspTypeId) const;
     // The library's own folder in the temporary folder (made on first use;
-    // removed with the library).
+    // removed with the library, or by a later start after a killed run).
     QString temporaryFolder() const { return temporaryDir().path(); }
+    // The start of its name: the prefix, "-" and six characters.
+    static QString temporaryFolderPrefix();
 
     // Filters and limiters.
     Pxa::FilterPtr filter(const QString &dsdId, const QString &filterId) override;
@@ -211,10 +213,9 @@ private:
     QHash<QString, std::shared_ptr<GeomJsonRenderer>> m_loadingCabinets;
     SpeakerLibraryLoadUndo *m_loadUndo = nullptr;
     QString m_loadingPath;
-    const QTemporaryDir &temporaryDir() const;
+    const Pxa::OwnedTemporaryDir &temporaryDir() const;
     // Made when a definition first needs it (most loads never do).
-    mutable std::unique_ptr<QTemporaryDir> m_tempDir;
-    QString m_tempDirTemplate;
+    mutable std::unique_ptr<Pxa::OwnedTemporaryDir> m_tempDir;
     const DCRUniversal *m_registry = nullptr;
     QMap<Key, Pxa::JsonPathObject> m_measurementObjects;
     QMap<Key, std::weak_ptr<const Pxa::RadiatorMeasurement>> m_measurementCache;

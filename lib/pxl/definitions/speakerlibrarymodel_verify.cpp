@@ -16,10 +16,11 @@
 #include "pxa/future/futureobserver.h"
 #include "pxa/json/jsonerrors.h"
 #include "pxa/tree/treeerrors.h"
-#include "pxl/core/devicetypes.h"
 #include "pxl/core/logcategories.h"
-#include "pxl/definitions/devicespecs.h"
 #include "pxl/definitions/speakerlibrary.h"
+#include "pxl/definitions/speakersystemdescription.h"
+#include "pxl/definitions/systempreset.h"
+#include "pxl/geometry/clustersetupelement.h"
 #include "pxl/speakers/speakercomponentdescription.h"
 
 namespace Pxl {
@@ -130,60 +131,45 @@ std::optional<Orv::DsdFileState> verifyLoad(SpeakerLibrary &library, const QStri
 // Starts the build of the component's measurements; Unreadable when it
 // cannot start, else none.
 std::optional<Orv::DsdFileState> verifyStartBuild(const SpeakerComponentDescription &component,
-                                                  QFuture<Pxa::CompositeRadiator> *build)
+                                                  QFuture<Pxa::CompositeRadiator> *build, QString *problem)
 {
     try {
         *build = component.buildRadiator(0);
     } catch (const Pxa::ConfigurationError &e) {
-        qCDebug(lcDefinitions).noquote() << "Unreadable:" << e.message();
-        return Orv::Unreadable;
+        *problem = QStringLiteral("Unreadable: ") + e.message();
     } catch (const Pxa::SpkReadError &e) {
-        qCDebug(lcDefinitions).noquote() << "Measurement unreadable:" << e.what();
-        return Orv::Unreadable;
+        *problem = QStringLiteral("Measurement unreadable: ") + QString::fromUtf8(e.what());
     } catch (const Pxa::MeasurementInconsistency &e) {
-        qCDebug(lcDefinitions).noquote() << "Measurement unreadable:" << e.what();
-        return Orv::Unreadable;
+        *problem = QStringLiteral("Measurement unreadable: ") + QString::fromUtf8(e.what());
     } catch (const QUnhandledException &e) {
-        qCWarning(lcDefinitions).noquote() << "UnhandledException during attempted measurement import:" << e.what();
+        *problem = QStringLiteral("UnhandledException during attempted measurement import: ")
+            + QString::fromUtf8(e.what());
+        qCWarning(lcDefinitions).noquote() << *problem;
         return Orv::Unreadable;
     }
-    return std::nullopt;
+    if (problem->isEmpty())
+        return std::nullopt;
+    qCDebug(lcDefinitions).noquote() << *problem;
+    return Orv::Unreadable;
 }
 
-// Builds a preset with each DSP setting of the component, for the system that
-// uses it; the state of the first setting that fails, else none.
-std::optional<Orv::DsdFileState> verifyDspSettings(const SpeakerComponentDescription &component,
-                                                   SpeakerLibrary &library, DCRUniversal *registry,
-                                                   const SpeakerDspSettingTest &test)
+// Whether a speaker system with a processor of its own uses the component:
+// only such a system writes its DSP settings into a preset.
+bool verifyBeamSystemUses(const QString &componentId, const SpeakerLibrary &library)
 {
-    const std::optional<SystemAndSetup> user = systemUsingComponent(component.componentId(), library);
-    for (const SpeakerComponentDescription::DspDefinition &setting : component.dspDefinitions()) {
-        if (!user) {
-            qCWarning(lcDefinitions).noquote() << "Unable to test settings for DSP on" << component.componentId()
-                                               << "as there's not Beamsteering system defined for the component";
+    for (const SpeakerSystemDescription &system : library.speakerSystems()) {
+        if (!system.isCategory3Or4())
             continue;
-        }
-        SpeakerDspSettingTestInput input;
-        input.library = &library;
-        input.registry = registry;
-        input.dsdId = component.definitionId();
-        input.setting = &setting;
-        input.filtersetId = user->setup ? user->setup->filterset : user->system.defaultFiltersetId();
-        input.presetTypeId = globalPresetTypeIdForDeviceType(int(user->system.dspTypeId));
-        try {
-            test(input);
-        } catch (const Pxa::TreeItemError &e) {
-            qCDebug(lcDefinitions).noquote() << "DSP filter definition incompatible:" << e.message();
-            return Orv::Incompatible;
-        } catch (const Pxa::ConfigurationError &e) {
-            qCDebug(lcDefinitions).noquote() << "While building preset:" << e.message();
-            return Orv::Unreadable;
-        } catch (const QUnhandledException &e) {
-            qCWarning(lcDefinitions).noquote() << "UnhandledException during attempted preset build:" << e.what();
-            return Orv::Unreadable;
+        if (system.availableComponentIds().contains(componentId))
+            return true;
+        for (const ClusterSetup &setup : system.setups) {
+            for (const ClusterSetupElement &element : setup.elements) {
+                if (element.componentId == componentId)
+                    return true;
+            }
         }
     }
-    return std::nullopt;
+    return false;
 }
 
 } // namespace
@@ -216,7 +202,8 @@ QFuture<SpeakerLibraryModel::VerifyResult> SpeakerLibraryModel::verifyDsd(const 
         const QString dsdId = loaded.id;
         qCDebug(lcDefinitions).noquote() << "Verifying" << path << "(" << dsdId << "," << loaded.vendor << ") ...";
         if (!loaded.vendor.isSet())
-            return finishedVerification(Orv::Incompatible, library);
+            return finishedVerification(Orv::Incompatible, library,
+                                        QStringLiteral("The definition %1 names no vendor id.").arg(dsdId));
 
         const SpeakerDspSettingTest dspSettingTest =
             m_dspSettingTest ? m_dspSettingTest : SpeakerDspSettingTest(testSpeakerDspSetting);
@@ -227,21 +214,36 @@ QFuture<SpeakerLibraryModel::VerifyResult> SpeakerLibraryModel::verifyDsd(const 
             // they have settled.
             const SpeakerComponentDescription &component = *it.value();
             QFuture<Pxa::CompositeRadiator> build;
-            std::optional<Orv::DsdFileState> failed = verifyStartBuild(component, &build);
-            if (!failed) {
-                builds.push_back(build);
-                wait.add(this, build);
-                failed = verifyDspSettings(component, *library, m_registry, dspSettingTest);
-            }
-            if (failed) {
+            QString problem;
+            if (const std::optional<Orv::DsdFileState> failed = verifyStartBuild(component, &build, &problem)) {
                 keepLibraryWhileBuilding();
-                return finishedVerification(*failed, library);
+                return finishedVerification(*failed, library, problem);
             }
+            builds.push_back(build);
+            wait.add(this, build);
+            if (!verifyBeamSystemUses(component.componentId(), *library)) {
+                for (size_t k = 0; k < component.dspDefinitions().size(); ++k)
+                    qCWarning(lcDefinitions).noquote()
+                        << "Unable to test settings for DSP on" << component.componentId()
+                        << "as there's not Beamsteering system defined for the component";
+            }
+        }
+        // Each system with a processor of its own, with each of its own
+        // filter sets: the same check as the build of a definition runs.
+        if (const std::optional<SystemPresetFailure> failure =
+                systemPresetFailure(*library, m_registry, dspSettingTest)) {
+            const QString line = systemPresetFailureLine(*failure);
+            qCDebug(lcDefinitions).noquote() << line;
+            keepLibraryWhileBuilding();
+            return finishedVerification(
+                failure->kind == SystemPresetFailure::Incompatible ? Orv::Incompatible : Orv::Unreadable, library, line);
         }
 
         if (!library->verifyExtraPresetLibs()) {
             keepLibraryWhileBuilding();
-            return finishedVerification(Orv::Unreadable, library);
+            return finishedVerification(
+                Orv::Unreadable, library,
+                QStringLiteral("An extra preset library of %1 failed its hash or version check.").arg(dsdId));
         }
 
         const DsdInfo newInfo = library->entry(dsdId).info;
@@ -263,21 +265,25 @@ QFuture<SpeakerLibraryModel::VerifyResult> SpeakerLibraryModel::verifyDsd(const 
                             break;
                         }
                     }
-                    qCDebug(lcDefinitions).noquote()
-                        << "Measurement unreadable:"
-                        << (failure.isEmpty() ? QStringLiteral("the measurement could not be built") : failure);
+                    const QString problem =
+                        QStringLiteral("Measurement unreadable: ")
+                        + (failure.isEmpty() ? QStringLiteral("the measurement could not be built") : failure);
+                    qCDebug(lcDefinitions).noquote() << problem;
                     VerifyResult unreadable;
                     unreadable.state = Orv::Unreadable;
                     unreadable.library = library;
+                    unreadable.problem = problem;
                     result.complete(unreadable);
                     return;
                 }
                 result.complete(finishVerification(dsdId, library, newInfo));
             } catch (...) {
-                qCWarning(lcDefinitions).noquote() << "Verifying" << dsdId << "failed:" << verifyCurrentExceptionText();
+                const QString problem = verifyCurrentExceptionText();
+                qCWarning(lcDefinitions).noquote() << "Verifying" << dsdId << "failed:" << problem;
                 VerifyResult unreadable;
                 unreadable.state = Orv::Unreadable;
                 unreadable.library = library;
+                unreadable.problem = problem;
                 result.complete(unreadable);
             }
         };

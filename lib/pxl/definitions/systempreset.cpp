@@ -1,5 +1,6 @@
 #include "pxl/definitions/systempreset.h"
 
+#include <QException>
 #include <QStringList>
 #include <QVector>
 
@@ -7,6 +8,7 @@
 
 #include "pxa/core/exception.h"
 #include "pxa/preset/dpreset.h"
+#include "pxa/tree/treeerrors.h"
 #include "pxa/tree/treeitem.h"
 #include "pxl/core/devicetypes.h"
 #include "pxl/definitions/filtersetdescription.h"
@@ -87,7 +89,8 @@ QVector<SystemPresetCase> systemPresetCases(const SpeakerSystemDescription &syst
 
 } // namespace
 
-QString systemPresetFailure(const SpeakerLibrary &library, const DCRUniversal &registry)
+std::optional<SystemPresetFailure> systemPresetFailure(const SpeakerLibrary &library, const DCRUniversal *registry,
+                                                       const SpeakerDspSettingTest &test)
 {
     for (const SpeakerSystemDescription &system : library.speakerSystems()) {
         if (!system.isCategory3Or4())
@@ -106,17 +109,36 @@ QString systemPresetFailure(const SpeakerLibrary &library, const DCRUniversal &r
                         SpeakerComponentDescription::DspDefinition one = settings[s];
                         one.channels = {settings[s].channels[c]};
                         for (const QString &filtersetId : entry.filtersetIds) {
+                            SpeakerDspSettingTestInput input;
+                            input.library = &library;
+                            input.registry = registry;
+                            input.dsdId = component->definitionId();
+                            input.setting = &one;
+                            input.filtersetId = filtersetId;
+                            input.presetTypeId = presetType;
+                            const auto failure = [&](SystemPresetFailure::Kind kind, const QString &why) {
+                                SystemPresetFailure found;
+                                found.kind = kind;
+                                found.text = QStringLiteral("System %1 (DSP type %2): channel %3 of DSP setting %4 of "
+                                                            "component %5 (filter %6, filter set %7) cannot be "
+                                                            "written into its preset: %8")
+                                                 .arg(system.systemId)
+                                                 .arg(dspType)
+                                                 .arg(c)
+                                                 .arg(s)
+                                                 .arg(componentId, settings[s].channels[c].filter,
+                                                      filtersetId.isEmpty() ? QStringLiteral("none") : filtersetId,
+                                                      why);
+                                return found;
+                            };
                             try {
-                                buildSystemPreset(one, registry, library, filtersetId, presetType);
-                            } catch (const Pxa::Exception &e) {
-                                return QStringLiteral("System %1 (DSP type %2): channel %3 of DSP setting %4 of "
-                                                      "component %5 (filter %6, filter set %7) cannot be written "
-                                                      "into its preset: %8")
-                                    .arg(system.systemId)
-                                    .arg(dspType)
-                                    .arg(c)
-                                    .arg(s)
-                                    .arg(componentId, settings[s].channels[c].filter, filtersetId, e.message());
+                                test(input);
+                            } catch (const Pxa::TreeItemError &e) {
+                                return failure(SystemPresetFailure::Incompatible, e.message());
+                            } catch (const Pxa::ConfigurationError &e) {
+                                return failure(SystemPresetFailure::Unreadable, e.message());
+                            } catch (const QUnhandledException &e) {
+                                return failure(SystemPresetFailure::Unreadable, QString::fromUtf8(e.what()));
                             }
                         }
                     }
@@ -124,7 +146,14 @@ QString systemPresetFailure(const SpeakerLibrary &library, const DCRUniversal &r
             }
         }
     }
-    return QString();
+    return std::nullopt;
+}
+
+QString systemPresetFailureLine(const SystemPresetFailure &failure)
+{
+    return (failure.kind == SystemPresetFailure::Incompatible ? QStringLiteral("DSP filter definition incompatible: ")
+                                                              : QStringLiteral("While building preset: "))
+        + failure.text;
 }
 
 } // namespace Pxl

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <optional>
+
+#include "pxl/definitions/speakerdspsettingtest.h"
 #include "pxl/speakers/speakercomponentdescription.h"
 
 namespace Pxl {
@@ -18,12 +21,30 @@ void buildSystemPreset(const SpeakerComponentDescription::DspDefinition &setting
                        const SpeakerLibrary &library, const QString &filtersetId, int presetTypeId);
 
 // Why a system of the library with a processor of its own (categories 3 and
-// 4) cannot have its channels written into a preset of its DSP type: every
-// channel of every DSP setting of its components, in each filter set the
-// system can select (its list, its rules, a setup's own), is written as
-// buildSystemPreset writes it. The first failure names the system, the
-// channel and, in the preset's or the definition's words, the item; empty
-// when every channel can be written.
-QString systemPresetFailure(const SpeakerLibrary &library, const DCRUniversal &registry);
+// 4) cannot have its channels written into a preset of its DSP type.
+struct SystemPresetFailure
+{
+    // A preset item refused a value (the preset cannot hold the channel), or
+    // the definition itself is wrong (a reference that does not resolve).
+    enum Kind { Incompatible, Unreadable };
+    Kind kind = Unreadable;
+    // The system, its DSP type, the channel, the component, the filter and
+    // the filter set, then the refusal in the preset's or the definition's
+    // words.
+    QString text;
+};
+
+// The check that both the definition build and the install run: every
+// channel of every DSP setting of every component of each such system, in
+// each filter set that system can select (its list, its rules, a setup's
+// own), goes through the test one channel at a time. The first failure
+// (Pxa::TreeItemError: Incompatible; Pxa::ConfigurationError and
+// QUnhandledException: Unreadable) ends the walk; other exceptions pass
+// through. None when every channel can be written.
+std::optional<SystemPresetFailure> systemPresetFailure(const SpeakerLibrary &library, const DCRUniversal *registry,
+                                                       const SpeakerDspSettingTest &test = testSpeakerDspSetting);
+
+// The log's and the user's line of a failure: what failed, then the text.
+QString systemPresetFailureLine(const SystemPresetFailure &failure);
 
 } // namespace Pxl

@@ -2,10 +2,13 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QHash>
 #include <QProcess>
 #include <QSqlError>
+#include <QVector>
 
 #include "pxa/converter/presetimageexporter.h"
+#include "pxa/core/quiettimer.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/presetfilters/treefilters.h"
 #include "pxa/tree/tiba.h"
@@ -28,6 +31,7 @@
 #include "pxl/rules/amplifierchecks.h"
 #include "pxl/rules/amplifierlevels.h"
 #include "pxl/rules/presetrepair.h"
+#include "pxl/rules/presetrepairreport.h"
 
 namespace {
 
@@ -50,6 +54,44 @@ private:
     bool &m_flag;
     bool m_old;
 };
+
+// The gains the prediction applies to the outputs of the working preset and
+// of every stored preset (by id), taken before the amplifier changes.
+struct PresetManagerAppliedGains
+{
+    QVector<double> working;
+    QHash<int, QVector<double>> stored;
+};
+
+PresetManagerAppliedGains appliedGainsOfProject(const Pxa::DPreset &working, Pxl::PresetListSqlModel &presets)
+{
+    PresetManagerAppliedGains gains;
+    gains.working = Pxl::appliedOutputGainsDb(working);
+    for (int row = 0; row < presets.rowCount(); ++row) {
+        if (const Pxa::DPreset *preset = presets.presetAt(row))
+            gains.stored.insert(presets.idAt(row), Pxl::appliedOutputGainsDb(*preset));
+    }
+    return gains;
+}
+
+// Marks for a new design every stored FIR whose output now plays at another
+// gain than the one it was designed for, in the working preset and in the
+// stored presets (written back); whether the working preset changed.
+bool redesignFirsOfChangedGains(Pxa::DPreset &working, Pxl::PresetListSqlModel &presets,
+                                const PresetManagerAppliedGains &before)
+{
+    for (int row = 0; row < presets.rowCount(); ++row) {
+        Pxa::DPreset *preset = presets.presetAt(row);
+        const auto gains = before.stored.constFind(presets.idAt(row));
+        if (!preset || gains == before.stored.constEnd() || !Pxl::resetFirsOfChangedGains(*preset, *gains))
+            continue;
+        qCInfo(Pxl::lcDesigner).noquote() << "The amplifier gain changed: the FIRs of preset"
+                                          << presets.presetName(row) << "are designed again.";
+        if (!presets.replacePreset(row, *preset))
+            qCCritical(Pxl::lcDesigner).noquote() << "Writing to database failed:" << presets.lastError().text();
+    }
+    return Pxl::resetFirsOfChangedGains(working, before.working);
+}
 
 // Repairs the preset against its rule report; whether anything was repaired.
 bool presetManagerRepair(Pxa::DPreset &preset)
@@ -127,6 +169,8 @@ PresetManager::PresetManager(const Pxa::DeviceConfigRepo *repository, Pxl::DbMan
     if (Pxl::DemoDeviceSingletonTable *demo = database->demoDevices())
         connect(demo, &Pxl::DemoDeviceSingletonTable::somethingChanged, this, &PresetManager::projectSmudged);
     connect(m_signalFlow, &Pxl::FirSource::allFirsCompleted, this, &PresetManager::onAllFirsCompleted);
+    m_keepEditsTimer = new Pxa::QuietTimer(keepEditsQuietMs, keepEditsLongestWaitMs, this);
+    connect(m_keepEditsTimer, &Pxa::QuietTimer::timeout, this, &PresetManager::keepEdits);
     if (QCoreApplication *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &PresetManager::writeOnQuit);
 
@@ -201,6 +245,26 @@ void PresetManager::markDirty()
         m_workingPresetDirty = true;
         emit projectSmudged();
     }
+    m_keepEditsTimer->restart();
+}
+
+bool PresetManager::isKeepingEditsPending() const
+{
+    return m_keepEditsTimer->isActive();
+}
+
+void PresetManager::keepEdits()
+{
+    const int row = m_workingPresetAddr.second;
+    if (!m_workingPresetDirty || m_writePending || m_writing || row < 0 || row >= m_presetList->rowCount())
+        return;
+    // A new row that is still being named is filled when its name is committed.
+    if (m_presetList->hasPendingRow() && row == m_presetList->rowCount() - 1)
+        return;
+    if (!m_presetList->replacePreset(row, *m_workingPreset))
+        qCWarning(Pxl::lcDesigner).noquote() << "The edits of preset" << m_presetList->presetName(row)
+                                             << "could not be kept in the working project:"
+                                             << m_presetList->lastError().text();
 }
 
 void PresetManager::refreshWorkingRowValidity()
@@ -490,7 +554,7 @@ bool PresetManager::loadProject(const QString &path)
 {
     // Saves run in this thread: none of this file runs now, so a copy that a
     // killed save left beside it is a leftover.
-    Pxl::removeStaleSiblings(path, QStringLiteral("~new"));
+    Pxl::removeAbandonedSaves(path);
     const int oldType = deviceTypeId();
     const bool loaded = m_database->loadProject(path);
     m_database->reloadModels();
@@ -500,9 +564,9 @@ bool PresetManager::loadProject(const QString &path)
     return loaded;
 }
 
-bool PresetManager::finishProjectLoad()
+bool PresetManager::finishProjectLoad(Pxl::PresetRepairReport *repairs)
 {
-    const bool repaired = repairStoredPresets();
+    const bool repaired = repairStoredPresets(repairs);
     bool filled = false;
     if (m_presetList->rowCount() == 0) {
         // A project without presets gets the one a new project starts with.
@@ -524,16 +588,35 @@ bool PresetManager::finishProjectLoad()
     return repaired;
 }
 
-bool PresetManager::repairStoredPresets()
+bool PresetManager::repairStoredPresets(Pxl::PresetRepairReport *repairs)
 {
-    const QMultiMap<int, Pxa::ItemGroup> fixed = m_presetList->repairAll();
+    QMap<int, QStringList> changes;
+    const QMultiMap<int, Pxa::ItemGroup> fixed = m_presetList->repairAll(&changes);
+    const auto nameOf = [this](int id) {
+        const int row = m_presetList->rowOfId(id);
+        return row >= 0 ? m_presetList->presetName(row) : QString::number(id);
+    };
     for (auto it = fixed.constBegin(); it != fixed.constEnd(); ++it) {
-        const int row = m_presetList->rowOfId(it.key());
-        QString line = QStringLiteral("Fixing: ") + (row >= 0 ? m_presetList->presetName(row) : QString::number(it.key()));
+        QString line = QStringLiteral("Fixing: ") + nameOf(it.key());
         for (const Pxa::TIAddr &address : it.value().addresses)
             line += QStringLiteral(": ") + address.toString();
         line += QStringLiteral(" (%1)").arg(int(it.value().kind));
         qCInfo(Pxl::lcDesigner).noquote() << line;
+    }
+    if (repairs) {
+        for (const int id : fixed.uniqueKeys())
+            repairs->addPreset(nameOf(id), fixed.values(id), changes.value(id));
+    }
+    // The window shows, and the next write stores, what the row now holds.
+    const int row = m_workingPresetAddr.second;
+    if (row >= 0 && row < m_presetList->rowCount() && fixed.contains(m_presetList->idAt(row))) {
+        if (m_workingPresetDirty) {
+            // Edits not yet written stay; the preset gets the same repair.
+            PresetManagerFlagScope scope(m_adapting);
+            presetManagerRepair(*m_workingPreset);
+        } else {
+            loadWorkingPreset();
+        }
     }
     return !fixed.isEmpty();
 }
@@ -585,7 +668,8 @@ void PresetManager::exportDdd(const QString &path, const std::function<void(int,
         });
 }
 
-QStringList PresetManager::importPresets(Pxl::DbManager *source, const QSet<int> &presetIds, QStringList *causes)
+QStringList PresetManager::importPresets(Pxl::DbManager *source, const QSet<int> &presetIds, QStringList *causes,
+                                         Pxl::PresetRepairReport *repairs)
 {
     QStringList skipped;
     Pxl::PresetListSqlModel *sourcePresets = source->presetModel();
@@ -594,32 +678,23 @@ QStringList PresetManager::importPresets(Pxl::DbManager *source, const QSet<int>
     for (const int id : presetIds) {
         const int row = sourcePresets->rowOfId(id);
         const QString name = row >= 0 ? sourcePresets->presetName(row) : QString::number(id);
+        // The other project is a file from outside: a value its description
+        // refuses would reach devices from this project as it stands.
+        QString refused = row >= 0 ? sourcePresets->refusalOfRow(row) : QString();
         std::shared_ptr<Pxa::DPreset> preset;
-        try {
-            preset = sourcePresets->presetCopyOfId(id, false);
-        } catch (const std::exception &) {
+        if (refused.isEmpty()) {
+            try {
+                preset = sourcePresets->presetCopyOfId(id, false);
+            } catch (const std::exception &) {
+            }
+            if (!preset)
+                refused = QStringLiteral("it could not be read");
         }
-        if (!preset) {
-            qCWarning(Pxl::lcDesigner).noquote() << "Preset" << name << "could not be read and is not imported.";
+        if (!refused.isEmpty()) {
+            qCWarning(Pxl::lcDesigner).noquote() << "Preset" << name << "is not imported:" << refused;
             skipped << name;
             if (causes)
-                *causes << QStringLiteral("%1: it could not be read").arg(name);
-            continue;
-        }
-        // The other project is a file from outside: a number beyond its
-        // range would reach devices from this project as it stands.
-        QString outOfRange;
-        if (row >= 0) {
-            QByteArray xml = sourcePresets->xmlAt(row);
-            QBuffer buffer(&xml);
-            std::unique_ptr<Pxa::DPreset> checked(Pxa::readOutsidePresetXml(&buffer, m_repository, &outOfRange));
-        }
-        if (!outOfRange.isEmpty()) {
-            qCWarning(Pxl::lcDesigner).noquote() << "Preset" << name << "holds a value out of range and is not "
-                                                    "imported:" << outOfRange;
-            skipped << name;
-            if (causes)
-                *causes << QStringLiteral("%1: %2").arg(name, outOfRange);
+                *causes << QStringLiteral("%1: %2").arg(Pxa::XmlPresetReader::shownText(name), refused);
             continue;
         }
         measurementIds += usedMeasurementIds(*preset);
@@ -650,7 +725,9 @@ QStringList PresetManager::importPresets(Pxl::DbManager *source, const QSet<int>
                 << "Writing to database failed:" << m_presetList->lastError().text();
     }
     m_database->reloadModels();
-    repairStoredPresets();
+    repairStoredPresets(repairs);
+    if (!presets.isEmpty())
+        emit projectSmudged();
     emit finishedImportingPresets();
     return skipped;
 }
@@ -687,8 +764,10 @@ void PresetManager::switchDeviceType(int dti)
     if (dti == deviceTypeId())
         return;
     qCInfo(Pxl::lcDesigner).noquote() << "Switching device type id to" << dti;
+    const PresetManagerAppliedGains gains = appliedGainsOfProject(*m_workingPreset, *m_presetList);
     m_database->setDeviceTypeId(dti);
     adaptPresetsToDeviceType();
+    redesignFirsOfChangedGains(*m_workingPreset, *m_presetList, gains);
     if (Pxl::ProjectSettings *settings = m_database->projectSettings()) {
         if (settings->hasColumn(QStringLiteral("required_hw_features"))) {
             const unsigned int bits = Pxl::isZorAmpType(dti) ? (settings->requiredHwFeatures() & 0x100u) : 0u;
@@ -704,8 +783,13 @@ void PresetManager::switchDeviceType(int dti)
 
 void PresetManager::applyDeviceConfiguration(const QJsonObject &json)
 {
+    const PresetManagerAppliedGains gains = appliedGainsOfProject(*m_workingPreset, *m_presetList);
     m_database->setDeviceConfiguration(json);
     adaptPresetsToDeviceType();
+    if (redesignFirsOfChangedGains(*m_workingPreset, *m_presetList, gains) && m_workingPresetAddr.second >= 0) {
+        markDirty();
+        refreshWorkingRowValidity();
+    }
 }
 
 void PresetManager::applyDeviceTypeDefaults()

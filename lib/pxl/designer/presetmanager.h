@@ -30,7 +30,12 @@ class DefaultPresets;
 class FirSource;
 class MeasurementListModel;
 class PresetListSqlModel;
+class PresetRepairReport;
 } // namespace Pxl
+
+namespace Pxa {
+class QuietTimer;
+}
 
 // The preset designer's model of the open project. It owns the working preset
 // (the one preset being edited), knows the row of the project's preset list
@@ -93,7 +98,9 @@ public:
     // The project.
     void clearProject();
     bool loadProject(const QString &path);
-    bool finishProjectLoad();
+    // Whether stored presets were repaired; repairs (when given) learns what
+    // changed and why.
+    bool finishProjectLoad(Pxl::PresetRepairReport *repairs = nullptr);
     void saveProjectAs(const QString &path, const Action &onSaved, const Action &onFailed);
     // The same; onFailed learns why the project could not be written.
     void saveProjectAs(const QString &path, const Action &onSaved, const std::function<void(const QString &)> &onFailed);
@@ -103,9 +110,11 @@ public:
     // Imports the presets with the measurements they use; the names of the
     // presets that could not be read or hold a number outside its range (and
     // were left out). causes (when given) gets one line per such preset:
-    // its name, ": " and why.
+    // its name, ": " and why; repairs (when given) what the repair of the
+    // imported presets changed. An import that added presets changes the
+    // project (projectSmudged).
     QStringList importPresets(Pxl::DbManager *sourceDatabase, const QSet<int> &presetIds,
-                              QStringList *causes = nullptr);
+                              QStringList *causes = nullptr, Pxl::PresetRepairReport *repairs = nullptr);
     void findUnusedMeasurements(const std::function<void(QList<int>)> &onFound);
     void switchDeviceType(int deviceTypeId);
     void applyDeviceConfiguration(const QJsonObject &json);
@@ -114,7 +123,10 @@ public:
     // Repairs the stored presets' refused values (a preset of an older
     // version) and what does not fit the project's amplifier (its mode, its
     // device type, its channels' gains); whether any preset was repaired.
-    bool repairStoredPresets();
+    // The working preset shows what its row holds afterwards: reloaded from
+    // a repaired row, or (holding edits not yet written) repaired itself.
+    // repairs (when given) learns what changed and why.
+    bool repairStoredPresets(Pxl::PresetRepairReport *repairs = nullptr);
 
     // Exports of the working preset; false when a file could not be written
     // (or the preset not converted), with *error (when given) naming the
@@ -134,6 +146,13 @@ public:
 
     // The quit write: stores a dirty working preset into its row.
     void writeOnQuit();
+
+    // How long the edits of the working preset must pause before they are
+    // kept in the working project (so that a crash does not lose them).
+    static constexpr int keepEditsQuietMs = 1000;
+    static constexpr int keepEditsLongestWaitMs = 10000;
+    // Whether edits wait for that write.
+    bool isKeepingEditsPending() const;
 
 signals:
     void deviceTypeChanged(Pxa::DeviceTypeId deviceTypeId);
@@ -167,6 +186,10 @@ private:
     void onAllFirsCompleted();
     void writeWorkingPreset();
     void storeComputedFirs(Pxa::DPreset *preset);
+    // Keeps the working preset's edits in its row of the working project
+    // without storing computed FIRs and without counting as the write of
+    // the edits: the dirty flag stays, so Save still stores and writes.
+    void keepEdits();
     void loadWorkingPreset();
     std::unique_ptr<Pxa::DPreset> makeDefaultPreset() const;
     void addUnnamedPreset();
@@ -192,6 +215,7 @@ private:
     QList<PendingAction> m_pendingActions;
     int m_flashSizeMbit;
     bool m_adapting = false;
+    Pxa::QuietTimer *m_keepEditsTimer = nullptr;
     Pxl::FlashTools m_flashTools = Pxl::FlashTools::besideProgram();
     int m_imageToolTimeoutMs = 30000;
 };

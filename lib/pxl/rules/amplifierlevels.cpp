@@ -96,6 +96,48 @@ int dacOutputIndex(const Pxa::DPreset &preset, const Pxa::TIAddr &outputAddress)
     return outputAddress.parts().last().index - leadingVirtualOutputCount(preset);
 }
 
+double appliedAmplifierGainDb(const Pxa::DPreset &preset, const Pxa::TIAddr &channelAddress)
+{
+    const Pxa::AmplifierCharacteristic *characteristic = amplifierCharacteristic(preset);
+    if (!characteristic || channelAddress.isEmpty())
+        return 0.0;
+    if (channelAddress.lastTag() == QLatin1String("output")) {
+        const Pxa::TreeItem *output = preset.findItem(channelAddress);
+        if (output && isPhysicalOutput(output)) {
+            if (const Pxa::TreeItem *gain = output->findChild(QStringLiteral("extgain")))
+                return gain->value().toDouble();
+        }
+    }
+    return characteristic->amplifierGainDb(dacOutputIndex(preset, channelAddress));
+}
+
+QVector<double> appliedOutputGainsDb(const Pxa::DPreset &preset)
+{
+    const int outputs = outputCount(preset);
+    QVector<double> gains;
+    gains.reserve(outputs);
+    for (int i = 0; i < outputs; ++i)
+        gains.append(appliedAmplifierGainDb(preset, outputAddr(i)));
+    return gains;
+}
+
+bool resetFirsOfChangedGains(Pxa::DPreset &preset, const QVector<double> &gainsBefore)
+{
+    // Below the resolution of a stored gain (0.1 dB): the same gain.
+    constexpr double sameGainDb = 1e-6;
+    const QVector<double> gains = appliedOutputGainsDb(preset);
+    bool reset = false;
+    for (int i = 0; i < qMin(gains.size(), gainsBefore.size()); ++i) {
+        if (std::abs(gains.at(i) - gainsBefore.at(i)) <= sameGainDb)
+            continue;
+        const Pxa::TIAddr algorithm = outputAddr(i) + Pxa::TIAddr{"crossover-fir", "algorithm-id"};
+        const bool stored = preset.exists(algorithm) && preset.value(algorithm).toInt() == 3;
+        resetFirAlgorithm(preset, i, false);
+        reset = stored || reset;
+    }
+    return reset;
+}
+
 void updateOutputAmplifierData(Pxa::DPreset &preset)
 {
     const Pxa::AmplifierCharacteristic *characteristic = amplifierCharacteristic(preset);

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPair>
+#include <QVector>
 #include <QtGlobal>
 
 #include "pxa/tree/tiaddr.h"
@@ -32,6 +33,21 @@ int effectiveOutputCount(const Pxa::PresetDescription &description,
                          const Pxa::AmplifierCharacteristic *characteristic);
 // The amplifier output that the output at outputAddress drives.
 int dacOutputIndex(const Pxa::DPreset &preset, const Pxa::TIAddr &outputAddress);
+// The amplifier gain in dB that the channel's sound passes through, the one
+// the prediction and the FIR design apply: for a physical output, the gain its
+// limiter page shows and edits (its extgain, which follows the amplifier's
+// channel where the amplifier has a table of them); for any other channel,
+// the gain of the amplifier channel its position names, 0 without one; 0 for
+// a preset whose context has no amplifier.
+double appliedAmplifierGainDb(const Pxa::DPreset &preset, const Pxa::TIAddr &channelAddress);
+// appliedAmplifierGainDb of every output, in output order.
+QVector<double> appliedOutputGainsDb(const Pxa::DPreset &preset);
+// Marks for a new design the stored FIR (computed, algorithm id 3) of every
+// output whose applied gain is no longer the one in gainsBefore (taken by
+// appliedOutputGainsDb before a change): a stored FIR holds the gain it was
+// designed for. Outputs beyond gainsBefore are left alone. Returns whether
+// any FIR was marked.
+bool resetFirsOfChangedGains(Pxa::DPreset &preset, const QVector<double> &gainsBefore);
 // Writes impedance (raised to the amplifier's minimum), maxw, extgain and maxv of
 // every output that an amplifier output drives, on the items. Changes nothing
 // (and logs why) without an amplifier or when an output is missing.

@@ -78,6 +78,32 @@ QList<Pxa::ItemGroup> filterExistingAddresses(Pxa::DPreset &preset, const QList<
     return fixed;
 }
 
+RepairCause repairCause(const Pxa::ItemGroup &finding)
+{
+    switch (finding.kind) {
+    case Pxa::PresetError::RefusedValue:
+    case Pxa::PresetError::OutsideRecommended:
+        return RepairCause::OutOfRange;
+    case Pxa::PresetError::AmplifierMismatch:
+        return RepairCause::AmplifierMismatch;
+    case Pxa::PresetError::MissingReference:
+        return RepairCause::MissingReference;
+    default:
+        break;
+    }
+    // The amplifier checks report their findings as broken rules: they name
+    // the amplifier characteristic, an output's amplifier item or a hardware
+    // output.
+    const QList<Pxa::TIAddr> addresses(finding.addresses.begin(), finding.addresses.end());
+    if (!addresses.isEmpty()) {
+        const Pxa::TIAddr &first = addresses.first();
+        if (first == characteristicAddr() || isDeviceChild(first, QStringLiteral("hardwareoutput"))
+            || (addresses.size() >= 2 && isOutputAmplifierItem(first, addresses.at(1))))
+            return RepairCause::AmplifierMismatch;
+    }
+    return RepairCause::FormatRule;
+}
+
 QList<Pxa::PresetError> repairPresetErrors(Pxa::DPreset &preset, const QList<Pxa::PresetError> &errors)
 {
     QList<Pxa::PresetError> treated;

@@ -25,6 +25,15 @@ bool repairMissingReference(Pxa::DPreset &preset, const QList<Pxa::TIAddr> &addr
 // fit the amplifier, 4 references to missing items); returns the findings that
 // led to a repair, in input order.
 QList<Pxa::ItemGroup> filterExistingAddresses(Pxa::DPreset &preset, const QList<Pxa::ItemGroup> &findings);
+// Why a finding was repaired, as the user is told.
+enum class RepairCause {
+    AmplifierMismatch, // the preset does not fit the project's amplifier (device type, bridging mode)
+    OutOfRange,        // a value outside its allowed or recommended range
+    MissingReference,  // a value names an item that does not exist
+    FormatRule         // a rule of the current preset format (a preset of an older version)
+};
+RepairCause repairCause(const Pxa::ItemGroup &finding);
+
 int intValueAtOr(const Pxa::DPreset &preset, const Pxa::TIAddr &address, int defaultValue);
 
 } // namespace Pxl

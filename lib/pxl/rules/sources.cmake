@@ -21,6 +21,8 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/presetaddresses.cpp
   ${CMAKE_CURRENT_LIST_DIR}/presetrepair.h
   ${CMAKE_CURRENT_LIST_DIR}/presetrepair.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/presetrepairreport.h
+  ${CMAKE_CURRENT_LIST_DIR}/presetrepairreport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/systemids.h
   ${CMAKE_CURRENT_LIST_DIR}/systemids.cpp
   ${CMAKE_CURRENT_LIST_DIR}/userpresetdescription.h

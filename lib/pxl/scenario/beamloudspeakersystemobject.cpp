@@ -97,6 +97,10 @@ QList<DeviceObject::Warning> BeamLoudspeakerSystemObject::warnings() const
     if (!m_filterFailure.isEmpty())
         found.append({2, tr("The beam filters of this Speaker System cannot be written into its preset:<br/>%1")
                              .arg(m_filterFailure.toHtmlEscaped())});
+    if (!m_presetMismatch.isEmpty())
+        found.append({2, tr("The DSP settings of this Speaker System do not fit its speaker definition: %1.<br/>"
+                            "\"Reset DSP Parameters\" rebuilds them from the definition.")
+                             .arg(m_presetMismatch.toHtmlEscaped())});
     return found;
 }
 
@@ -334,10 +338,17 @@ QVector<BeamLoudspeakerSystemObject::ChannelMapEntry> BeamLoudspeakerSystemObjec
     return map;
 }
 
-QString BeamLoudspeakerSystemObject::filtersetId() const
+QString BeamLoudspeakerSystemObject::filtersetId()
 {
-    const Pxa::TreeItem *item = m_beamPreset ? m_beamPreset->findItem(beamFiltersetAddress) : nullptr;
-    return item ? item->value().toString() : QString();
+    if (!m_beamPreset)
+        return QString();
+    if (const Pxa::TreeItem *item = m_beamPreset->findItem(beamFiltersetAddress))
+        return item->value().toString();
+    ScenarioSpeakerLibrary *library = speakerLibrary();
+    if (!library)
+        return QString();
+    const ScenarioSpeakerLibrary::DspSystemInfo info = library->dspSystemInfo(systemType());
+    return info.hasFilterSelection ? selectedFilterset() : info.filtersetIds.value(0);
 }
 
 QString BeamLoudspeakerSystemObject::selectedFilterset()
@@ -381,6 +392,10 @@ void BeamLoudspeakerSystemObject::rebuildFilters()
     setFilterWriteFailure(QString());
     setFilterState(Off);
     loadContext();
+    if (!m_presetMismatch.isEmpty()) {
+        m_presetMismatch.clear();
+        emit somethingChanged(QStringLiteral("calc.warnings"));
+    }
     if (!m_presetDsdCompatible) {
         m_presetDsdCompatible = true;
         emit presetDsdCompatibilityChanged(true);
@@ -403,13 +418,20 @@ void BeamLoudspeakerSystemObject::reselectFilterset(bool useDefault)
         emit somethingChanged(QStringLiteral("calc.filterset"));
 }
 
-bool BeamLoudspeakerSystemObject::computePresetDsdCompatible()
+bool BeamLoudspeakerSystemObject::computePresetDsdCompatible(QString *mismatch)
 {
     if (!m_beamPreset)
         return true;
     ScenarioSpeakerLibrary *library = speakerLibrary();
-    if (library && library->dspSystemInfo(systemType()).hasFilterSelection && filtersetId() != selectedFilterset())
-        return false;
+    if (library && library->dspSystemInfo(systemType()).hasFilterSelection) {
+        const QString selected = selectedFilterset();
+        const QString current = filtersetId();
+        if (current != selected) {
+            *mismatch = tr("its preset runs the filter set \"%1\", its speaker definition selects \"%2\"")
+                            .arg(current, selected);
+            return false;
+        }
+    }
     // Written as rebuildFilters writes them: each channel's chain folded into
     // its FIR, so that the outputs hold no IIR filter or equaliser of their own.
     std::unique_ptr<Pxa::DPreset> copy(m_beamPreset->clone());
@@ -420,12 +442,21 @@ bool BeamLoudspeakerSystemObject::computePresetDsdCompatible()
         return false;
     }
     setFilterWriteFailure(QString());
-    return presetsEquivalent(copy.get(), m_beamPreset);
+    if (presetsEquivalent(copy.get(), m_beamPreset))
+        return true;
+    *mismatch = tr("its preset's output filters, levels or limiters differ from those its speaker definition "
+                   "writes (IIR filters or equalisers beside the folded FIR process the crossover twice)");
+    return false;
 }
 
 void BeamLoudspeakerSystemObject::updatePresetDsdCompatible()
 {
-    const bool compatible = computePresetDsdCompatible();
+    QString mismatch;
+    const bool compatible = computePresetDsdCompatible(&mismatch);
+    if (mismatch != m_presetMismatch) {
+        m_presetMismatch = mismatch;
+        emit somethingChanged(QStringLiteral("calc.warnings"));
+    }
     if (compatible == m_presetDsdCompatible)
         return;
     m_presetDsdCompatible = compatible;

@@ -86,6 +86,9 @@ public:
 
     Pxa::DPreset *beamPreset() const { return m_beamPreset; }
     bool isPresetDsdCompatible() const { return m_presetDsdCompatible; }
+    // Why the preset does not fit the definition; empty when it fits (or
+    // when its filters cannot be written at all: filterWriteFailure).
+    QString presetDsdMismatch() const { return m_presetMismatch; }
     // Why the definition's beam filters could not be written into the beam
     // preset the last time they were (by rebuildFilters or by the check
     // whether the preset fits the definition); empty when they could. Such a
@@ -109,7 +112,10 @@ public:
     QVector<ChannelMapEntry> channelMap(bool sorted);
     bool isComponentOrderReversed();
 
-    QString filtersetId() const;
+    // The filter set of the written filters: the preset's own item, or, for a
+    // DSP type whose preset has no place for it, the set the definition
+    // selects for this system (its rules or setup, else its first set).
+    QString filtersetId();
     QString selectedFilterset();
     void setFilterset(const QString &filterset);
     // The definition's filters into the beam preset (folded into FIRs), the
@@ -153,7 +159,7 @@ private:
     void initPreset();
     void loadContext();
     void writeBack();
-    bool computePresetDsdCompatible();
+    bool computePresetDsdCompatible(QString *mismatch);
     void updatePresetDsdCompatible();
     // Keeps the failure (empty: none) and tells the warning list on a change.
     void setFilterWriteFailure(const QString &failure);
@@ -169,6 +175,7 @@ private:
     // Why the stored preset was not read; empty when it was (or there is none).
     QString m_presetFailure;
     QString m_filterFailure;
+    QString m_presetMismatch;
 };
 
 // The record the configuration id is made of: the system's place, setup and

@@ -605,6 +605,9 @@ void ScenarioDbManager::copyAttachedFile()
 
 bool ScenarioDbManager::loadFromFile(const QString &path)
 {
+    // Saves run in this thread: none of this file runs now, so a copy that a
+    // killed save left beside it is a leftover.
+    removeAbandonedSaves(path);
     writePendingValues();
     // Read-only: a load never writes at its source (a missing file is an
     // error, not a new empty file, and no log index is made beside it).
@@ -845,6 +848,7 @@ ScenarioDbManager::DeviceDefinitionCheck ScenarioDbManager::checkDeviceDefinitio
     check.state = file.state;
     check.modelIdString = file.modelIdString;
     check.differs = file.differs;
+    check.refusedPreset = file.refusedPreset;
     if (file.differs && m_devices) {
         for (int row = 0; row < m_devices->rowCount() && !check.usedInScenario; ++row) {
             DeviceObject *device = m_devices->deviceObjectAt(row);

@@ -71,6 +71,8 @@ public:
         QString modelIdString;
         bool differs = false;
         bool usedInScenario = false;
+        // The first preset its description refuses (the file is unreadable).
+        QString refusedPreset;
     };
     // State of a check when no library of that kind is installed.
     static constexpr int NoLibraryInstalled = -1;

@@ -19,6 +19,8 @@ public:
         QString modelIdString;
         // The file's rows differ from the installed definition of that model.
         bool differs = false;
+        // The first preset its description refuses (the file is unreadable).
+        QString refusedPreset;
     };
 
     virtual ~ScenarioDspLibrary() = default;

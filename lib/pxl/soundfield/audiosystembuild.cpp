@@ -544,12 +544,12 @@ AudioSystemBuildInput takeBuildInput(ScenarioDbManager *database, const QList<Lo
         if (listed)
             continue;
         // A beam preset that the definition's filters could not be written
-        // into does not run the system's processing: no model rather than a
-        // wrong one.
+        // into does not run the system's processing: the system is left out
+        // (its warnings say why) rather than played wrongly; the others
+        // still sound.
         if (auto *beam = qobject_cast<BeamLoudspeakerSystemObject *>(system)) {
             if (!beam->filterWriteFailure().isEmpty())
-                throw Pxa::Exception(QStringLiteral("Beam filters of %1 not written: %2")
-                                         .arg(system->name(), beam->filterWriteFailure()));
+                continue;
         }
         if (const SpeakerBuildRecord *kept = cache ? cache->keptSpeaker(system) : nullptr) {
             input.speakers.append(*kept);
@@ -599,7 +599,7 @@ AudioSystemBuildInput takeBuildInput(ScenarioDbManager *database, const QList<Lo
     // channel of its beam preset.
     for (LoudspeakerSystemObject *system : devices->loudspeakerSystems()) {
         auto *beam = qobject_cast<BeamLoudspeakerSystemObject *>(system);
-        if (!beam || !beam->beamPreset())
+        if (!beam || !beam->beamPreset() || !beam->filterWriteFailure().isEmpty())
             continue;
         if (cache) {
             input.dspMap.remove(beam->id());

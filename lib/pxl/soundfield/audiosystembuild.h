@@ -116,11 +116,11 @@ struct AudioSystemBuildInput
 };
 
 // Copies the scenario in the calling thread: the wiring, the systems (the
-// effectively muted ones are left out), the DSP models of the amplifiers of
-// both generations and, with the input signal, the virtual matrix's source
-// model. May throw what the DSP builders throw, and throws Pxa::Exception
-// ("Beam filters of %1 not written: %2") for a system to be built whose beam
-// preset could not take its definition's filters. With a cache, the beam
+// effectively muted ones are left out, and so are beam systems whose preset
+// could not take their definition's filters: their warnings name the cause),
+// the DSP models of the amplifiers of both generations and, with the input
+// signal, the virtual matrix's source model. May throw what the DSP builders
+// throw. With a cache, the beam
 // systems' DSP models come from it (designed on the global thread pool:
 // pendingDsps), and the build gets a level key
 // (everything its levels depend on, the amplifiers' presets by their

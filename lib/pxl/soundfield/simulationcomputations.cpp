@@ -349,13 +349,10 @@ QFuture<SimulationCurve> Simulation::averagedSpectrumCurve(const QVector<Weighte
 
 QFuture<SimulationCurve> Simulation::bandSpectrumCurve(const QVector3D &point, int bandType)
 {
-    if (!m_enabled)
-        return QtConcurrent::run([]() { return SimulationCurve(); });
-    const Pxa::Point at = computationPoint(point);
-    return Pxa::chainFuture(this, audioSystemFuture(), [at, bandType](const Pxa::AudioSystem &audio) {
-        return QtConcurrent::run(
-            [audio, at, bandType]() { return bandLevelsAt(audio, at, Pxa::Din::BandType(bandType)); });
-    });
+    // A point's band curve is the band curve of an area of that one point:
+    // evaluated on the bands' forms of the model in their point lanes, and
+    // after a move only the speakers that changed (the others' parts kept).
+    return averagedBandSpectrumCurve({{point, 1.0}}, bandType);
 }
 
 QFuture<SimulationCurve> Simulation::averagedBandSpectrumCurve(const QVector<WeightedPoint> &points, int bandType)

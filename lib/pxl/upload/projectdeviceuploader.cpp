@@ -2,8 +2,12 @@
 
 #include <QCoreApplication>
 #include <exception>
+#include <memory>
 
+#include "pxa/converter/binaryconverter.h"
+#include "pxa/core/exception.h"
 #include "pxa/deviceinterface/device.h"
+#include "pxa/image/abstractpresetpreprocessor.h"
 #include "pxa/devices/presetlistsyncer.h"
 #include "pxa/devices/presetlistsynceramp2.h"
 #include "pxa/identity/modelrecords.h"
@@ -126,6 +130,23 @@ ProjectDeviceUploader *ProjectDeviceUploader::uploadProject(const QSharedPointer
     if (!checks.pass || uploader->m_ending || !uploader->m_device || !uploader->presetRowsFit()) {
         delete uploader;
         return nullptr;
+    }
+    // Every image is built before the first request: a preset that no image
+    // holds fails the run with its cause, and nothing reaches the device.
+    if (!project->hasBinaryPresets()) {
+        QVector<int> rows;
+        for (int row = 0; row < uploader->m_presetTable->rowCount(); ++row)
+            rows.append(row);
+        QString name;
+        const QString cause = uploader->imageFailure(rows, &name);
+        if (!cause.isEmpty()) {
+            const QString text = failureText(UploadPreset, uploader->deviceName(), name, nullptr,
+                                             Pxa::AbstractRequest::ApplicationError, cause);
+            qCWarning(lcDevices).noquote() << text;
+            uploader->tell(UploadDialogs::Critical, uploaderTr("Failed Uploading Project"), text, false);
+            delete uploader;
+            return nullptr;
+        }
     }
     uploader->queueProjectUpload(checks.deleteUserPresets);
     return uploader->m_ending ? nullptr : uploader;
@@ -362,6 +383,28 @@ bool ProjectDeviceUploader::presetRowsFit()
     return false;
 }
 
+QString ProjectDeviceUploader::imageFailure(const QVector<int> &rows, QString *presetName) const
+{
+    const Pxa::BinaryConverter *converter = m_device ? m_device->binaryConverter : nullptr;
+    const Pxa::AbstractPresetPreprocessor *preprocessor = m_device ? m_device->presetPreprocessor : nullptr;
+    // Without them the device converts as it sends.
+    if (!converter || !preprocessor)
+        return QString();
+    for (const int row : rows) {
+        *presetName = m_presetTable->presetName(row);
+        try {
+            const std::unique_ptr<Pxa::DPreset> copy = m_presetTable->presetCopyAt(row, true);
+            *presetName = Pxa::presetDeviceName(*copy);
+            converter->binariesFromPreset(*copy, m_device->deviceData(), *preprocessor);
+        } catch (const Pxa::Exception &e) {
+            return e.message();
+        } catch (const std::exception &e) {
+            return QString::fromUtf8(e.what());
+        }
+    }
+    return QString();
+}
+
 // ---------------------------------------------------------------- upload sequence
 
 void ProjectDeviceUploader::queueProjectUpload(bool deleteUserPresets)
@@ -534,7 +577,7 @@ void ProjectDeviceUploader::refreshPresetList(bool deleteWhenDone)
 
 QString ProjectDeviceUploader::failureText(int step, const QString &deviceName, const QString &presetName,
                                            const Pxa::AbstractRequest *request,
-                                           Pxa::AbstractRequest::FailureReason reason)
+                                           Pxa::AbstractRequest::FailureReason reason, const QString &cause)
 {
     QString text;
     switch (step) {
@@ -561,6 +604,8 @@ QString ProjectDeviceUploader::failureText(int step, const QString &deviceName, 
     default:
         break;
     }
+    if (!cause.isEmpty())
+        return text + cause;
     switch (reason) {
     case Pxa::AbstractRequest::Aborted:
         text += uploaderTr("The request was aborted.");
@@ -582,7 +627,7 @@ QString ProjectDeviceUploader::failureText(int step, const QString &deviceName, 
 }
 
 void ProjectDeviceUploader::reportFailure(int step, const QString &presetName, const Pxa::AbstractRequest *request,
-                                          Pxa::AbstractRequest::FailureReason reason)
+                                          Pxa::AbstractRequest::FailureReason reason, const QString &cause)
 {
     if (m_failureReported)
         return;
@@ -592,7 +637,7 @@ void ProjectDeviceUploader::reportFailure(int step, const QString &presetName, c
     const QString title = (step == RefreshPresetList || step == RecallFirstPreset)
         ? uploaderTr("Error After Uploading Project")
         : uploaderTr("Failed Uploading Project");
-    const QString text = failureText(step, deviceName(), presetName, request, reason);
+    const QString text = failureText(step, deviceName(), presetName, request, reason, cause);
     qCWarning(lcDevices).noquote() << text;
     tell(UploadDialogs::Critical, title, text, false);
     // An aborted run ends once its last request is gone; a run without
@@ -795,6 +840,19 @@ void ProjectDeviceUploader::uploadXoverLibrary(Pxa::PresetListSyncerAmp2 *syncer
 
 void ProjectDeviceUploader::sendXoverPresets(const XoverUploadPlan &plan, const QVector<int> &presetIds)
 {
+    // Every image is built before the first preset is sent: a preset that no
+    // image holds fails the run with its cause, and nothing reaches the device.
+    QVector<int> rows;
+    for (int row = 0; row < m_presetTable->rowCount(); ++row) {
+        if (!plan.skip.contains(row) && presetIds.contains(row))
+            rows.append(row);
+    }
+    QString failedName;
+    const QString cause = imageFailure(rows, &failedName);
+    if (!cause.isEmpty()) {
+        reportFailure(UploadPreset, failedName, nullptr, Pxa::AbstractRequest::ApplicationError, cause);
+        return;
+    }
     for (int row = 0; row < m_presetTable->rowCount() && !m_ending && !m_failureReported; ++row) {
         // Rows that were not selected are never sent, whether or not they
         // hold a crossover preset.

@@ -113,9 +113,11 @@ public:
                                            const Pxa::XoverPresetInfoList &deviceList,
                                            const QVector<int> &presetIds, const DuplicatesChooser &choose);
 
-    // The text of a failure report: its first sentence by step and the reason.
+    // The text of a failure report: its first sentence by step and the reason,
+    // or the cause when one is given.
     static QString failureText(int step, const QString &deviceName, const QString &presetName,
-                               const Pxa::AbstractRequest *request, Pxa::AbstractRequest::FailureReason reason);
+                               const Pxa::AbstractRequest *request, Pxa::AbstractRequest::FailureReason reason,
+                               const QString &cause = QString());
 
 signals:
     // The run has ended with every step done (a failure is reported by the
@@ -136,6 +138,10 @@ private:
     bool checkIdentity();
     bool checkInputs();
     bool presetRowsFit();
+    // The images of the rows, built before anything is sent: the first row
+    // whose preset an image cannot hold (its name into *presetName) and why;
+    // empty when all build.
+    QString imageFailure(const QVector<int> &rows, QString *presetName) const;
     void queueProjectUpload(bool deleteUserPresets);
 
     void deleteAllUserPresets();
@@ -157,7 +163,7 @@ private:
     // Watches a request of the run: its failure is reported for the step.
     void track(Pxa::AbstractRequest *request, int step, const QString &presetName = QString());
     void reportFailure(int step, const QString &presetName, const Pxa::AbstractRequest *request,
-                       Pxa::AbstractRequest::FailureReason reason);
+                       Pxa::AbstractRequest::FailureReason reason, const QString &cause = QString());
     void abortQueued(const Pxa::AbstractRequest *except);
     void endRun();
     void onWindowGone();

@@ -634,10 +634,10 @@ void TestToolbar::importRefusals()
         QVERIFY(f.open(QIODevice::WriteOnly));
         QVERIFY(f.write(xml) == xml.size());
     }
-    QTest::ignoreMessage(QtWarningMsg, "Refusing a preset with a value out of range: /device/input[0]/gain[0]: "
-                                       "1e+09 is outside -80 to 20");
+    QTest::ignoreMessage(QtWarningMsg, "Refusing a preset with a value its description does not allow: "
+                                       "/device/input[0]/gain[0]: 1e+09 is outside -80 to 20");
     importFile(wild);
-    refusedWith(QStringLiteral("The preset file %1 could not be read.\nA value lies outside its range: "
+    refusedWith(QStringLiteral("The preset file %1 could not be read.\nA value does not fit the preset's description: "
                                "/device/input[0]/gain[0]: 1e+09 is outside -80 to 20")
                     .arg(wild));
 

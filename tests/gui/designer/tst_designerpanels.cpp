@@ -1,5 +1,9 @@
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -10,16 +14,20 @@
 #include <QtTest>
 
 #include <climits>
+#include <memory>
 
 #include "common/tables/windowstylesheets.h"
+#include "designer/presetlist/presetimportdialog.h"
 #include "designer/window/devicetypeselector.h"
 #include "designer/window/presetoverviewwidget.h"
 #include "designer/window/projectmanagementui.h"
 #include "designer/window/resourceoverviewwidget.h"
 #include "pxl/core/devicetypes.h"
 #include "pxl/core/metatypes.h"
+#include "pxl/db/dbmanager.h"
 #include "pxl/db/presetlistsqlmodel.h"
 #include "pxl/db/projectsettings.h"
+#include "pxl/rules/presetequality.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/tree/itemgroup.h"
 #include "support/screenroom.h"
@@ -55,6 +63,8 @@ private slots:
     void bridgingModesPerDeviceType();
     void writtenPresetsPassTheirChecks();
     void modeContradictingPresetOpensRepaired();
+    void startRepairIsWhatTheWindowShowsAndSaves();
+    void importChangesTheProject();
 };
 
 void TestDesignerPanels::initTestCase()
@@ -369,6 +379,23 @@ void TestDesignerPanels::bridgingModesPerDeviceType()
     QCOMPARE(prompter->boxes.size(), 1);
     QCOMPARE(prompter->boxes.first().title, QStringLiteral("Changing Device Configuration"));
     QCOMPARE(box->currentIndex(), selected);
+
+    // So does starting a new project and then keeping the changed one at the
+    // save question: the project, its mode and its changes stay.
+    rig.manager->workingPreset()->setValue(TIAddr{"device", "input", 0, "gain"}, -3.0);
+    ProjectManagementUI *pm = window->projectManagement();
+    QVERIFY(pm->projectDirty());
+    prompter->boxes.clear();
+    prompter->answers = {QMessageBox::No, QMessageBox::Cancel};
+    box->setCurrentIndex(selected == 0 ? 1 : 0);
+    QCOMPARE(prompter->boxes.size(), 2);
+    QCOMPARE(prompter->boxes.at(0).title, QStringLiteral("Changing Device Configuration"));
+    QCOMPARE(prompter->boxes.at(1).title, QStringLiteral("Save current project?"));
+    QCOMPARE(box->currentIndex(), selected);
+    QCOMPARE(rig.database->projectSettings()->deviceConfiguration().value(QStringLiteral("bridging_mode")).toInt(),
+             mode);
+    QVERIFY(pm->projectDirty());
+    QCOMPARE(rig.manager->workingPreset()->value(TIAddr{"device", "input", 0, "gain"}).toDouble(), -3.0);
 }
 
 namespace {
@@ -379,6 +406,61 @@ QString panelsFindings(const Pxa::DPreset &preset)
     for (const Pxa::ItemGroup &finding : preset.itemGroups())
         lines << QStringLiteral("%1 %2").arg(finding.kind).arg(finding.addresses.value(0).toString());
     return lines.join(QStringLiteral("; "));
+}
+
+// Makes the rig's working project hold a stored preset that contradicts the
+// project's amplifier mode: the bridged preset of two outputs of a ZOR 132 in
+// a project that says Single Ended, as a file whose conversion was lost holds it.
+void makeModeContradiction(DesignerWindowRig &rig)
+{
+    rig.manager->switchDeviceType(132);
+    rig.manager->applyDeviceConfiguration(QJsonObject{{QStringLiteral("bridging_mode"), 1}});
+    rig.manager->clearProject();
+    QCOMPARE(panelsFindings(*rig.manager->presetCopyAt(0, false)), QString());
+    QCOMPARE(rig.manager->workingPreset()->childCount(Pxa::TIAddr{"device"}, QStringLiteral("output")), 2);
+    rig.database->projectSettings()->setDeviceConfiguration(QJsonObject{{QStringLiteral("bridging_mode"), 0}});
+}
+
+// A project file holding that contradiction.
+void makeModeContradictingFile(const QString &path)
+{
+    DesignerWindowRig rig;
+    makeModeContradiction(rig);
+    if (QTest::currentTestFailed())
+        return;
+    bool saved = false;
+    rig.manager->saveProjectAs(path, [&] { saved = true; }, [] {});
+    QTRY_VERIFY(saved);
+}
+
+// The outputs' gains and the hardware outputs' channels of a preset.
+QString panelsOutputs(const Pxa::DPreset &preset)
+{
+    QStringList outputs;
+    const int n = preset.childCount(Pxa::TIAddr{"device"}, QStringLiteral("output"));
+    for (int o = 0; o < n; ++o)
+        outputs << QStringLiteral("%1 dB").arg(preset.value(Pxa::TIAddr{"device", "output", o, "extgain"}).toDouble());
+    const int h = preset.childCount(Pxa::TIAddr{"device"}, QStringLiteral("hardwareoutput"));
+    for (int k = 0; k < h; ++k)
+        outputs << QStringLiteral("(%1,%2)")
+                       .arg(preset.value(Pxa::TIAddr{"device", "hardwareoutput", k, "output-map"}).toInt())
+                       .arg(preset.value(Pxa::TIAddr{"device", "hardwareoutput", k, "phase-inversion"}).toBool()
+                                ? QLatin1Char('T')
+                                : QLatin1Char('F'));
+    return outputs.join(QLatin1Char(' '));
+}
+
+// Single ended, the ZOR 132 drives three outputs from its channels 1 to 3
+// (none inverted) at 32, 26 and 26 dB.
+const char *const singleEndedOutputs = "32 dB 26 dB 26 dB (0,F) (1,F) (2,F)";
+
+// The lines of a repair's details that name the second output's gain and the
+// third output, which the repair to Single Ended changes and adds.
+const QStringList &singleEndedRepairLines()
+{
+    static const QStringList lines{QStringLiteral("  /device[0]/output[1]/extgain[0]: 32 -> 26"),
+                                   QStringLiteral("  /device[0]/output[2]: added")};
+    return lines;
 }
 
 } // namespace
@@ -436,14 +518,11 @@ void TestDesignerPanels::modeContradictingPresetOpensRepaired()
     }();
     {
         DesignerWindowRig rig;
-        rig.manager->switchDeviceType(132);
-        rig.manager->applyDeviceConfiguration(QJsonObject{{QStringLiteral("bridging_mode"), 1}});
-        rig.manager->clearProject();
-        QCOMPARE(panelsFindings(*rig.manager->presetCopyAt(0, false)), QString());
-        QCOMPARE(rig.manager->workingPreset()->childCount(Pxa::TIAddr{"device"}, QStringLiteral("output")), 2);
         // The project's mode changes without its preset, as a lost conversion
         // left the file.
-        rig.database->projectSettings()->setDeviceConfiguration(QJsonObject{{QStringLiteral("bridging_mode"), 0}});
+        makeModeContradiction(rig);
+        if (QTest::currentTestFailed())
+            return;
         bool saved = false;
         rig.manager->saveProjectAs(path, [&] { saved = true; }, [] {});
         QTRY_VERIFY(saved);
@@ -464,33 +543,26 @@ void TestDesignerPanels::modeContradictingPresetOpensRepaired()
     openAction->trigger();
 
     // Opened, the preset is repaired to the project's mode, the user is told
-    // so and the project counts as changed against its file.
+    // so (the preset, the cause, and in the details the values changed) and
+    // the project counts as changed against its file.
     QCOMPARE(prompter->boxes.size(), 1);
     QCOMPARE(prompter->boxes.first().icon, QMessageBox::Warning);
     QCOMPARE(prompter->boxes.first().title, QStringLiteral("Presets are Auto-Repaired"));
     QCOMPARE(prompter->boxes.first().text,
-             QStringLiteral("Some of the Presets in this Project were adapted to the current format. They were "
-                            "probably generated by an older software version. Please verify that all of the "
-                            "settings are as desired!"));
+             QStringLiteral("Some of the Presets in this Project were repaired when it was opened:\n"
+                            "\"<Unnamed Preset>\": did not fit the project's amplifier (its device type or "
+                            "bridging mode) and were adapted to it.\n"
+                            "Please verify that all of the settings are as desired! The details list every value "
+                            "that was changed."));
+    const QStringList details = prompter->boxes.first().details.split(QLatin1Char('\n'));
+    QCOMPARE(details.value(0), QStringLiteral("\"<Unnamed Preset>\": did not fit the project's amplifier (its "
+                                              "device type or bridging mode) and were adapted to it"));
+    for (const QString &line : singleEndedRepairLines())
+        QVERIFY2(details.contains(line), qPrintable(prompter->boxes.first().details));
     QVERIFY(pm->projectDirty());
     QCOMPARE(window->presetOverview()->bridgingModeBox()->currentText(), QStringLiteral("Single Ended"));
-    // Single ended, the ZOR 132 drives three outputs from its channels 1 to 3
-    // (none inverted) at 32, 26 and 26 dB.
-    const auto outputsOf = [](const Pxa::DPreset &preset) {
-        QStringList outputs;
-        const int n = preset.childCount(Pxa::TIAddr{"device"}, QStringLiteral("output"));
-        for (int o = 0; o < n; ++o)
-            outputs << QStringLiteral("%1 dB").arg(preset.value(Pxa::TIAddr{"device", "output", o, "extgain"}).toDouble());
-        const int h = preset.childCount(Pxa::TIAddr{"device"}, QStringLiteral("hardwareoutput"));
-        for (int k = 0; k < h; ++k)
-            outputs << QStringLiteral("(%1,%2)")
-                           .arg(preset.value(Pxa::TIAddr{"device", "hardwareoutput", k, "output-map"}).toInt())
-                           .arg(preset.value(Pxa::TIAddr{"device", "hardwareoutput", k, "phase-inversion"}).toBool()
-                                    ? QLatin1Char('T')
-                                    : QLatin1Char('F'));
-        return outputs.join(QLatin1Char(' '));
-    };
-    const QString expected = QStringLiteral("32 dB 26 dB 26 dB (0,F) (1,F) (2,F)");
+    const auto outputsOf = panelsOutputs;
+    const QString expected = QString::fromLatin1(singleEndedOutputs);
     QCOMPARE(outputsOf(*rig.manager->workingPreset()), expected);
     QCOMPARE(panelsFindings(*rig.manager->workingPreset()), QString());
     QCOMPARE(panelsFindings(*rig.manager->presetCopyAt(0, false)), QString());
@@ -525,6 +597,131 @@ void TestDesignerPanels::modeContradictingPresetOpensRepaired()
     QCOMPARE(panelsFindings(*preset), QString());
     QCOMPARE(panelsFindings(*rig.manager->presetCopyAt(0, false)), QString());
     QTRY_VERIFY(statusText().contains(QStringLiteral("No range violations")));
+}
+
+// A stored preset repaired at the window's start is what the window shows,
+// what the working project holds and what Save writes after a further edit;
+// the box names the preset, the cause and the values, and the project counts
+// as changed.
+void TestDesignerPanels::startRepairIsWhatTheWindowShowsAndSaves()
+{
+    QTemporaryDir files;
+    const QString path = files.filePath(QStringLiteral("repaired.zorp"));
+    const QString working = files.filePath(QStringLiteral("working-project"));
+    {
+        // The working project that the last run left.
+        DesignerWindowRig last;
+        makeModeContradiction(last);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(QFile::copy(last.dataPath(QStringLiteral("project")), working));
+    }
+    RecordingPrompterGuard prompter;
+    DesignerWindowRig rig(working);
+    ZorDeveloperWindow *window = rig.open();
+    window->show();
+    ProjectManagementUI *pm = window->projectManagement();
+
+    QCOMPARE(prompter->boxes.size(), 1);
+    const RecordingPrompter::Box box = prompter->boxes.first();
+    QCOMPARE(box.title, QStringLiteral("Presets Were Adapted"));
+    QVERIFY2(box.text.startsWith(QStringLiteral(
+                 "Some of the Presets in the current working Project were repaired:\n\"<Unnamed Preset>\": did not "
+                 "fit the project's amplifier (its device type or bridging mode) and were adapted to it.\n")),
+             qPrintable(box.text));
+    for (const QString &line : singleEndedRepairLines())
+        QVERIFY2(box.details.split(QLatin1Char('\n')).contains(line), qPrintable(box.details));
+
+    // Shown, stored and checked: the repaired preset.
+    const QString expected = QString::fromLatin1(singleEndedOutputs);
+    QCOMPARE(panelsOutputs(*rig.manager->workingPreset()), expected);
+    QCOMPARE(panelsOutputs(*rig.manager->presetCopyAt(0, false)), expected);
+    QCOMPARE(panelsFindings(*rig.manager->workingPreset()), QString());
+    QVERIFY(pm->projectDirty());
+    SAVE_SCREENSHOT(window, QStringLiteral("designerpanels-repaired-at-start"));
+
+    // One edit, then Save As: the file holds the repaired preset with the edit.
+    rig.manager->workingPreset()->setValue(TIAddr{"device", "input", 0, "gain"}, -4.0);
+    prompter->fileAnswer = path;
+    window->findChild<QAction *>(QStringLiteral("saveProjectAsAction"))->trigger();
+    QTRY_VERIFY(!pm->projectDirty());
+    std::unique_ptr<Pxl::DbManager> saved = Pxl::DbManager::openReadOnly(rig.registry.get(), path);
+    QVERIFY(saved && saved->presetModel());
+    const std::unique_ptr<Pxa::DPreset> written = saved->presetModel()->presetCopyAt(0, false);
+    QCOMPARE(panelsOutputs(*written), expected);
+    QCOMPARE(written->value(TIAddr{"device", "input", 0, "gain"}).toDouble(), -4.0);
+    QVERIFY(Pxl::presetsEqual(written.get(), rig.manager->workingPreset()));
+    QCOMPARE(panelsFindings(*written), QString());
+}
+
+// Presets imported into a saved project change it: it is marked, New asks
+// before it clears it, and the saved project holds the imported preset as
+// the import repaired it (to the project's amplifier mode, as the box says).
+void TestDesignerPanels::importChangesTheProject()
+{
+    QTemporaryDir files;
+    const QString source = files.filePath(QStringLiteral("bridged.zorp"));
+    const QString target = files.filePath(QStringLiteral("single.zorp"));
+    makeModeContradictingFile(source);
+    if (QTest::currentTestFailed())
+        return;
+    {
+        DesignerWindowRig rig;
+        rig.manager->switchDeviceType(132);
+        rig.manager->clearProject();
+        bool saved = false;
+        rig.manager->saveProjectAs(target, [&] { saved = true; }, [] {});
+        QTRY_VERIFY(saved);
+    }
+
+    RecordingPrompterGuard prompter;
+    DesignerWindowRig rig;
+    ZorDeveloperWindow *window = rig.open();
+    window->show();
+    ProjectManagementUI *pm = window->projectManagement();
+    prompter->fileAnswer = target;
+    window->findChild<QAction *>(QStringLiteral("openProjectAction"))->trigger();
+    QCOMPARE(pm->projectFileName(), QFileInfo(target).absoluteFilePath());
+    QVERIFY(!pm->projectDirty());
+    QCOMPARE(rig.manager->presetCount(), 1);
+    QVERIFY2(prompter->boxes.isEmpty(), qPrintable(prompter->describeBoxes()));
+
+    pm->setImportDialogRunner([source](PresetImportDialog *dialog) {
+        dialog->fileDialog()->selectFile(source);
+        emit dialog->fileDialog()->currentChanged(source);
+        return dialog->isImportable() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    });
+    window->findChild<QAction *>(QStringLiteral("importPresetsAction"))->trigger();
+    QCOMPARE(rig.manager->presetCount(), 2);
+    QVERIFY(pm->projectDirty());
+    QVERIFY2(window->windowTitle().startsWith(QStringLiteral("single* - ")), qPrintable(window->windowTitle()));
+    QCOMPARE(prompter->boxes.size(), 1);
+    QCOMPARE(prompter->boxes.first().title, QStringLiteral("Imported Presets Were Repaired"));
+    QVERIFY2(prompter->boxes.first().text.startsWith(
+                 QStringLiteral("Presets were repaired after the import from \"%1\":\n").arg(source)),
+             qPrintable(prompter->boxes.first().text));
+    for (const QString &line : singleEndedRepairLines())
+        QVERIFY2(prompter->boxes.first().details.split(QLatin1Char('\n')).contains(line),
+                 qPrintable(prompter->boxes.first().details));
+    const QString expected = QString::fromLatin1(singleEndedOutputs);
+    QCOMPARE(panelsOutputs(*rig.manager->presetCopyAt(1, false)), expected);
+    SAVE_SCREENSHOT(window, QStringLiteral("designerpanels-imported-and-repaired"));
+
+    // New asks; Save writes the project with both presets.
+    prompter->boxes.clear();
+    prompter->answers = {QMessageBox::Save};
+    window->findChild<QAction *>(QStringLiteral("newProjectAction"))->trigger();
+    QCOMPARE(prompter->boxes.size(), 1);
+    QCOMPARE(prompter->boxes.first().title, QStringLiteral("Save current project?"));
+    QCOMPARE(rig.manager->presetCount(), 1);
+    QVERIFY(pm->projectFileName().isEmpty());
+
+    window->findChild<QAction *>(QStringLiteral("openProjectAction"))->trigger();
+    QCOMPARE(pm->projectFileName(), QFileInfo(target).absoluteFilePath());
+    QCOMPARE(rig.manager->presetCount(), 2);
+    QCOMPARE(panelsOutputs(*rig.manager->presetCopyAt(1, false)), expected);
+    QCOMPARE(panelsFindings(*rig.manager->presetCopyAt(1, false)), QString());
+    QVERIFY2(prompter->boxes.size() == 1, qPrintable(prompter->describeBoxes()));
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestDesignerPanels)

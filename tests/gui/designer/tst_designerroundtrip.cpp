@@ -22,14 +22,18 @@
 #include "common/plots/curveplotcurve.h"
 #include "designer/plots/eqplot.h"
 #include "designer/plots/plotgroup.h"
+#include "designer/window/devicetypeselector.h"
 #include "designer/window/presetoverviewwidget.h"
 #include "designer/window/projectmanagementui.h"
 #include "pxa/preset/dpreset.h"
+#include "pxa/rqbin/amplifiercharacteristic.h"
 #include "pxa/tree/tiaddr.h"
+#include "pxl/core/devicetypes.h"
 #include "pxl/core/metatypes.h"
 #include "pxl/curves/signalflowsim.h"
 #include "pxl/db/projectsettings.h"
 #include "pxl/rules/amplifierchecks.h"
+#include "pxl/rules/outputlayout.h"
 #include "support/designerwindowrig.h"
 #include "support/editorsteps.h"
 #include "support/recordingprompter.h"
@@ -82,6 +86,9 @@ struct RoundTripRow
     // difference).
     bool keepsTotals = false;
     RoundTripProject project = RoundTripProject::Demo;
+    // After the save and the reopening, each output that the project had
+    // before the change draws its crossover target as its total.
+    bool judgedByTargets = false;
 };
 
 template <typename T>
@@ -149,6 +156,45 @@ QWidget *roundTripSimpleLimiter(RoundTripContext &c, int output)
     return editor;
 }
 
+// The demo (a bridged ZOR 132), saved, converted to each other device type
+// the selector offers that its presets can be converted to ("Convert to new
+// device type"): whatever gain the new amplifier gives each output, or none
+// (a virtual output, an amplifier without a table of channels), the outputs
+// still draw their crossover targets, before and after the save.
+QList<RoundTripRow> roundTripConversionRows()
+{
+    static QList<QByteArray> names;
+    QList<RoundTripRow> rows;
+    const int demoPresetType = Pxl::presetTypeIdForDeviceType(132);
+    for (const int type : DeviceTypeSelector::offeredTypes()) {
+        if (type == 0 || type == 132 || Pxl::presetTypeIdForDeviceType(type) != demoPresetType)
+            continue;
+        names << QStringLiteral("device type %1 after a save").arg(type).toLatin1();
+        rows.append({names.last().constData(), true,
+                     [type](RoundTripContext &c) {
+                         auto *selector = roundTripWidget<QComboBox>(c.window, QStringLiteral("deviceTypeSelector"));
+                         QVERIFY(selector);
+                         c.prompter->answer = QMessageBox::Yes;
+                         pickComboRow(selector, selector->findData(type));
+                         QCOMPARE(c.rig->manager->deviceTypeId(), type);
+                         // The demo's two outputs on an amplifier of one
+                         // channel in its bridged mode (the table's): the
+                         // question said that Out 2 stays as a virtual output.
+                         QString question = QStringLiteral(
+                             "Should I convert the Presets in the current Project to the new device type?");
+                         if (Pxa::AmplifierCharacteristic(type, 1).dacOutputCount() == 1)
+                             question += QStringLiteral("\n\nThe new amplifier has 1 channel: Out 2 will stay in the "
+                                                        "presets as a virtual output, also if you convert back later.");
+                         QVERIFY(!c.prompter->boxes.isEmpty());
+                         QCOMPARE(c.prompter->boxes.last().text, question);
+                         QCOMPARE(!Pxl::isPhysicalOutputAt(*c.rig->manager->workingPreset(), 1),
+                                  question.contains(QStringLiteral("virtual")));
+                     },
+                     true, RoundTripProject::Demo, true});
+    }
+    return rows;
+}
+
 const QList<RoundTripRow> &roundTripRows()
 {
     static const QList<RoundTripRow> rows{
@@ -156,12 +202,25 @@ const QList<RoundTripRow> &roundTripRows()
         {"amplifier mode to single ended after a save", true, roundTripToSingleEnded, true},
         {"amplifier mode to single ended and back after a save", true,
          [](RoundTripContext &c) {
+             const QString question =
+                 QStringLiteral("Should I convert the presets in the current project to the new bridging mode?");
              roundTripToSingleEnded(c);
+             // More channels than outputs: nothing is left virtual, the
+             // question says nothing of it.
+             QVERIFY(!c.prompter->boxes.isEmpty());
+             QCOMPARE(c.prompter->boxes.last().text, question);
              QTRY_VERIFY_WITH_TIMEOUT(c.rig->manager->signalFlow()->allFirsComplete(), 120000);
              QComboBox *mode = c.window->presetOverview()->bridgingModeBox();
              chooseComboRow(mode, mode->findText(QStringLiteral("Bridge Tied Load 2(+)+3(-)")));
+             // Back to two channels: the question says that the third output
+             // stays, as a virtual output.
+             QCOMPARE(c.prompter->boxes.last().text,
+                      question
+                          + QStringLiteral("\n\nThe new amplifier has 2 channels: Out 3 will stay in the presets as "
+                                           "a virtual output, also if you convert back later."));
+             QVERIFY(!Pxl::isPhysicalOutputAt(*c.rig->manager->workingPreset(), 2));
          },
-         true},
+         true, RoundTripProject::Demo, true},
         {"model name", false,
          [](RoundTripContext &c) {
              typeAndEnter(roundTripWidget<QLineEdit>(c.window, QStringLiteral("modelNameEdit")),
@@ -255,7 +314,8 @@ const QList<RoundTripRow> &roundTripRows()
              typeAndEnter(roundTripWidget<QSpinBox>(editor, QStringLiteral("delaySamplesBox")), QStringLiteral("96"));
          }},
     };
-    return rows;
+    static const QList<RoundTripRow> all = rows + roundTripConversionRows();
+    return all;
 }
 
 // The project's settings that the project column edits, with the amplifier
@@ -307,6 +367,48 @@ QMap<int, QPointF> roundTripTotalsAt10k(ZorDeveloperWindow *window)
     return levels;
 }
 
+// Where the given outputs' drawn totals miss their crossover targets by more
+// than 0.5 dB, as lines. The demo's woofer (Out 1) is a low-pass and its
+// tweeter (Out 2) a high-pass, both 4th-order Linkwitz-Riley at 2 kHz on
+// 100 dB: with r = f / 2 kHz, |H| = 1 / (1 + r^4) and r^4 / (1 + r^4). They
+// are judged around the crossover and into the tweeter's pass band (woofer
+// 700 Hz to 4 kHz, tweeter 1 to 10 kHz), where the demo's 512-tap designs
+// reach their targets within 0.35 dB (further down the woofer's ripple and
+// further up its stop band leave the target); a FIR designed for another
+// amplifier gain misses by the gains' difference (6 dB and more).
+QStringList roundTripTargetMisses(ZorDeveloperWindow *window, const QList<int> &outputs)
+{
+    QStringList misses;
+    PlotGroup *group = window->plotGroup();
+    for (const int output : outputs) {
+        const QwtPlotCurve *curve = group->amplitudePlot()->curve(
+            Pxl::FullCurveId(Pxl::FullCurveId::Net, Pxl::FullCurveId::OutputSide, output));
+        if (!curve || curve->dataSize() == 0) {
+            misses << QStringLiteral("Out %1 draws no total").arg(output + 1);
+            continue;
+        }
+        const bool highPass = output == 1;
+        const double from = highPass ? 1000.0 : 700.0;
+        const double to = highPass ? 10000.0 : 4000.0;
+        for (size_t i = 0; i < curve->dataSize(); ++i) {
+            const QPointF point = curve->sample(int(i));
+            if (point.x() < from || point.x() > to)
+                continue;
+            const double r4 = std::pow(point.x() / 2000.0, 4.0);
+            const double target = 100.0 + 20.0 * std::log10((highPass ? r4 : 1.0) / (1.0 + r4));
+            if (std::abs(point.y() - target) > 0.5) {
+                misses << QStringLiteral("Out %1 at %2 Hz: %3 dB, the target %4 dB")
+                              .arg(output + 1)
+                              .arg(point.x())
+                              .arg(point.y())
+                              .arg(target);
+                break;
+            }
+        }
+    }
+    return misses;
+}
+
 // Ticks the "Total" of every output in the curve panel, as a user does to see
 // the outputs' totals.
 void roundTripShowOutputTotals(ZorDeveloperWindow *window)
@@ -318,6 +420,14 @@ void roundTripShowOutputTotals(ZorDeveloperWindow *window)
         if (box && box->isEnabled() && !box->isChecked())
             QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
     }
+}
+
+// The rig's designer window, shown; null when it is not exposed.
+ZorDeveloperWindow *roundTripShownWindow(DesignerWindowRig &rig)
+{
+    ZorDeveloperWindow *window = rig.open();
+    window->show();
+    return QTest::qWaitForWindowExposed(window) ? window : nullptr;
 }
 
 // Waits until the crossover FIRs and the shown curves are computed.
@@ -345,6 +455,8 @@ private slots:
     void init();
     void editedSettingsSurviveSaveAndOpen_data();
     void editedSettingsSurviveSaveAndOpen();
+    void typedAmplifierGainReachesThePrediction_data();
+    void typedAmplifierGainReachesThePrediction();
 };
 
 void TestDesignerRoundTrip::initTestCase()
@@ -374,9 +486,8 @@ void TestDesignerRoundTrip::editedSettingsSurviveSaveAndOpen()
         QCOMPARE(ScenarioFiles::makeDemoProject(path), QString());
     RecordingPrompterGuard prompter;
     DesignerWindowRig rig;
-    ZorDeveloperWindow *window = rig.open();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    ZorDeveloperWindow *window = roundTripShownWindow(rig);
+    QVERIFY(window);
     ProjectManagementUI *pm = window->projectManagement();
     auto *openAction = window->findChild<QAction *>(QStringLiteral("openProjectAction"));
     auto *newAction = window->findChild<QAction *>(QStringLiteral("newProjectAction"));
@@ -493,8 +604,131 @@ void TestDesignerRoundTrip::editedSettingsSurviveSaveAndOpen()
     QVERIFY(reopened.open(QIODevice::ReadOnly));
     QCOMPARE(reopened.readAll(), preset);
     QCOMPARE(roundTripDrawnCurves(window), curves);
+    if (step.judgedByTargets) {
+        const QStringList misses = roundTripTargetMisses(window, totalsBefore.keys());
+        QVERIFY2(misses.isEmpty(), qPrintable(misses.join(QLatin1Char('\n'))));
+    }
     SAVE_SCREENSHOT(window, QStringLiteral("designerroundtrip-%1")
                                 .arg(QString::fromLatin1(step.name).replace(QLatin1Char(' '), QLatin1Char('-'))));
+}
+
+void TestDesignerRoundTrip::typedAmplifierGainReachesThePrediction_data()
+{
+    // The device type the demo is converted to, and the gain typed on the
+    // Limiter page for the tweeter (Out 2).
+    QTest::addColumn<int>("deviceType");
+    QTest::addColumn<double>("gain");
+    QTest::newRow("generic amplifier, 20 dB") << 135 << 20.0;
+    QTest::newRow("generic amplifier, 38.5 dB") << 135 << 38.5;
+    QTest::newRow("ZOR 154, 26 dB") << 154 << 26.0;
+}
+
+// An amplifier without a table of channels takes the gain the user types on
+// the Limiter page: the prediction plays the speaker through that gain, so the
+// FIR designed afresh moves by the opposite of the typed gain's difference
+// and the output's total stays on its target; after the save and the
+// reopening too. (A prediction that ignored the typed gain would leave the
+// FIR where it was.)
+void TestDesignerRoundTrip::typedAmplifierGainReachesThePrediction()
+{
+    QFETCH(int, deviceType);
+    QFETCH(double, gain);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("line.zorp"));
+    QCOMPARE(ScenarioFiles::makeDemoProject(path), QString());
+    RecordingPrompterGuard prompter;
+    DesignerWindowRig rig;
+    ZorDeveloperWindow *window = roundTripShownWindow(rig);
+    QVERIFY(window);
+    auto *openAction = window->findChild<QAction *>(QStringLiteral("openProjectAction"));
+    auto *saveAction = window->findChild<QAction *>(QStringLiteral("saveAction"));
+    QVERIFY(openAction && saveAction);
+    prompter->fileAnswer = path;
+    openAction->trigger();
+    QVERIFY(roundTripIdle(rig, window));
+    auto *selector = roundTripWidget<QComboBox>(window, QStringLiteral("deviceTypeSelector"));
+    QVERIFY(selector);
+    prompter->answer = QMessageBox::Yes;
+    pickComboRow(selector, selector->findData(deviceType));
+    QCOMPARE(rig.manager->deviceTypeId(), deviceType);
+    QVERIFY(roundTripIdle(rig, window));
+
+    // The tweeter's measured curve, its FIR and its total.
+    PlotGroup *group = window->plotGroup();
+    const QList<Pxl::FullCurveId> ids{Pxl::FullCurveId(Pxl::FullCurveId::Measurement, Pxl::FullCurveId::OutputSide, 1),
+                                      Pxl::FullCurveId(Pxl::FullCurveId::Fir, Pxl::FullCurveId::OutputSide, 1),
+                                      Pxl::FullCurveId(Pxl::FullCurveId::Net, Pxl::FullCurveId::OutputSide, 1)};
+    for (const Pxl::FullCurveId &id : ids) {
+        auto *box = group->findChild<QCheckBox *>(
+            QStringLiteral("curveBox_%1_%2_%3").arg(id.type()).arg(id.side()).arg(id.index()));
+        QVERIFY2(box && box->isEnabled(), qPrintable(id.toString()));
+        if (!box->isChecked())
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+    }
+    QVERIFY(roundTripIdle(rig, window));
+    const auto levelsAt10k = [&] {
+        QList<double> levels;
+        for (const Pxl::FullCurveId &id : ids) {
+            const QwtPlotCurve *curve = group->amplitudePlot()->curve(id);
+            double level = std::nan("");
+            for (size_t i = 0; curve && i < curve->dataSize(); ++i) {
+                if (curve->sample(int(i)).x() >= 10000.0) {
+                    level = curve->sample(int(i)).y();
+                    break;
+                }
+            }
+            levels << level;
+        }
+        return levels;
+    };
+    const QList<double> before = levelsAt10k();
+
+    // The gain typed into Out 2's limiter editor.
+    QWidget *editor = nullptr;
+    roundTripShowPage(window, QStringLiteral("Limiter"));
+    editor = roundTripWidget<QWidget>(window, QStringLiteral("limiterEditor1"));
+    QVERIFY(editor);
+    roundTripClickTabsTo(editor);
+    auto *gainBox = roundTripWidget<QDoubleSpinBox>(editor, QStringLiteral("amplifierGainDoubleSpinBox"));
+    QVERIFY(gainBox && gainBox->isVisible() && !gainBox->isReadOnly());
+    const double gainBefore = gainBox->value();
+    const Pxa::TIAddr extgain{"device", "output", 1, "extgain"};
+    QCOMPARE(rig.manager->workingPreset()->value(extgain).toDouble(), gainBefore);
+    typeAndEnter(gainBox, QString::number(gain, 'f', 1));
+    QCOMPARE(rig.manager->workingPreset()->value(extgain).toDouble(), gain);
+    QVERIFY(roundTripIdle(rig, window));
+    const double step = gain - gainBefore;
+    const auto judge = [&](const QString &when) {
+        const QList<double> levels = levelsAt10k();
+        // The measurement stays as it was. The FIR is designed again for the
+        // new gain (the amplifier now adds step dB, the FIR takes them off);
+        // the 512-tap design reaches its target within 0.1 dB at 10 kHz.
+        const QList<double> expected{before.at(0), before.at(1) - step, before.at(2)};
+        const QList<double> tolerance{0.01, 0.1, 0.1};
+        for (int k = 0; k < ids.size(); ++k) {
+            QVERIFY2(std::abs(levels.at(k) - expected.at(k)) <= tolerance.at(k),
+                     qPrintable(QStringLiteral("%1, %2 at 10 kHz: %3 dB, expected %4 dB")
+                                    .arg(when, ids.at(k).toString())
+                                    .arg(levels.at(k))
+                                    .arg(expected.at(k))));
+        }
+    };
+    judge(QStringLiteral("typed"));
+    if (QTest::currentTestFailed())
+        return;
+    const QStringList misses = roundTripTargetMisses(window, {1});
+    QVERIFY2(misses.isEmpty(), qPrintable(misses.join(QLatin1Char('\n'))));
+
+    saveAction->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!window->projectManagement()->projectDirty(), 120000);
+    prompter->fileAnswer = path;
+    openAction->trigger();
+    QVERIFY2(prompter->boxes.isEmpty() || prompter->boxes.last().title == QStringLiteral("Changing Device Type"),
+             qPrintable(prompter->describeBoxes()));
+    QVERIFY(roundTripIdle(rig, window));
+    QCOMPARE(rig.manager->workingPreset()->value(extgain).toDouble(), gain);
+    judge(QStringLiteral("reopened"));
+    SAVE_SCREENSHOT(window, QStringLiteral("designerroundtrip-typed-gain-%1").arg(deviceType));
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestDesignerRoundTrip)

@@ -710,6 +710,11 @@ void TestDesignerWindow::failuresNameTheFileAndTheSystemsReason_data()
     QTest::addColumn<bool>("readOnly");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("named"); // the path the box names, below the file system
+    // The reason after the file's name starts with the system's reason, the
+    // cause, before what a later step met because of it (a table the full
+    // disk did not take); the image tool and the curve files quote their
+    // own messages, which end with it.
+    QTest::addColumn<bool>("causeLeads");
 
     const struct
     {
@@ -718,19 +723,20 @@ void TestDesignerWindow::failuresNameTheFileAndTheSystemsReason_data()
         const char *target;
         const char *title;
         const char *named;
+        bool causeLeads;
     } writes[] = {
-        {"DDD", "exportDddAction", "amp.ddd", "Error Exporting DDD", "amp.ddd"},
-        {"project to binary", "exportBinaryAction", "module.flash", "Error saving project", "module.flash"},
-        {"save as", "saveProjectAsAction", "copy.zorp", "Error saving project", "copy.zorp"},
-        {"curves", "exportCurvesAction", "curves", "Error exporting curves", "curves"},
-        {"preset as xml", "exportPresetXmlAction", "preset.xml", "Error exporting preset", "preset.xml"},
+        {"DDD", "exportDddAction", "amp.ddd", "Error Exporting DDD", "amp.ddd", true},
+        {"project to binary", "exportBinaryAction", "module.flash", "Error saving project", "module.flash", false},
+        {"save as", "saveProjectAsAction", "copy.zorp", "Error saving project", "copy.zorp", true},
+        {"curves", "exportCurvesAction", "curves", "Error exporting curves", "curves", false},
+        {"preset as xml", "exportPresetXmlAction", "preset.xml", "Error exporting preset", "preset.xml", true},
     };
     for (const auto &write : writes) {
         for (const bool readOnly : {false, true}) {
             QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(write.name),
                                                                    readOnly ? QStringLiteral("read-only")
                                                                             : QStringLiteral("full disk"))))
-                << write.action << write.target << readOnly << write.title << write.named;
+                << write.action << write.target << readOnly << write.title << write.named << write.causeLeads;
         }
     }
 }
@@ -742,6 +748,7 @@ void TestDesignerWindow::failuresNameTheFileAndTheSystemsReason()
     QFETCH(bool, readOnly);
     QFETCH(QString, title);
     QFETCH(QString, named);
+    QFETCH(bool, causeLeads);
     HalcyraTest::SmallFileSystem disk(readOnly ? HalcyraTest::SmallFileSystem::ReadOnly
                                                : HalcyraTest::SmallFileSystem::Writable);
     if (!disk.mounted())
@@ -778,6 +785,13 @@ void TestDesignerWindow::failuresNameTheFileAndTheSystemsReason()
     const QString reason = QString::fromLocal8Bit(std::strerror(readOnly ? EROFS : ENOSPC));
     QVERIFY2(box.text.contains(disk.filePath(named)), qPrintable(box.text));
     QVERIFY2(box.text.contains(reason), qPrintable(QStringLiteral("%1 (not \"%2\")").arg(box.text, reason)));
+    if (causeLeads) {
+        const QString file = disk.filePath(named);
+        const QString afterName = box.text.mid(box.text.indexOf(file) + file.size());
+        const QString given = afterName.mid(afterName.indexOf(QStringLiteral(": ")) + 2);
+        QVERIFY2(given.startsWith(reason),
+                 qPrintable(QStringLiteral("%1 (not led by \"%2\")").arg(box.text, reason)));
+    }
     // Nothing of the write is left behind.
     QCOMPARE(HalcyraTest::filesBelow(disk.path()),
              readOnly ? QStringList() : QStringList{QStringLiteral(".filler")});

@@ -3,8 +3,13 @@
 // copy of the limiter settings to another preset, and editors that follow a
 // new device type without new tabs.
 #include <QAction>
+#include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
+#include <QJsonObject>
+#include <QLabel>
+#include <QList>
+#include <QPair>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
@@ -37,6 +42,42 @@ void limiterTestShow(AbstractConfigurationWidget &page)
     QVERIFY(QTest::qWaitForWindowExposed(&page));
 }
 
+// What a limiter editor shows of its band groups: per group whether it is
+// shown and ticked, and each box and label of it that is shown, with its text.
+QStringList limiterTestShownGroups(const QWidget *editor)
+{
+    QStringList lines;
+    for (const char *name : {"peakLFGroup", "peakHFGroup", "rmsLFGroup", "rmsHFGroup"}) {
+        const auto *group = editor->findChild<QGroupBox *>(QLatin1String(name));
+        if (!group) {
+            lines << QStringLiteral("%1 missing").arg(QLatin1String(name));
+            continue;
+        }
+        lines << QStringLiteral("%1 shown %2 enabled %3 ticked %4")
+                     .arg(QLatin1String(name))
+                     .arg(group->isVisibleTo(editor))
+                     .arg(group->isEnabledTo(editor))
+                     .arg(group->isCheckable() && group->isChecked());
+        if (!group->isVisibleTo(editor))
+            continue;
+        for (const QAbstractSpinBox *box : group->findChildren<QAbstractSpinBox *>()) {
+            if (box->isVisibleTo(group))
+                lines << QStringLiteral("  %1 %2").arg(box->objectName(), box->text());
+        }
+        for (const QLabel *label : group->findChildren<QLabel *>()) {
+            if (label->isVisibleTo(group) && label->objectName() == QLatin1String("inactiveLabel"))
+                lines << QStringLiteral("  %1 %2 enabled %3")
+                             .arg(label->objectName(), label->text())
+                             .arg(label->isEnabledTo(group));
+        }
+        for (const QCheckBox *box : group->findChildren<QCheckBox *>()) {
+            if (box->isVisibleTo(group))
+                lines << QStringLiteral("  %1 %2").arg(box->objectName()).arg(box->isChecked());
+        }
+    }
+    return lines;
+}
+
 bool limiterTestTabEnabled(const AbstractConfigurationWidget &page, int output)
 {
     const int tab = page.tabWidget()->indexOf(page.outputSection(output));
@@ -53,6 +94,8 @@ private slots:
     void oneEditorPerOutputVirtualDisabled();
     void copyReplacesLimitersOnly();
     void deviceTypeUpdatesEditorsInPlace();
+    void outputAddedByAConversionShowsItsLimiters_data();
+    void outputAddedByAConversionShowsItsLimiters();
 };
 
 void TestLimiterPage::oneEditorPerOutputVirtualDisabled()
@@ -202,6 +245,67 @@ void TestLimiterPage::deviceTypeUpdatesEditorsInPlace()
     rig.manager->switchDeviceType(141);
     QVERIFY(gain->isReadOnly());
     QCOMPARE(impedance->minimum(), 4.0);
+}
+
+void TestLimiterPage::outputAddedByAConversionShowsItsLimiters_data()
+{
+    // Each limiter type of the output the conversion adds, set on the
+    // preset's item after the conversion as an edit elsewhere would.
+    QTest::addColumn<int>("limiterType");
+    QTest::newRow("as added") << -1;
+    QTest::newRow("simple") << 0;
+    QTest::newRow("two band") << 1;
+    QTest::newRow("custom") << 2;
+    QTest::newRow("off") << 3;
+}
+
+// The ZOR 132 bridged (two outputs) when the page is built, then converted
+// to Single Ended: the third output that the conversion adds shows its own
+// limiter values on the page, as an editor built for it afresh shows them.
+void TestLimiterPage::outputAddedByAConversionShowsItsLimiters()
+{
+    QFETCH(int, limiterType);
+    DesignerPageRig rig(132);
+    rig.manager->applyDeviceConfiguration(QJsonObject{{QStringLiteral("bridging_mode"), 1}});
+    // The bridged project's presets have their two outputs only, as the
+    // demo's: the third one the conversion left virtual goes.
+    QCOMPARE(Pxl::physicalOutputCount(*rig.preset()), 2);
+    while (Pxl::outputCount(*rig.preset()) > 2)
+        Pxl::removeLastOutput(*rig.preset());
+    QCOMPARE(Pxl::outputCount(*rig.preset()), 2);
+    LimiterConfigurationWidget page(rig.manager.get());
+    limiterTestShow(page);
+
+    rig.manager->applyDeviceConfiguration(QJsonObject{{QStringLiteral("bridging_mode"), 0}});
+    QCOMPARE(Pxl::physicalOutputCount(*rig.preset()), 3);
+    const TIAddr typeAddress{"device", "output", 2, "limiter-type"};
+    if (limiterType >= 0)
+        rig.preset()->setValue(typeAddress, limiterType);
+    QTRY_VERIFY(limiterTestTabEnabled(page, 2));
+    page.setCurrentOutputIndex(2);
+    QCoreApplication::processEvents();
+
+    LimiterEditor fresh(&rig.manager->ampHardware(), rig.preset(), 2);
+    fresh.bindLimiterAddresses();
+    LimiterEditor *shown = page.limiterEditor(2);
+    QVERIFY(shown);
+    const QStringList expected = limiterTestShownGroups(&fresh);
+    QCOMPARE(limiterTestShownGroups(shown), expected);
+    // Each band group that offers its tick is ticked as its limiter's "active"
+    // item says.
+    const QList<QPair<const char *, TIAddr>> groups{
+        {"peakLFGroup", TIAddr{"device", "output", 2, "band-peaklimiter", 0, "active"}},
+        {"peakHFGroup", TIAddr{"device", "output", 2, "band-peaklimiter", 1, "active"}},
+        {"rmsLFGroup", TIAddr{"device", "output", 2, "band-rmslimiter", 0, "active"}},
+        {"rmsHFGroup", TIAddr{"device", "output", 2, "band-rmslimiter", 1, "active"}},
+    };
+    for (const auto &group : groups) {
+        auto *box = shown->findChild<QGroupBox *>(QLatin1String(group.first));
+        QVERIFY(box);
+        QVERIFY2(!box->isCheckable() || box->isChecked() == rig.preset()->value(group.second).toBool(), group.first);
+    }
+    SAVE_SCREENSHOT(&page, QStringLiteral("limiterpage-added-output-%1").arg(QTest::currentDataTag()).replace(
+                               QLatin1Char(' '), QLatin1Char('-')));
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestLimiterPage)

@@ -11,10 +11,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "designer/window/presetoverviewwidget.h"
 #include "designer/window/projectmanagementui.h"
 #include "pxl/core/metatypes.h"
+#include "pxa/preset/dpreset.h"
+#include "pxa/tree/tiaddr.h"
+#include "pxl/db/dbmanager.h"
 #include "pxl/db/presetlistsqlmodel.h"
 #include "pxl/db/projectsettings.h"
 #include "support/screenroom.h"
@@ -82,6 +86,7 @@ private slots:
     void fileOpenNamesWhyAPathCannotBeRead_data();
     void fileOpenNamesWhyAPathCannotBeRead();
     void leftoversOfKilledSavesGo();
+    void quietEditsSurviveAKill();
 };
 
 void TestProjectManagement::initTestCase()
@@ -593,6 +598,60 @@ void TestProjectManagement::leftoversOfKilledSavesGo()
         QCOMPARE(remaining(path, leftovers), QStringList());
     }
     QVERIFY2(prompter->boxes.isEmpty(), qPrintable(prompter->describeBoxes()));
+}
+
+// Edits followed by a quiet time are kept in the working project, which is
+// what a killed run leaves on disk: the next start shows them, with the
+// project still named and changed, while the saved file keeps what was saved.
+void TestProjectManagement::quietEditsSurviveAKill()
+{
+    RecordingPrompterGuard prompter;
+    QTemporaryDir files;
+    const QString path = files.filePath(QStringLiteral("Kept.zorp"));
+    const QString leftBehind = files.filePath(QStringLiteral("working-project-at-the-kill"));
+    const Pxa::TIAddr gain{"device", "input", 0, "gain"};
+    const Pxa::TIAddr inverted{"device", "input", 0, "phase-inversion"};
+    {
+        DesignerWindowRig rig;
+        ZorDeveloperWindow *window = rig.open();
+        window->show();
+        ProjectManagementUI *pm = window->projectManagement();
+        prompter->fileAnswer = path;
+        window->findChild<QAction *>(QStringLiteral("saveProjectAsAction"))->trigger();
+        QTRY_COMPARE(pm->projectFileName(), QFileInfo(path).absoluteFilePath());
+        QVERIFY(!pm->projectDirty());
+
+        Pxa::DPreset *preset = rig.manager->workingPreset();
+        for (int i = 1; i <= 20; ++i)
+            preset->setValue(gain, -0.5 * i);
+        preset->setValue(inverted, true);
+        QVERIFY(pm->projectDirty());
+        QVERIFY(rig.manager->isKeepingEditsPending());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.manager->isKeepingEditsPending(), 30000);
+        const Pxa::DPreset *stored = rig.manager->presetList()->presetAt(0);
+        QCOMPARE(stored->value(gain).toDouble(), -10.0);
+        QCOMPARE(stored->value(inverted).toBool(), true);
+        // Keeping the edits is no save: the file and the mark stay.
+        QVERIFY(pm->projectDirty());
+        QVERIFY(rig.manager->isWorkingPresetDirty());
+        std::unique_ptr<Pxl::DbManager> saved = Pxl::DbManager::openReadOnly(rig.registry.get(), path);
+        QVERIFY(saved && saved->presetModel());
+        QCOMPARE(saved->presetModel()->presetCopyAt(0, false)->value(gain).toDouble(), 0.0);
+        saved.reset();
+        // The kill: no quit, no close; the working project as it lies on disk.
+        QVERIFY(QFile::copy(rig.dataPath(QStringLiteral("project")), leftBehind));
+    }
+
+    DesignerWindowRig again(leftBehind);
+    ZorDeveloperWindow *window = again.open();
+    ProjectManagementUI *pm = window->projectManagement();
+    QCOMPARE(again.manager->workingPreset()->value(gain).toDouble(), -10.0);
+    QCOMPARE(again.manager->workingPreset()->value(inverted).toBool(), true);
+    QCOMPARE(pm->projectFileName(), QFileInfo(path).canonicalFilePath());
+    QVERIFY(pm->projectDirty());
+    QVERIFY2(prompter->boxes.isEmpty(), qPrintable(prompter->describeBoxes()));
+    window->show();
+    SAVE_SCREENSHOT(window, QStringLiteral("projectmanagement-edits-after-a-kill"));
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestProjectManagement)

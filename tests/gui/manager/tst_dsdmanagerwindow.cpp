@@ -193,8 +193,13 @@ void TestDsdManagerWindow::formAndFirstInstall()
     QVERIFY(busy);
     QCOMPARE(busy->explanation(), QString("Validating HYSD..."));
     SAVE_SCREENSHOT(m_window.get(), "dsdmanager_validating");
-    waitForBoxesOrImport(0);
-    QVERIFY2((*m_prompter)->boxes.isEmpty(), qPrintable((*m_prompter)->describeBoxes()));
+    waitForBoxesOrImport(1);
+    // The install is told, naming the definition.
+    const RecordingPrompter::Box &told = (*m_prompter)->boxes.first();
+    QCOMPARE(told.icon, QMessageBox::Information);
+    QCOMPARE(told.title, QString("Speaker Definition Installed"));
+    QCOMPARE(told.text, QString("The speaker definition Fresh line (kv.fresh) has been installed."));
+    QCOMPARE(told.parent, m_window.get());
     QVERIFY(QFileInfo::exists(m_user + "/kv.fresh"));
     QCOMPARE(dsdTableIds(table), (QStringList{"kv.fresh", "kv.inst", "kv.user"}));
     QCOMPARE(QSettings().value("dsdImportPath").toString(), path);
@@ -245,7 +250,8 @@ void TestDsdManagerWindow::replaceAsksFirst()
     installed.close();
     (*m_prompter)->answer = QMessageBox::StandardButton(answer);
     m_window->installSpeakerDefinitionFile(path, m_window.get());
-    waitForBoxesOrImport(question.isEmpty() ? 0 : 1);
+    // The question when there is one, then the install told.
+    waitForBoxesOrImport((question.isEmpty() ? 0 : 1) + (answer == QMessageBox::Ok || question.isEmpty() ? 1 : 0));
     if (!question.isEmpty()) {
         const RecordingPrompter::Box &box = (*m_prompter)->boxes.first();
         QCOMPARE(box.title, QString("Replace Installed Speaker Definition?"));
@@ -261,6 +267,9 @@ void TestDsdManagerWindow::replaceAsksFirst()
         QCOMPARE(installed.readAll(), before);
     }
     QCOMPARE(m_library->library()->entry("kv.user").info.name, QString(replaced ? "Replacement" : "User"));
+    if (replaced)
+        QCOMPARE((*m_prompter)->boxes.last().text,
+                 QString("The speaker definition Replacement (kv.user) has been installed."));
 }
 
 void TestDsdManagerWindow::refusals_data()
@@ -295,7 +304,15 @@ void TestDsdManagerWindow::refusals_data()
     QTest::newRow("incompatible")
         << "vendor 255" << "Error Installing Speaker Definition"
         << "The Halcyra speaker definition you are trying to import is not compatible with this application "
-           "version.\nFile: %1"
+           "version.\nFile: %1\nThe definition kv.fresh names no vendor id."
+        << int(Qt::PlainText);
+    // The check's cause: the system, its DSP type, the channel, the set.
+    QTest::newRow("channel that cannot be written")
+        << "unresolved" << "Error Installing Speaker Definition"
+        << "The HYSD file could not be verified successfully.\nFile: %1\nWhile building preset: System "
+           "kv.fresh.cluster (DSP type 273): channel 0 of DSP setting 0 of component kv.fresh.box (filter $hf, filter "
+           "set kv.fresh.std) cannot be written into its preset: ConfigurationError: Couldn't parse \"filter\": "
+           "Referenced filter $hf is undefined in kv.fresh for filterset kv.fresh.std"
         << int(Qt::PlainText);
     // The file and the reader's cause.
     QTest::newRow("unreadable")
@@ -338,6 +355,11 @@ void TestDsdManagerWindow::refusals()
         spec.id = ProperSpeakerLibrary::GenericPresetLibId;
         path = m_sources + "/generic.hysd";
         QVERIFY(HalcyraTest::writePresetLibFile(path, spec));
+    } else if (file == "unresolved") {
+        QJsonObject document = HalcyraTest::demoDefinitionAs("kv.fresh", 1);
+        const QJsonObject set{{"filterset_id", "~.std"}, {"name", "Standard"}, {"filtermap", QJsonObject{{"hf", "gone"}}}};
+        document.insert("filtersets", QJsonArray{set});
+        path = writeSource(file, document);
     } else if (file == "vendor 255") {
         QJsonObject document = HalcyraTest::demoDefinitionAs("kv.fresh", 1);
         document.insert("vendor_id", 255);

@@ -123,7 +123,8 @@ void TestManagerDefinitions::fileMenuOpensTheManagers()
     install->trigger();
     QCOMPARE(prompter->fileDialogs.size(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_data->filePath("speaker_library/kv.fresh")), 10000);
-    QVERIFY2(prompter->boxes.isEmpty(), qPrintable(prompter->describeBoxes()));
+    QTRY_COMPARE_WITH_TIMEOUT(prompter->boxes.size(), 1, 10000);
+    QCOMPARE(prompter->boxes.first().title, QString("Speaker Definition Installed"));
 }
 
 void TestManagerDefinitions::definitionFileFromALaterStartIsInstalled()
@@ -136,7 +137,12 @@ void TestManagerDefinitions::definitionFileFromALaterStartIsInstalled()
     QVERIFY(HalcyraTest::writeDemoHysd(path, HalcyraTest::demoDefinitionAs("kv.later", 2)));
     m_window->handleApplicationMessage(QByteArrayLiteral("open:") + path.toUtf8());
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_data->filePath("speaker_library/kv.later")), 10000);
-    QVERIFY2(prompter->boxes.isEmpty(), qPrintable(prompter->describeBoxes()));
+    // A definition handed over is installed and the install told.
+    QTRY_COMPARE_WITH_TIMEOUT(prompter->boxes.size(), 1, 10000);
+    QCOMPARE(prompter->boxes.first().icon, QMessageBox::Information);
+    QCOMPARE(prompter->boxes.first().title, QString("Speaker Definition Installed"));
+    QCOMPARE(prompter->boxes.first().text, QString("The speaker definition Demo line (kv.later) has been installed."));
+    prompter->boxes.clear();
     // A file that cannot be checked is refused with the manager as parent.
     const QString junk = m_data->filePath("junk.hysd");
     QFile file(junk);

@@ -1,4 +1,7 @@
 #include <QAction>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -24,6 +27,7 @@
 #include "pxl/db/dbmanager.h"
 #include "pxl/libraries/xoverpresetmimedata.h"
 #include "pxl/registry/dcruniversal.h"
+#include "pxa/xmlpreset/xmlpresetreader.h"
 #include "pxl/upload/genericreset.h"
 #include "support/crossoverddd.h"
 #include "support/dspdefinitionfiles.h"
@@ -31,6 +35,7 @@
 #include "support/emulateddevicelink.h"
 #include "support/inconsistentdevicefixture.h"
 #include "support/managerwindowrig.h"
+#include "support/outsidepresetfaults.h"
 #include "support/recordingprompter.h"
 #include "support/screenshots.h"
 #include "support/testsettings.h"
@@ -72,6 +77,9 @@ private slots:
     void designerProjectUploadTellsItsResult();
     void droppedPresetsAskAboutDuplicates_data();
     void droppedPresetsAskAboutDuplicates();
+    void droppedDefinitionIsCheckedWhole_data();
+    void droppedDefinitionIsCheckedWhole();
+    void valueBeyondItsFieldFailsTheUpload();
 
 private:
     std::unique_ptr<ZorManagerWindow> makeWindow(bool designer = false);
@@ -79,6 +87,9 @@ private:
     bool addEmulatedAmp(quint32 uid, int type, quint8 vendor, quint16 model, const char *firmware,
                         quint32 options);
     QString writeDefinition(int type, int vendor, int model, qint64 requiredFeatures);
+    // A demo type-176 amplifier "Amp <2>" in the window's device table;
+    // its crossover preset list, null when it did not come.
+    Pxa::PresetListSyncerAmp2 *addDemoAmp2();
 
     std::unique_ptr<Pxl::DCRUniversal> m_registry;
     std::unique_ptr<QUdpSocket> m_silentPort;
@@ -157,6 +168,15 @@ bool TestManagerUploads::addEmulatedAmp(quint32 uid, int type, quint8 vendor, qu
         return false;
     m_window->deviceManager()->addDevice(m_link->device);
     return QTest::qWaitFor([this] { return m_window->deviceOverviewModel()->rowCount() == 1; }, uploadsWaitMs);
+}
+
+Pxa::PresetListSyncerAmp2 *TestManagerUploads::addDemoAmp2()
+{
+    Pxa::MockDevice *amp = addDemoDevice(m_registry.get(), m_window->deviceManager(), m_devices, 176,
+                                              QStringLiteral("Amp <2>"));
+    if (!QTest::qWaitFor([this] { return m_window->deviceOverviewModel()->rowCount() == 1; }, uploadsWaitMs))
+        return nullptr;
+    return qobject_cast<Pxa::PresetListSyncerAmp2 *>(amp->presetListSyncer);
 }
 
 QString TestManagerUploads::writeDefinition(int type, int vendor, int model, qint64 requiredFeatures)
@@ -401,10 +421,7 @@ void TestManagerUploads::droppedPresetsAskAboutDuplicates()
     QFETCH(int, sentAgain);
 
     m_window = makeWindow();
-    Pxa::MockDevice *amp = addDemoDevice(m_registry.get(), m_window->deviceManager(), m_devices, 176,
-                                              QStringLiteral("Amp <2>"));
-    QTRY_COMPARE(m_window->deviceOverviewModel()->rowCount(), 1);
-    auto *syncer = qobject_cast<Pxa::PresetListSyncerAmp2 *>(amp->presetListSyncer);
+    Pxa::PresetListSyncerAmp2 *syncer = addDemoAmp2();
     QVERIFY(syncer);
     const QString path = HalcyraTest::writeCrossoverDdd(*m_registry, m_data->path(), QStringLiteral("xo"), 176, 4,
                                                         {QStringLiteral("p1"), QStringLiteral("p2")});
@@ -451,6 +468,89 @@ void TestManagerUploads::droppedPresetsAskAboutDuplicates()
         QVERIFY(listRead.wait(uploadsWaitMs));
     QCOMPARE(syncer->xoverPresetInfoList().presetCount(), 2);
     QCOMPARE(prompter->boxes.size(), 0);
+}
+
+void TestManagerUploads::droppedDefinitionIsCheckedWhole_data()
+{
+    QTest::addColumn<QByteArray>("tag");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("refusal"); // empty: opened
+    QTest::newRow("as written") << QByteArray() << QByteArray() << QString();
+    for (const HalcyraTest::OutsidePresetFault &fault : HalcyraTest::outsidePresetFaults())
+        QTest::newRow(fault.name) << fault.tag << fault.text << fault.refusal;
+}
+
+// A device definition dropped on the window is read as a preset file is:
+// one preset its description refuses refuses the file with the file and the
+// value named, and nothing of it reaches the amplifier.
+void TestManagerUploads::droppedDefinitionIsCheckedWhole()
+{
+    QFETCH(QByteArray, tag);
+    QFETCH(QByteArray, text);
+    QFETCH(QString, refusal);
+
+    m_window = makeWindow();
+    Pxa::PresetListSyncerAmp2 *syncer = addDemoAmp2();
+    QVERIFY(syncer);
+    const auto edit = [&](const QByteArray &xml) {
+        return tag.isEmpty() ? xml : HalcyraTest::withElementText(xml, tag, text);
+    };
+    const QString path = HalcyraTest::writeCrossoverDdd(*m_registry, m_data->path(), QStringLiteral("xo"), 176, 4,
+                                                        {QStringLiteral("p1")}, QString(), QStringLiteral("kv.line.a"),
+                                                        QStringLiteral("top"), {1, 2}, {}, edit);
+    QVERIFY(!path.isEmpty());
+    const QStringList connections = QSqlDatabase::connectionNames();
+    RecordingPrompterGuard prompter;
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    // Delivered to the window itself: the application's delivery of a drop
+    // expects a drag the platform started.
+    static_cast<QObject *>(m_window.get())->event(&drop);
+
+    if (refusal.isEmpty()) {
+        QCOMPARE(prompter->boxes.size(), 0);
+    } else {
+        QCOMPARE(prompter->boxes.size(), 1);
+        const RecordingPrompter::Box &box = prompter->boxes.first();
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QCOMPARE(box.title, QStringLiteral("DDD Not Readable"));
+        QCOMPARE(box.text, Pxa::unreadablePresetFileText(path, QStringLiteral("preset \"p1\": ") + refusal));
+        // The refused file is closed again.
+        QCOMPARE(QSqlDatabase::connectionNames(), connections);
+    }
+    QCOMPARE(syncer->xoverPresetInfoList().presetCount(), 0);
+}
+
+// A value that no door let through (a stored project keeps what it holds)
+// still cannot reach the amplifier cut to its field: the images are built
+// before anything is sent, the upload fails with the value named and the
+// amplifier's crossover list stays as it was.
+void TestManagerUploads::valueBeyondItsFieldFailsTheUpload()
+{
+    m_window = makeWindow();
+    Pxa::PresetListSyncerAmp2 *syncer = addDemoAmp2();
+    QVERIFY(syncer);
+    const QString path = HalcyraTest::writeCrossoverDdd(
+        *m_registry, m_data->path(), QStringLiteral("xo"), 176, 4, {QStringLiteral("p1")}, QString(),
+        QStringLiteral("kv.line.a"), QStringLiteral("top"), {1, 2}, {},
+        [](const QByteArray &xml) { return HalcyraTest::withElementText(xml, "powerthreshold", "1e9"); });
+    QVERIFY(!path.isEmpty());
+    QSharedPointer<Pxl::AbstractPresetDb> store(Pxl::DbManager::openReadOnly(m_registry.get(), path).release());
+    QVERIFY(store);
+    Pxl::XoverPresetMimeData data(store, {0});
+    RecordingPrompterGuard prompter;
+
+    QVERIFY(m_window->deviceOverviewModel()->dropMimeData(&data, Qt::CopyAction, 0, 0, QModelIndex()));
+    QTRY_VERIFY_WITH_TIMEOUT(!prompter->boxes.isEmpty(), uploadsWaitMs);
+    QCOMPARE(prompter->boxes.size(), 1);
+    QCOMPARE(prompter->boxes.first().icon, QMessageBox::Critical);
+    QCOMPARE(prompter->boxes.first().title, QStringLiteral("Failed Uploading Project"));
+    QCOMPARE(prompter->boxes.first().text,
+             QStringLiteral("Uploading the preset \"p1\" to \"Amp <2>\" failed: Preset does not fit the image: "
+                            "1000000000 does not fit the 16-bit field at byte 8 of DAXoverBin::tBandPeaklimiter"));
+    QCOMPARE(syncer->xoverPresetInfoList().presetCount(), 0);
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestManagerUploads)

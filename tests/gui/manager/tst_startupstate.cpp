@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -11,6 +12,7 @@
 #include <memory>
 
 #include "manager/window/startupstate.h"
+#include "support/filesystemfaults.h"
 #include "support/recordingprompter.h"
 #include "support/testsettings.h"
 #include "support/widgettestmain.h"
@@ -23,14 +25,62 @@ namespace StartupStateTest {
 
 namespace {
 
-const QByteArray DesignerBytes("SQLite format 3\0designer state of a newer version", 49);
-const QByteArray ScenarioBytes("SQLite format 3\0scenario state", 30);
-
 QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
+
+// The bytes of a sound SQLite database that holds the text.
+QByteArray sqliteBytes(const QString &text)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("state"));
+    const QString connection = QStringLiteral("startup_state_fixture");
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        database.setDatabaseName(path);
+        if (database.open()) {
+            QSqlQuery query(database);
+            query.exec(QStringLiteral("CREATE TABLE state(text TEXT);"));
+            query.prepare(QStringLiteral("INSERT INTO state VALUES (?);"));
+            query.addBindValue(text);
+            query.exec();
+        }
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return readAll(path);
+}
+
+const QByteArray &designerBytes()
+{
+    static const QByteArray bytes = sqliteBytes(QStringLiteral("designer state of a newer version"));
+    return bytes;
+}
+
+const QByteArray &scenarioBytes()
+{
+    static const QByteArray bytes = sqliteBytes(QStringLiteral("scenario state"));
+    return bytes;
+}
+
+// A state file that SQLite cannot read at all.
+const QByteArray GarbageBytes("garbage where a state belongs: \x01\x02\x03 no database header");
+
+const QString VersionDesignerText = QStringLiteral(
+    "The current application state cannot be read by this version. It is now reset. A rescue point is created that "
+    "may allow restoring the old state with the proper application version.");
+const QString VersionScenarioText = QStringLiteral(
+    "The current state of ORV cannot be read by this version. It is now reset. A rescue point is created that may "
+    "allow restoring the old state with the proper application version.");
+// %1 the state file.
+const QString DamagedDesignerText = QStringLiteral(
+    "The current application state (%1) is damaged: file is not a database. It is now reset. A rescue point is "
+    "created that holds the damaged file.");
+const QString DamagedScenarioText = QStringLiteral(
+    "The current state of ORV in %1 is damaged: file is not a database. It is now reset. A rescue point is created "
+    "that holds the damaged file.");
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -70,6 +120,8 @@ private slots:
     void unreadableStateThatCannotBeMovedIsNotOpenedAgain();
     void freshStateThatFailsTooLeavesTheModuleClosed_data();
     void freshStateThatFailsTooLeavesTheModuleClosed();
+    void freshStartThatCannotMakeItsStateSaysWhy_data();
+    void freshStartThatCannotMakeItsStateSaysWhy();
     void markerThatCannotBeWrittenIsShown();
     void resetKeepsTheCommitsOfALogLeftByACrash();
 
@@ -111,8 +163,8 @@ void TestStartupState::cleanup()
 void TestStartupState::fillState()
 {
     QVERIFY(QDir().mkpath(m_data));
-    QVERIFY(writeFile(QDir(m_data).filePath(QStringLiteral("project")), DesignerBytes));
-    QVERIFY(writeFile(QDir(m_data).filePath(QStringLiteral("scenario")), ScenarioBytes));
+    QVERIFY(writeFile(QDir(m_data).filePath(QStringLiteral("project")), designerBytes()));
+    QVERIFY(writeFile(QDir(m_data).filePath(QStringLiteral("scenario")), scenarioBytes()));
     QSettings settings;
     settings.setValue(QStringLiteral("projectFnam"), QStringLiteral("/home/u/speaker.zorp"));
     settings.setValue(QStringLiteral("isProjectDirty"), true);
@@ -170,7 +222,7 @@ void TestStartupState::startAfterCrashOffersReset()
     const bool designer = module == Module::Designer;
     const QString markerName = designer ? QStringLiteral("STARTUPdev") : QStringLiteral("STARTUPsce");
     const QString stateName = designer ? QStringLiteral("project") : QStringLiteral("scenario");
-    const QByteArray bytes = designer ? DesignerBytes : ScenarioBytes;
+    const QByteArray bytes = designer ? designerBytes() : scenarioBytes();
     const QString stateFile = QDir(m_data).filePath(stateName);
 
     // The previous run ended during this module's start and left its marker behind.
@@ -225,7 +277,7 @@ void TestStartupState::startAfterCrashOffersReset()
         QVERIFY(settings.contains(ownGroup + QStringLiteral("isProjectDirty")));
     }
     // The other module and the other settings are never touched.
-    QCOMPARE(readAll(otherState), designer ? ScenarioBytes : DesignerBytes);
+    QCOMPARE(readAll(otherState), designer ? scenarioBytes() : designerBytes());
     QVERIFY(settings.contains(otherGroup + QStringLiteral("projectFnam")));
     QVERIFY(settings.contains(otherGroup + QStringLiteral("isProjectDirty")));
     QVERIFY(settings.contains(QStringLiteral("dddUploadFnam")));
@@ -291,7 +343,7 @@ void TestStartupState::rescueNamesWithinOneSecondKeepBothFiles()
     QVERIFY(prompter->boxes.isEmpty());
     QCOMPARE(readAll(rescue.filePath(QStringLiteral("sd-2026-12-14T11_30_05"))), older);
     QVERIFY(QFileInfo(rescue.filePath(QStringLiteral("sd-2026-12-14T11_30_05-2"))).isDir());
-    QCOMPARE(readAll(rescue.filePath(QStringLiteral("sd-2026-12-14T11_30_05-3"))), DesignerBytes);
+    QCOMPARE(readAll(rescue.filePath(QStringLiteral("sd-2026-12-14T11_30_05-3"))), designerBytes());
     QCOMPARE(readAll(rescue.filePath(QStringLiteral("sd-2026-12-14T11_30_05-4"))), second);
     QCOMPARE(state.rescuePoints(Module::Designer),
              (QStringList{rescue.filePath(QStringLiteral("sd-2026-12-14T11_30_05")),
@@ -363,7 +415,7 @@ void TestStartupState::failedMoveShowsBoxAndLosesNothing()
     }
 
     // Nothing lost: the state file and the keys are where they were.
-    QCOMPARE(readAll(stateFile), DesignerBytes);
+    QCOMPARE(readAll(stateFile), designerBytes());
     QSettings settings;
     QVERIFY(settings.contains(QStringLiteral("projectFnam")));
     QVERIFY(settings.contains(QStringLiteral("isProjectDirty")));
@@ -374,27 +426,43 @@ void TestStartupState::unreadableStateIsMovedAsideAndOpenedAfresh_data()
 {
     QTest::addColumn<Module>("module");
     QTest::addColumn<int>("check");
+    QTest::addColumn<bool>("garbage");
     QTest::addColumn<bool>("readable");
-    QTest::newRow("designer 0") << Module::Designer << 0 << true;
-    QTest::newRow("designer 5 (newer version)") << Module::Designer << 5 << false;
-    QTest::newRow("designer 1") << Module::Designer << 1 << false;
-    QTest::newRow("scenario 0") << Module::Scenario << 0 << true;
-    QTest::newRow("scenario 1") << Module::Scenario << 1 << true;
-    QTest::newRow("scenario 6") << Module::Scenario << 6 << true;
-    QTest::newRow("scenario 2") << Module::Scenario << 2 << false;
-    QTest::newRow("scenario nothing opened") << Module::Scenario << -1 << false;
+    // The box's text when the state is not readable (%1 the state file).
+    QTest::addColumn<QString>("text");
+    QTest::newRow("designer 0") << Module::Designer << 0 << false << true << QString();
+    QTest::newRow("designer 5 (newer version)") << Module::Designer << 5 << false << false << VersionDesignerText;
+    QTest::newRow("designer 1") << Module::Designer << 1 << false << false << VersionDesignerText;
+    QTest::newRow("scenario 0") << Module::Scenario << 0 << false << true << QString();
+    QTest::newRow("scenario 1") << Module::Scenario << 1 << false << true << QString();
+    QTest::newRow("scenario 6") << Module::Scenario << 6 << false << true << QString();
+    QTest::newRow("scenario 2") << Module::Scenario << 2 << false << false << VersionScenarioText;
+    QTest::newRow("scenario nothing opened") << Module::Scenario << -1 << false << false << VersionScenarioText;
+    // A file that is no database at all: its damage is the cause, not the version.
+    QTest::newRow("designer garbage, not readable") << Module::Designer << 2 << true << false << DamagedDesignerText;
+    QTest::newRow("designer garbage, cannot be opened")
+        << Module::Designer << 4 << true << false << DamagedDesignerText;
+    QTest::newRow("scenario garbage") << Module::Scenario << 2 << true << false << DamagedScenarioText;
+    QTest::newRow("scenario garbage, nothing opened") << Module::Scenario << -1 << true << false << DamagedScenarioText;
+    // The opener's judgement of a newer version stands.
+    QTest::newRow("designer garbage judged newer") << Module::Designer << 5 << true << false << VersionDesignerText;
+    QTest::newRow("scenario garbage judged newer") << Module::Scenario << 10 << true << false << VersionScenarioText;
 }
 
 void TestStartupState::unreadableStateIsMovedAsideAndOpenedAfresh()
 {
     QFETCH(Module, module);
     QFETCH(int, check);
+    QFETCH(bool, garbage);
     QFETCH(bool, readable);
+    QFETCH(QString, text);
     fillState();
     RecordingPrompterGuard prompter;
     StartupState state = makeState();
     const QString stateFile = state.stateFilePath(module);
-    const QByteArray bytes = module == Module::Designer ? DesignerBytes : ScenarioBytes;
+    if (garbage)
+        QVERIFY(writeFile(stateFile, GarbageBytes));
+    const QByteArray bytes = garbage ? GarbageBytes : module == Module::Designer ? designerBytes() : scenarioBytes();
 
     QStringList calls;
     const auto result = state.openState(
@@ -418,17 +486,9 @@ void TestStartupState::unreadableStateIsMovedAsideAndOpenedAfresh()
     const RecordingPrompter::Box &box = prompter->boxes.first();
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    if (module == Module::Designer) {
-        QCOMPARE(box.title, QStringLiteral("TestStartupState Application State Unreadable"));
-        QCOMPARE(box.text, QStringLiteral("The current application state cannot be read by this version. It is now "
-                                          "reset. A rescue point is created that may allow restoring the old state "
-                                          "with the proper application version."));
-    } else {
-        QCOMPARE(box.title, QStringLiteral("ORV State Unreadable"));
-        QCOMPARE(box.text, QStringLiteral("The current state of ORV cannot be read by this version. It is now reset. "
-                                          "A rescue point is created that may allow restoring the old state with the "
-                                          "proper application version."));
-    }
+    QCOMPARE(box.title, module == Module::Designer ? QStringLiteral("TestStartupState Application State Unreadable")
+                                                   : QStringLiteral("ORV State Unreadable"));
+    QCOMPARE(box.text, text.contains(QLatin1String("%1")) ? text.arg(QDir::toNativeSeparators(stateFile)) : text);
     const QStringList points = state.rescuePoints(module);
     QCOMPARE(points.size(), 1);
     QCOMPARE(readAll(points.first()), bytes);
@@ -451,7 +511,7 @@ void TestStartupState::unreadableStateThatCannotBeMovedIsNotOpenedAgain()
     QCOMPARE(prompter->boxes.size(), 2);
     QCOMPARE(prompter->boxes.at(0).title, QStringLiteral("TestStartupState Application State Unreadable"));
     QCOMPARE(prompter->boxes.at(1).title, QStringLiteral("Rescue Point Not Created"));
-    QCOMPARE(readAll(state.stateFilePath(Module::Designer)), DesignerBytes);
+    QCOMPARE(readAll(state.stateFilePath(Module::Designer)), designerBytes());
     QVERIFY(QSettings().contains(QStringLiteral("projectFnam")));
 }
 
@@ -494,13 +554,89 @@ void TestStartupState::freshStateThatFailsTooLeavesTheModuleClosed()
     QCOMPARE(prompter->boxes.at(1).icon, QMessageBox::Critical);
     QCOMPARE(prompter->boxes.at(1).title, name + QStringLiteral(" Not Available"));
     QCOMPARE(prompter->boxes.at(1).text,
-             QStringLiteral("A new state of %1 could not be made in %2 either. %1 is not available until the program "
+             QStringLiteral("A new state of %1 could not be made in %2. %1 is not available until the program "
                             "is started again; the rest of the program works as usual.")
                  .arg(name, QDir::toNativeSeparators(m_data)));
     // The old state is kept as a rescue point all the same.
     const QStringList points = state.rescuePoints(module);
     QCOMPARE(points.size(), 1);
-    QCOMPARE(readAll(points.first()), module == Module::Designer ? DesignerBytes : ScenarioBytes);
+    QCOMPARE(readAll(points.first()), module == Module::Designer ? designerBytes() : scenarioBytes());
+}
+
+void TestStartupState::freshStartThatCannotMakeItsStateSaysWhy_data()
+{
+    QTest::addColumn<Module>("module");
+    QTest::addColumn<int>("check");
+    QTest::addColumn<bool>("fullDisk");
+    QTest::addColumn<QString>("name");
+    // The cause after the folder; empty when the folder shows none.
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("designer, full disk")
+        << Module::Designer << 4 << true << "TestStartupState Designer" << "No space left on device";
+    QTest::newRow("scenario, full disk") << Module::Scenario << 3 << true << "ORV" << "No space left on device";
+    QTest::newRow("scenario, nothing opened, full disk") << Module::Scenario << -1 << true << "ORV"
+                                                          << "No space left on device";
+    QTest::newRow("designer, cause unknown") << Module::Designer << 2 << false << "TestStartupState Designer"
+                                             << QString();
+    QTest::newRow("scenario, cause unknown") << Module::Scenario << 2 << false << "ORV" << QString();
+}
+
+// The first start, with no state yet, cannot make one: there is nothing to
+// reset or keep in a rescue point. What the attempt left goes, and one box
+// names the folder and the cause.
+void TestStartupState::freshStartThatCannotMakeItsStateSaysWhy()
+{
+    QFETCH(Module, module);
+    QFETCH(int, check);
+    QFETCH(bool, fullDisk);
+    QFETCH(QString, name);
+    QFETCH(QString, cause);
+    std::unique_ptr<HalcyraTest::FullTmpfs> disk;
+    QString data = m_data;
+    if (fullDisk) {
+        disk = std::make_unique<HalcyraTest::FullTmpfs>();
+        if (!disk->mounted())
+            QSKIP(qPrintable(disk->skipReason()));
+        data = disk->path(QStringLiteral("data"));
+    }
+    QVERIFY(QDir().mkpath(data));
+    RecordingPrompterGuard prompter;
+    StartupState state(data);
+    const QString stateFile = state.stateFilePath(module);
+    QStringList calls;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^No new state could be made: ")
+                                                          + QRegularExpression::escape(stateFile)));
+    const auto result = state.openState(
+        module,
+        [&] {
+            // As a database does: the file and its journal are made, their
+            // pages are written as far as the disk takes them.
+            calls << QStringLiteral("open");
+            for (const QString &file : {stateFile, stateFile + QStringLiteral("-journal")}) {
+                QFile made(file);
+                if (made.open(QIODevice::WriteOnly)) {
+                    made.write(QByteArray(8192, 'p'));
+                    made.flush();
+                }
+            }
+            return check;
+        },
+        [&] { calls << QStringLiteral("release"); });
+    QCOMPARE(result, StartupState::OpenResult::Unavailable);
+    QCOMPARE(calls, (QStringList{"open", "release"}));
+    QCOMPARE(prompter->boxes.size(), 1);
+    QCOMPARE(prompter->boxes.first().icon, QMessageBox::Critical);
+    QCOMPARE(prompter->boxes.first().title, name + QStringLiteral(" Not Available"));
+    const QString folder = QDir::toNativeSeparators(data);
+    QCOMPARE(prompter->boxes.first().text,
+             (cause.isEmpty() ? QStringLiteral("A new state of %1 could not be made in %2.").arg(name, folder)
+                              : QStringLiteral("A new state of %1 could not be made in %2: %3.").arg(name, folder, cause))
+                 + QStringLiteral(" %1 is not available until the program is started again; the rest of the "
+                                  "program works as usual.")
+                       .arg(name));
+    QCOMPARE(state.rescuePoints(), QStringList());
+    QVERIFY(!QFileInfo::exists(state.rescueFolder()));
+    QCOMPARE(HalcyraTest::filesBelow(data), QStringList{QStringLiteral("STARTUP") + StartupState::markerSuffix(module)});
 }
 
 void TestStartupState::markerThatCannotBeWrittenIsShown()

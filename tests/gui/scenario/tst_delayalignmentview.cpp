@@ -12,6 +12,8 @@
 #include <QStyle>
 #include <QStringList>
 #include <QStyleOptionComboBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QtTest>
 
 #include <qwt_plot_canvas.h>
@@ -104,6 +106,8 @@ private slots:
     void referenceFiltersRows();
     void hoverHighlightsBar();
     void hiddenPlotCatchesUpWhenShown();
+    void hiddenTabComputesNothingUntilShown_data();
+    void hiddenTabComputesNothingUntilShown();
     void timeAxis_data();
     void timeAxis();
     void doubleClickEmitsSystem();
@@ -187,6 +191,69 @@ void TestDelayAlignmentView::hiddenPlotCatchesUpWhenShown()
     QCOMPARE(bar->boundingRect(), QRectF(QPointF(212.0, 0.0), QPointF(212.0, 95.0)));
     QCOMPARE(m_widget->plot()->axisScaleDiv(QwtPlot::xBottom).upperBound(), 300.0);
     SAVE_SCREENSHOT(m_widget.get(), QStringLiteral("delay_alignment_shown_again"));
+}
+
+void TestDelayAlignmentView::hiddenTabComputesNothingUntilShown_data()
+{
+    QTest::addColumn<bool>("moveListener");
+    QTest::newRow("the listener moved") << true;
+    QTest::newRow("a system moved") << false;
+}
+
+// The tab behind another one of the window asks the simulation for nothing
+// when a change makes its values stale; shown (its tab clicked), it asks for
+// every system's values at the listener as it is now, and shows them.
+void TestDelayAlignmentView::hiddenTabComputesNothingUntilShown()
+{
+    QFETCH(bool, moveListener);
+    Sim &sim = m_scene->alignment;
+    QTabWidget tabs;
+    tabs.addTab(new QWidget, QStringLiteral("Side View"));
+    tabs.addTab(m_widget.get(), QStringLiteral("Delay Alignment"));
+    // The widget stays the test's: it leaves the tabs before they go.
+    const auto release = qScopeGuard([this] { m_widget->setParent(nullptr); });
+    tabs.resize(900, 450);
+    tabs.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+    QVERIFY(!m_widget->isVisible());
+    chooseReference(QStringLiteral("Main L"));
+    Pxl::ListenerPosition *listener = m_widget->controls()->selectedListener();
+    QVERIFY(listener);
+    Pxl::LoudspeakerSystemObject *mainR = m_scene->system(QStringLiteral("Main R"));
+    QAbstractItemModel *proxy = m_widget->table()->model();
+    const int row = delayAlignmentRowOf(proxy, QStringLiteral("Main R"));
+    finishAll({{"Main L", {0.0, 100.0}}, {"Main R", {0.012, 95.0}}});
+    QTRY_COMPARE(proxy->index(row, 1).data().toString(), QStringLiteral("12.0 ms"));
+    const int asked = sim.requests.size();
+
+    if (moveListener) {
+        listener->setValue(QStringLiteral("pos_x"), 14.0);
+    } else {
+        mainR->setValue(QStringLiteral("ls.pos_x"), 3.0);
+        sim.rebuild();
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(sim.requests.size(), asked);
+    // The moved system's arrival waits (the table shows it against the
+    // reference, "-" while only one of them is known).
+    QCOMPARE(DelayAlignmentModel::formatValue(m_widget->model()->arrivalTimeOf(mainR), QString()),
+             QStringLiteral("..."));
+    const int askedForMainR = sim.requestsOf(Sim::ArrivalTime, mainR).size();
+
+    QTabBar *bar = tabs.tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(1).center());
+    QCOMPARE(tabs.currentWidget(), m_widget.get());
+    QTRY_VERIFY(sim.requestsOf(Sim::ArrivalTime, mainR).size() > askedForMainR);
+    QCOMPARE(sim.requestsOf(Sim::ArrivalTime, mainR).last().point, listener->position());
+    QCOMPARE(sim.requestsOf(Sim::Level, mainR).last().point, listener->position());
+    finishAll({{"Main L", {0.0, 100.0}}, {"Main R", {0.025, 94.0}}});
+    QTRY_COMPARE(proxy->index(row, 1).data().toString(), QStringLiteral("25.0 ms"));
+    QCOMPARE(proxy->index(row, 2).data().toString(), QStringLiteral("-6.0 dB"));
+    QTRY_VERIFY(delayAlignmentBarOf(m_widget->plot(), QStringLiteral("Main R"))->isVisible());
+    QCOMPARE(delayAlignmentBarOf(m_widget->plot(), QStringLiteral("Main R"))->boundingRect().left(), 25.0);
+    QTRY_VERIFY2(LabelFit::cutCells(m_widget.get()).isEmpty(),
+                 qPrintable(LabelFit::cutCells(m_widget.get()).join(QLatin1Char('\n'))));
+    SAVE_SCREENSHOT(&tabs, QStringLiteral("delay_alignment_tab_shown"));
 }
 
 void TestDelayAlignmentView::hoverHighlightsBar()

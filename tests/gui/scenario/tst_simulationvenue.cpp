@@ -15,6 +15,7 @@
 #include "pxa/acoustics/precomputedbandaudiosystem.h"
 #include "pxl/scenario/listenerareaobject.h"
 #include "pxl/scenario/listenerobjectsmodel.h"
+#include "pxl/scenario/listenerposition.h"
 #include "scenario/venue/listenerareaplotitem.h"
 #include "scenario/venue/mappingprogressindicator.h"
 #include "scenario/venue/mappingdata.h"
@@ -57,8 +58,9 @@ QString simulationVenueFreshDifference(const QString &view, const QVector<double
 
 } // namespace
 
-// A floor of 16 x 12 m in front of three systems of two boxes, the real
-// simulation and both views shown; every view's map computation and raster.
+// A floor of 16 x 12 m in front of three systems of two boxes with two
+// listener positions on it, the real simulation and both views shown; every
+// view's map computation and raster.
 class SimulationVenueViews
 {
 public:
@@ -103,6 +105,16 @@ public:
         auto *listeners = qobject_cast<Pxl::ListenerObjectsModel *>(rig.manager->listenerObjectsModel());
         if (!listeners)
             return false;
+        for (const QVector3D &at : {QVector3D(6.0f, -2.0f, 1.2f), QVector3D(13.0f, 3.5f, 1.7f)}) {
+            auto *position = qobject_cast<Pxl::ListenerPosition *>(
+                listeners->objectAt(listeners->rowOfId(listeners->addListenerObject(0))));
+            if (!position)
+                return false;
+            position->setValue(QStringLiteral("pos_x"), double(at.x()));
+            position->setValue(QStringLiteral("pos_y"), double(at.y()));
+            position->setValue(QStringLiteral("pos_z"), double(at.z()));
+            positions.append(position);
+        }
         for (Pxl::ListenerAreaObject *area : listeners->listenerAreas()) {
             ListenerAreaPlotItem *item = top->areaItem(area);
             if (!item || !area->isComputed())
@@ -176,6 +188,21 @@ public:
         }
         return QString();
     }
+    // Where a listener position's level differs from its broadband level
+    // evaluated from scratch on the current model (empty when none does).
+    QString positionsDifference() const
+    {
+        const Pxa::PrecomputedBandAudioSystem fresh(simulation->currentSystem().audioSystem,
+                                                    *Pxl::Simulation::bandOfType(0, 0));
+        for (Pxl::ListenerPosition *position : positions) {
+            const QVector3D p = position->position();
+            const double shown = position->value(QStringLiteral("calc.spl_total")).toDouble();
+            const double expected = fresh.splAt({double(p.x()), double(p.y()), double(p.z())});
+            if (!(std::abs(shown - expected) <= 1e-9))
+                return QStringLiteral("%1: %2 dB shown, %3 dB fresh").arg(position->name()).arg(shown).arg(expected);
+        }
+        return QString();
+    }
 
     SimulationTest::Rig rig;
     Pxl::Simulation *simulation = nullptr;
@@ -184,6 +211,7 @@ public:
     TopViewWidget *top = nullptr;
     SideViewWidget *side = nullptr;
     QList<Pxl::LoudspeakerSystemObject *> systems;
+    QList<Pxl::ListenerPosition *> positions;
     std::vector<View> views;
     std::vector<quint64> startedBefore;
 };
@@ -241,7 +269,8 @@ private slots:
     // The maps the views end with after a sequence of changes made without
     // waiting for them (each change cancels the maps the one before started,
     // part way) equal maps evaluated from scratch on the final model, to
-    // 1e-9 dB (they are the same sums). A coarse raster shown on the way
+    // 1e-9 dB (they are the same sums), and so do the listener positions'
+    // levels. A coarse raster shown on the way
     // holds the full map's levels at every fourth point of every fourth row;
     // a band mapped before comes back at once, without a coarse raster.
     void viewsEndWithFreshMapsAfterAnySequence_data()
@@ -366,6 +395,8 @@ private slots:
                 QVERIFY2(std::abs(view.coarse.at(k) - full) <= 1e-9, qPrintable(view.name));
             }
         }
+        QTRY_VERIFY2_WITH_TIMEOUT(fixture.positionsDifference().isEmpty(),
+                                  qPrintable(fixture.positionsDifference()), 60000);
         if (noNewMemory)
             QCOMPARE(maps.newMemory(), qint64(0));
         if (keptAtTheEnd) {
@@ -532,6 +563,8 @@ private slots:
         QVERIFY(std::abs(moved.placement().position.x - 0.01 * moves) < 1e-6);
         const QString failure = fixture.freshDifference();
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QTRY_VERIFY2_WITH_TIMEOUT(fixture.positionsDifference().isEmpty(),
+                                  qPrintable(fixture.positionsDifference()), 60000);
         SAVE_SCREENSHOT(&fixture.window, QStringLiteral("venue_views_after_a_stream_%1").arg(QTest::currentDataTag()));
         fixture.window.close();
         QThreadPool::globalInstance()->waitForDone();

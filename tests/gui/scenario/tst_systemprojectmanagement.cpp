@@ -385,9 +385,14 @@ void TestSystemProjectManagement::openChecksTheFile_data()
             << notUnderstood + QStringLiteral("\nIts file version 18 is newer than the version 17 that this program "
                                               "reads.")
             << false;
-        QTest::addRow("2 not a scenario%s", qPrintable(via))
+        // A file that SQLite cannot read is told as damaged, with SQLite's reason.
+        const QString damaged = QStringLiteral("The selected project file \"%1\" is damaged and cannot be read.");
+        QTest::addRow("2 not a database%s", qPrintable(via))
             << QStringLiteral("garbage") << 0 << "Error Opening Project"
-            << notUnderstood + QStringLiteral("\nfile is not a database") << false;
+            << damaged + QStringLiteral("\nfile is not a database") << false;
+        QTest::addRow("truncated%s", qPrintable(via))
+            << QStringLiteral("truncated") << 0 << "Error Opening Project"
+            << damaged + QStringLiteral("\ndatabase disk image is malformed") << false;
         // Judged by the scenario's objects: a local preset of a device kind
         // it cannot belong to, a speaker system and an amplifier whose
         // definitions are not installed.
@@ -481,6 +486,11 @@ void TestSystemProjectManagement::openChecksTheFile()
     if (kind == QLatin1String("garbage")) {
         QFile out(file);
         QVERIFY(out.open(QIODevice::WriteOnly) && out.write(QByteArray(4096, 'x')) == 4096);
+    } else if (kind == QLatin1String("truncated")) {
+        // The end of a scenario file is lost, as when a copy stops half-way.
+        rig.fixture(QStringLiteral("candidate.hyp"), 17, edits);
+        QFile cut(file);
+        QVERIFY(cut.resize(cut.size() / 2));
     } else {
         rig.fixture(QStringLiteral("candidate.hyp"), kind == QLatin1String("gone") ? 17 : kind.mid(1).toInt(), edits);
     }

@@ -7,6 +7,10 @@
 
 #include "pxa/core/savefiles.h"
 #include "support/filesystemfaults.h"
+#include "support/smallfilesystem.h"
+
+#include <cerrno>
+#include <cstring>
 
 class TestSaveFiles : public QObject
 {
@@ -14,6 +18,8 @@ class TestSaveFiles : public QObject
 private slots:
     void commitsAWholeFile();
     void aFullDiskKeepsTheEarlierFile();
+    void failureTextLeadsWithTheFoldersProblem_data();
+    void failureTextLeadsWithTheFoldersProblem();
 };
 
 void TestSaveFiles::commitsAWholeFile()
@@ -51,6 +57,37 @@ void TestSaveFiles::aFullDiskKeepsTheEarlierFile()
     QVERIFY(back.open(QIODevice::ReadOnly));
     QCOMPARE(back.readAll(), QByteArray("earlier"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("out.bin")});
+}
+
+// The text of a failed write into a folder on a read-only file system, for
+// the reasons writers give: the folder's problem is the cause and comes first,
+// what the writer met because of it follows.
+void TestSaveFiles::failureTextLeadsWithTheFoldersProblem_data()
+{
+    const QString problem = QString::fromLocal8Bit(std::strerror(EROFS));
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("a later step's error") << QStringLiteral("no such table: project_settings")
+                                          << QStringLiteral("%1 (no such table: project_settings)").arg(problem);
+    QTest::newRow("no reason") << QStringLiteral("Unknown error") << problem;
+    QTest::newRow("empty reason") << QString() << problem;
+    QTest::newRow("a reason naming it") << QStringLiteral("open: %1").arg(problem)
+                                        << QStringLiteral("open: %1").arg(problem);
+}
+
+void TestSaveFiles::failureTextLeadsWithTheFoldersProblem()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, expected);
+    HalcyraTest::SmallFileSystem disk(HalcyraTest::SmallFileSystem::ReadOnly);
+    if (!disk.mounted())
+        QSKIP(qPrintable(disk.why()));
+    QCOMPARE(Pxa::describeWriteFailure(given, disk.filePath(QStringLiteral("out.ddd"))), expected);
+    // A folder without a problem leaves the writer's reason as it is.
+    QTemporaryDir dir;
+    QCOMPARE(Pxa::describeWriteFailure(QStringLiteral("no such table: project_settings"),
+                                       dir.filePath(QStringLiteral("out.ddd"))),
+             QStringLiteral("no such table: project_settings"));
 }
 
 QTEST_GUILESS_MAIN(TestSaveFiles)

@@ -219,6 +219,53 @@ private slots:
         }
     }
 
+    // A value is written as it is or refused with the value named: never cut
+    // to its field (1e9 in a 16-bit field would arrive as 51712).
+    void valuesBeyondTheirFieldAreRefused_data()
+    {
+        QTest::addColumn<QString>("limiter");
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("refusal"); // empty: written and read back
+        const QString peak = QStringLiteral("band-peaklimiter");
+        const QString rms = QStringLiteral("band-rmslimiter");
+        QTest::newRow("peak threshold at its maximum") << peak << "powerthreshold" << 65000.0 << QString();
+        QTest::newRow("peak threshold 1e9")
+            << peak << "powerthreshold" << 1e9
+            << "Preset does not fit the image: 1000000000 does not fit the 16-bit field at byte 8 of "
+               "DAXoverBin::tBandPeaklimiter";
+        QTest::newRow("rms threshold one past 16 bits")
+            << rms << "powerthreshold" << 65536.0
+            << "Preset does not fit the image: 65536 does not fit the 16-bit field at byte 8 of "
+               "DAXoverBin::tBandRmslimiter";
+        // The tree holds a number beyond 32 bits at the nearest end.
+        QTest::newRow("peak threshold beyond 32 bits")
+            << peak << "powerthreshold" << 1e12
+            << "Preset does not fit the image: 2147483647 does not fit the 16-bit field at byte 8 of "
+               "DAXoverBin::tBandPeaklimiter";
+        QTest::newRow("rms threshold negative")
+            << rms << "powerthreshold" << -70000.0
+            << "Preset does not fit the image: -70000 does not fit the 16-bit field at byte 8 of "
+               "DAXoverBin::tBandRmslimiter";
+    }
+    void valuesBeyondTheirFieldAreRefused()
+    {
+        QFETCH(QString, limiter);
+        QFETCH(QString, tag);
+        QFETCH(double, value);
+        QFETCH(QString, refusal);
+        DAXoverBin::PresetBinaryFileMapper mapper(&desc);
+        std::unique_ptr<Pxa::DPreset> preset(makePreset(mapper, {16}));
+        TreeItem *item = preset->item(root)->child("output")->child(limiter)->child(tag);
+        item->setValue(value);
+        if (refusal.isEmpty()) {
+            std::unique_ptr<Pxa::DPreset> back(mapper.readImage(mapper.writeImage(*preset)));
+            QCOMPARE(back->item(root)->child("output")->child(limiter)->childValue(tag).toDouble(), value);
+        } else {
+            QCOMPARE(failureOf<Pxa::TreeExportFailure>([&] { mapper.writeImage(*preset); }), refusal);
+        }
+    }
+
     void malformedImages()
     {
         DAXoverBin::PresetBinaryFileMapper mapper(&desc);

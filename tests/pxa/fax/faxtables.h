@@ -257,7 +257,7 @@ static const LeafExpect leaves[] = {
      "Ultimo3|Ultimo4|UltimoSum12|UltimoSum34|Off|User3|User4|UserSum34|Analog3|Analog4|"
      "AnalogSum34|Aes3|Aes4|AesSum34", ""},
     {"system_base.fax", "stereo-link", "Stereo Link", "bool", NoMin, NoMax, nullptr, "", 1, 0, "", ""},
-    {"system_base.fax", "fir", "FIR Vector", "FloatVector", NoMin, NoMax, nullptr, "", 1, 0, "", ""},
+    {"system_base.fax", "fir", "FIR Vector", "FloatVector", -1000, 1000, nullptr, "", 1, 0, "", ""},
     {"system_base.fax", "ripple", "Ripple", "double", 0.1, 3, "1", "dB", 10, 0, "", ""},
     {"system_base.fax", "maxv", "maxV", "double", 0, 200, "2.29", "V (RMS)", 100, 0, "", ""},
     {"system_base.fax", "beam-blob", "Beam Parameter Blob", "QString", NoMin, NoMax, nullptr, "", 1, 0, "", ""},

@@ -1,3 +1,4 @@
+#include <QStringList>
 #include <QtTest>
 
 #include "pxa/tree/treeerrors.h"
@@ -43,6 +44,7 @@ private slots:
     void relevance_data();
     void relevance();
     void subtrees();
+    void differences();
     void groupMaxima();
     void activeChildCounts();
     void repair();
@@ -168,6 +170,32 @@ void TestTreeUtils::subtrees()
     QVERIFY(subtreesEqual(a.root(), b.root()));
     a.setValue(A("/device/name"), QString("A"));
     QVERIFY(!subtreesEqual(a.deviceItem(), b.deviceItem()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The differences name each changed leaf with both values, and the nodes only
+// one tree holds; a change below the binary form's resolution is none.
+void TestTreeUtils::differences()
+{
+    Schema s;
+    DPreset before(&s.d);
+    DPreset after(&s.d);
+    QCOMPARE(subtreeDifferences(before.root(), after.root()), QStringList());
+    before.setChildCount(A("/device/output[1]"), "eq", 3);
+    after.setChildCount(A("/device/output[1]"), "eq", 2);
+    after.setChildCount(A("/device/output[0]"), "eq", 2);
+    before.setValue(A("/device/output[1]/eq[1]/quality"), 1.0);
+    after.setValue(A("/device/output[1]/eq[1]/quality"), 2.5);
+    after.setValue(A("/device/output[1]/eq[0]/quality"),
+                   before.value(A("/device/output[1]/eq[0]/quality")).toDouble() + 0.001);
+    after.setValue(A("/device/name"), QString("B"));
+    const QStringList lines = subtreeDifferences(before.root(), after.root());
+    QCOMPARE(lines, (QStringList{QStringLiteral("/device[0]/name[0]:  -> B"),
+                                 QStringLiteral("/device[0]/output[0]/eq[0]: added"),
+                                 QStringLiteral("/device[0]/output[0]/eq[1]: added"),
+                                 QStringLiteral("/device[0]/output[1]/eq[1]/quality[0]: 1 -> 2.5"),
+                                 QStringLiteral("/device[0]/output[1]/eq[2]: removed")}));
+    QCOMPARE(subtreeDifferences(after.root(), after.root()), QStringList());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "support/logcapture.h"
 #include "support/testmain.h"
 #include "support/testrepository.h"
 #include "pxa/tree/treeerrors.h"
@@ -64,6 +65,8 @@ private slots:
     void outsideFilesRefuseValuesOutOfRange_data();
     void outsideFilesRefuseValuesOutOfRange();
     void outsideFilesNameANumberWithoutStoredForm();
+    void outsideFilesAreCheckedWholeAgainstTheirDescription_data();
+    void outsideFilesAreCheckedWholeAgainstTheirDescription();
     void files();
     void inputTypeDebug();
 
@@ -325,7 +328,7 @@ void TestXmlPreset::outsideFilesRefuseValuesOutOfRange()
     QByteArray bytes = ampDocument(device);
     QBuffer buffer(&bytes);
     if (!outOfRange.isEmpty())
-        QTest::ignoreMessage(QtWarningMsg, qPrintable("Refusing a preset with a value out of range: " + outOfRange));
+        QTest::ignoreMessage(QtWarningMsg, qPrintable("Refusing a preset with a value its description does not allow: " + outOfRange));
     QString named = QStringLiteral("untouched");
     std::unique_ptr<DPreset> read(readOutsidePresetXml(&buffer, &m_repo, &named));
     QCOMPARE(named, outOfRange);
@@ -341,13 +344,13 @@ void TestXmlPreset::outsideFilesRefuseValuesOutOfRange()
     file.write(bytes);
     file.close();
     if (!outOfRange.isEmpty())
-        QTest::ignoreMessage(QtWarningMsg, qPrintable("Refusing a preset with a value out of range: " + outOfRange));
+        QTest::ignoreMessage(QtWarningMsg, qPrintable("Refusing a preset with a value its description does not allow: " + outOfRange));
     read.reset(readOutsidePresetXmlFile(path, &m_repo, &named));
     QCOMPARE(!read, !outOfRange.isEmpty());
     QCOMPARE(unreadablePresetFileText(path, named),
              outOfRange.isEmpty()
                  ? QStringLiteral("The preset file %1 could not be read.").arg(path)
-                 : QStringLiteral("The preset file %1 could not be read.\nA value lies outside its range: %2")
+                 : QStringLiteral("The preset file %1 could not be read.\nA value does not fit the preset's description: %2")
                        .arg(path, outOfRange));
     // A folder or a missing file reads nothing and names no value.
     QVERIFY(!readOutsidePresetXmlFile(dir.path(), &m_repo, &named));
@@ -361,11 +364,76 @@ void TestXmlPreset::outsideFilesNameANumberWithoutStoredForm()
     QByteArray bytes = ampDocument("<input><gain>nan</gain></input>");
     QBuffer buffer(&bytes);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Failed to readSubTree \\(Pxa::TreeItemError\\):"));
-    QTest::ignoreMessage(QtWarningMsg, "Refusing a preset with a value out of range: /device/input[0]/gain[0]: nan "
-                                       "is outside -80 to 20");
+    QTest::ignoreMessage(QtWarningMsg, "Refusing a preset with a value its description does not allow: "
+                                       "/device/input[0]/gain[0]: nan is outside -80 to 20");
     QString named;
     QVERIFY(!readOutsidePresetXml(&buffer, &m_repo, &named));
     QCOMPARE(named, QStringLiteral("/device/input[0]/gain[0]: nan is outside -80 to 20"));
+}
+
+void TestXmlPreset::outsideFilesAreCheckedWholeAgainstTheirDescription_data()
+{
+    // What the plain reader passes over or takes as it stands is refused from
+    // outside: the type, the length, the value list and every vector element.
+    QTest::addColumn<QByteArray>("device");
+    QTest::addColumn<QString>("refused"); // empty: accepted
+    const QByteArray name22(22, 'n');
+    QTest::newRow("name at its length") << QByteArray("<name>" + name22 + "</name>") << QString();
+    QTest::newRow("name one too long")
+        << QByteArray("<name>" + name22 + "x</name>") << "/device/name[0]: a text of 23 characters is longer than 22";
+    QTest::newRow("name of 5000") << QByteArray("<name>" + QByteArray(5000, 'n') + "</name>")
+                                  << "/device/name[0]: a text of 5000 characters is longer than 22";
+    QTest::newRow("gain a word") << QByteArray("<input><gain>loud</gain></input>")
+                                 << "/device/input[0]/gain[0]: \"loud\" is not a number";
+    QTest::newRow("gain empty") << QByteArray("<input><gain></gain></input>")
+                                << "/device/input[0]/gain[0]: \"\" is not a number";
+    QTest::newRow("gain decimal comma") << QByteArray("<input><gain>5,5</gain></input>")
+                                        << "/device/input[0]/gain[0]: \"5,5\" is not a number";
+    QTest::newRow("mute neither") << QByteArray("<input><mute>untrue</mute></input>")
+                                  << "/device/input[0]/mute[0]: \"untrue\" is neither true nor false";
+    QTest::newRow("mute true") << QByteArray("<input><mute> true </mute></input>") << QString();
+    QTest::newRow("colour no colour") << QByteArray("<output><colour>#12345</colour></output>")
+                                      << "/device/output[0]/colour[0]: \"#12345\" is not a colour";
+    QTest::newRow("value list text unknown") << QByteArray("<samplerate>32000</samplerate>")
+                                             << "/device/samplerate[0]: \"32000\" is none of its values";
+    QTest::newRow("value list alternative") << QByteArray("<samplerate>48k</samplerate>") << QString();
+    QTest::newRow("enumeration text unknown") << QByteArray("<input><eq><eqtype>Sharp</eqtype></eq></input>")
+                                              << "/device/input[0]/eq[0]/eqtype[0]: \"Sharp\" is none of its values";
+    QTest::newRow("taps finite") << QByteArray("<output><fir>0.5 -1e30 2</fir></output>") << QString();
+    QTest::newRow("tap nan") << QByteArray("<output><fir>0.5 nan 2</fir></output>")
+                             << "/device/output[0]/fir[0]: value 1 (nan) is outside -1.79769e+308 to 1.79769e+308";
+    QTest::newRow("tap inf") << QByteArray("<output><fir>-inf</fir></output>")
+                             << "/device/output[0]/fir[0]: value 0 (-inf) is outside -1.79769e+308 to 1.79769e+308";
+    QTest::newRow("tap a word") << QByteArray("<output><fir>1 x 2</fir></output>")
+                                << "/device/output[0]/fir[0]: value 1 (\"x\") is not a number of its type";
+    // A document that breaks off inside a value fails whole and names no value.
+    QTest::newRow("broken off in a flag") << QByteArray("<input><mute>tr") << QString("untouched");
+}
+
+void TestXmlPreset::outsideFilesAreCheckedWholeAgainstTheirDescription()
+{
+    QFETCH(QByteArray, device);
+    QFETCH(QString, refused);
+    QByteArray bytes = ampDocument(device);
+    QBuffer buffer(&bytes);
+    QString named = QStringLiteral("untouched");
+    std::unique_ptr<DPreset> read;
+    QStringList lines;
+    {
+        LogCapture log;
+        read.reset(readOutsidePresetXml(&buffer, &m_repo, &named));
+        lines = log.lines();
+    }
+    if (refused == QLatin1String("untouched")) {
+        QVERIFY(!read);
+        QCOMPARE(named, QString());
+        return;
+    }
+    QCOMPARE(named, refused);
+    QCOMPARE(!read, !refused.isEmpty());
+    if (!refused.isEmpty())
+        QVERIFY2(lines.contains("warning: Refusing a preset with a value its description does not allow: " + refused),
+                 qPrintable(lines.join(QLatin1Char('\n'))));
 }
 
 void TestXmlPreset::files()

@@ -89,6 +89,7 @@ private slots:
     void tableShowsTheDefinitions();
     void checkImportStates_data();
     void checkImportStates();
+    void checkImportRefusesPresetsOutsideTheirDescription();
     void importReplacesAndUninstallRemoves();
     void failedImportKeepsTheInstalledDefinition_data();
     void failedImportKeepsTheInstalledDefinition();
@@ -297,6 +298,31 @@ void TestDspLibrary::checkImportStates_data()
     QTest::newRow("same revision, first preset changed") << false << 3 << changed << false << 9 << kDspFixtureText << true;
     QTest::newRow("newer revision, first preset changed")
         << false << 3 << newerChanged << false << 7 << kDspFixtureText << true;
+}
+
+// A definition is a file from outside: a preset that its description refuses
+// (here a name longer than the device keeps) leaves it unreadable, named.
+void TestDspLibrary::checkImportRefusesPresetsOutsideTheirDescription()
+{
+    for (const int length : {22, 23}) {
+        DspDefinitionSpec named;
+        named.firstPresetName = QString(length, QLatin1Char('w'));
+        const QString path = m_sources + QStringLiteral("/named%1.ddd").arg(length);
+        QVERIFY(!writeDefinition(path, named).isEmpty());
+        const auto library = makeLibrary();
+        const DspLibrary::ImportCheck check = library->checkImport(path);
+        const ScenarioDspLibrary::FileCheck scenarioCheck = library->checkDefinitionFile(path);
+        if (length == 22) {
+            QCOMPARE(int(check.state), int(DspLibrary::New));
+            QCOMPARE(check.refusedPreset, QString());
+        } else {
+            QCOMPARE(int(check.state), int(DspLibrary::Unreadable));
+            QCOMPARE(check.refusedPreset, QStringLiteral("preset \"wwwwwwwwwwwwwwwwwwwwwww\": /device/name[0]: a "
+                                                         "text of 23 characters is longer than 22"));
+        }
+        QCOMPARE(scenarioCheck.state, int(check.state));
+        QCOMPARE(scenarioCheck.refusedPreset, check.refusedPreset);
+    }
 }
 
 void TestDspLibrary::checkImportStates()

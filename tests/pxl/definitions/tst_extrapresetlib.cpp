@@ -190,8 +190,8 @@ void TestExtraPresetLib::missingFilesFailTheLibrary()
     wild.replace(start, wild.indexOf("</gain>", start) - start, "1e9");
     const QString wildPath = m_dir.filePath("wild.hysd");
     QVERIFY(writeZipArchive(wildPath, {{"index.json", index}, {"./x.xml", wild}}));
-    QTest::ignoreMessage(QtWarningMsg, "Refusing a preset with a value out of range: /device/output[0]/gain[0]: "
-                                       "1e+09 is outside -80 to 20");
+    QTest::ignoreMessage(QtWarningMsg, "Refusing a preset with a value its description does not allow: "
+                                       "/device/output[0]/gain[0]: 1e+09 is outside -80 to 20");
     QCOMPARE(extraLibFailure([&] { ExtraPresetLib(entryFor("index.json"), wildPath, m_registry.get()); }),
              Pxa::ConfigurationError("extra_preset_lib::preset",
                                      "./x.xml could not be read: /device/output[0]/gain[0]: 1e+09 is outside "

@@ -10,6 +10,7 @@
 
 #include <cmath>
 
+#include "pxa/core/ownedtemporarydir.h"
 #include "pxa/dsp/iirfilter.h"
 #include "pxa/dsp/measuredfilter.h"
 #include "pxl/definitions/xovpresetlibdescription.h"
@@ -440,8 +441,9 @@ void TestSpeakerLibrary::documentFaults()
     QVERIFY(!library.filter("kv.demo", "air"));
     QVERIFY(!library.limiter("kv.demo", "lim"));
     QVERIFY_EXCEPTION_THROWN(library.measurement("kv.demo", "hf", true), Pxa::ConfigurationError);
-    // No file named by the id appeared anywhere near the library's folder.
-    QCOMPARE(folderEntries(library.temporaryFolder()), QStringList());
+    // No file named by the id appeared anywhere near the library's folder,
+    // which holds only the lock that marks it as this run's.
+    QCOMPARE(folderEntries(library.temporaryFolder()), QStringList{Pxa::OwnedTemporaryDir::lockName()});
 }
 
 void TestSpeakerLibrary::failedLoadLeavesTheEarlierDefinition()
@@ -533,7 +535,8 @@ void TestSpeakerLibrary::embeddedPresetsAreCheckedAndIndexed()
     QCOMPARE(index.dddSignatures().size(), size_t(1));
     QCOMPARE(index.dddSignatures().at(0).size(), 28);
     // The database lies in the library's own folder, named by the id.
-    QCOMPARE(folderEntries(library.temporaryFolder()), QStringList{"kv.demo"});
+    QCOMPARE(folderEntries(library.temporaryFolder()),
+             (QStringList{Pxa::OwnedTemporaryDir::lockName(), "kv.demo"}));
 
     SpeakerLibrary withoutRegistry;
     withoutRegistry.loadDsd(path);

@@ -151,6 +151,41 @@ QString TestSpeakerVerification::makeCase(const QString &name)
                                                              {"name", "Standard"},
                                                              {"filtermap", QJsonObject{{"hf", "nothere"}}}}});
     }
+    if (name == "passive system first") {
+        // A system without a processor (and without filter sets) that uses
+        // the box before the beam systems do: only the beam systems write
+        // the box's channels, each in its own filter sets.
+        changeVerifiedSystems(document, [](QJsonArray &systems) {
+            systems.prepend(QJsonObject{{"speaker_system_id", "~.array"},
+                                        {"name", "Array"},
+                                        {"manufacturer", "Kelvorn"},
+                                        {"system_category", 0},
+                                        {"n_max_components", 4},
+                                        {"n_default_components", 2},
+                                        {"component_ids", QJsonArray{"~.box"}},
+                                        {"frame_ids", QJsonArray{"~.frame"}}});
+        });
+    }
+    if (name == "a setup's own set unresolved") {
+        // The line's set resolves; the cluster's setup selects one that
+        // does not.
+        QJsonArray sets = document.value("filtersets").toArray();
+        sets.append(QJsonObject{{"filterset_id", "~.alt"}, {"name", "Alt"}, {"filtermap", QJsonObject{{"hf", "gone"}}}});
+        document.insert("filtersets", sets);
+        changeVerifiedSystems(document, [](QJsonArray &systems) {
+            for (int i = 0; i < systems.size(); ++i) {
+                QJsonObject system = systems.at(i).toObject();
+                if (system.value("speaker_system_id") != "~.cluster")
+                    continue;
+                QJsonArray setups = system.value("setups").toArray();
+                QJsonObject setup = setups.at(0).toObject();
+                setup.insert("filterset", "~.alt");
+                setups.replace(0, setup);
+                system.insert("setups", setups);
+                systems.replace(i, system);
+            }
+        });
+    }
     if (name == "systems on an amplifier's DSP type") {
         // The preset of a second-generation amplifier has no place for the
         // channels' FIR filters: the write-out of the preset refuses them.
@@ -204,9 +239,21 @@ void TestSpeakerVerification::verificationStates_data()
     QTest::newRow("bad json") << int(Orv::Unreadable) << false << none << "debug: Verifying";
     QTest::newRow("format 4") << int(Orv::Incompatible) << false << none << "debug: Verifying";
     QTest::newRow("vendor 255") << int(Orv::Incompatible) << true << none << "( kv.fresh , VendorId(0xff) ) ...";
-    QTest::newRow("unresolved filter") << int(Orv::Unreadable) << true << none
-                                       << "debug: While building preset: ConfigurationError: Couldn't parse \"filter\": "
-                                          "Referenced filter $hf is undefined in kv.fresh for filterset kv.fresh.std";
+    // The failure names the system, its DSP type, the channel and the set.
+    QTest::newRow("unresolved filter")
+        << int(Orv::Unreadable) << true << none
+        << "debug: While building preset: System kv.fresh.cluster (DSP type 273): channel 0 of DSP setting 0 of "
+           "component kv.fresh.box (filter $hf, filter set kv.fresh.std) cannot be written into its preset: "
+           "ConfigurationError: Couldn't parse \"filter\": Referenced filter $hf is undefined in kv.fresh for "
+           "filterset kv.fresh.std";
+    QTest::newRow("passive system first") << int(Orv::Okay) << true << none
+                                          << "debug: DSD verification successful, 0 conflicts";
+    QTest::newRow("a setup's own set unresolved")
+        << int(Orv::Unreadable) << true << none
+        << "debug: While building preset: System kv.fresh.cluster (DSP type 273): channel 0 of DSP setting 0 of "
+           "component kv.fresh.box (filter $hf, filter set kv.fresh.alt) cannot be written into its preset: "
+           "ConfigurationError: Couldn't parse \"filter\": Referenced filter $hf is undefined in kv.fresh for "
+           "filterset kv.fresh.alt";
     QTest::newRow("systems on an amplifier's DSP type")
         << int(Orv::Incompatible) << true << none << "debug: DSP filter definition incompatible:";
     QTest::newRow("tree error") << int(Orv::Incompatible) << true << none
@@ -244,6 +291,10 @@ void TestSpeakerVerification::verificationStates()
     QCOMPARE(verifiedConflictTexts(result.conflicts), conflicts);
     if (!logLine.isEmpty())
         QVERIFY2(!log.lines().filter(logLine).isEmpty(), qPrintable(log.lines().join('\n')));
+    // A refusal carries its cause, for the install's box and the build's
+    // standard error.
+    const bool refused = state == Orv::FileNotFound || state == Orv::Unreadable || state == Orv::Incompatible;
+    QVERIFY2(result.problem.isEmpty() != refused, qPrintable(result.problem));
     // A verification never touches what is installed.
     QCOMPARE(model->library()->entries().keys(), installedBefore);
     QCOMPARE(QDir(m_user).entryList(QDir::Files), filesBefore);

@@ -11,12 +11,14 @@
 #include <cmath>
 
 #include "support/logcapture.h"
+#include "support/outsidepresetfaults.h"
 #include "support/projectfiles.h"
 #include "support/scenariofiles.h"
 #include "support/testmain.h"
 
 #include "pxa/preset/dpreset.h"
 #include "pxa/tree/floatvector.h"
+#include "pxa/xmlpreset/xmlpresetreader.h"
 #include "pxl/core/metatypes.h"
 #include "pxl/db/measurementlistmodel.h"
 #include "pxl/db/presetlistsqlmodel.h"
@@ -76,7 +78,8 @@ private slots:
     void exportsOfWorkingPreset();
     void projectWithoutPresetsGetsOne();
     void importPresetsWithMeasurements();
-    void importLeavesOutValuesOutOfRange();
+    void importLeavesOutRefusedValues_data();
+    void importLeavesOutRefusedValues();
     void projectOperations();
     void clearingDropsWaitingWrite();
     void switchingToAnotherPresetType();
@@ -477,10 +480,39 @@ void TestPresetManager::importPresetsWithMeasurements()
     QCOMPARE(rig.manager->presetCount(), before + 1);
 }
 
-// A preset of the other project whose first gain lies far beyond its range is
-// left out, and the cause names it; the project's other presets come in.
-void TestPresetManager::importLeavesOutValuesOutOfRange()
+void TestPresetManager::importLeavesOutRefusedValues_data()
 {
+    QTest::addColumn<QByteArray>("tag");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("refusal"); // empty: imported
+    const QString gain = QStringLiteral("/device/input[0]/gain[0]: ");
+    QTest::newRow("gain in range") << QByteArray("gain") << QByteArray("-3") << "Wild" << QString();
+    QTest::newRow("gain far above") << QByteArray("gain") << QByteArray("1e9") << "Wild"
+                                    << gain + "1e+09 is outside -80 to 20";
+    QTest::newRow("gain far below") << QByteArray("gain") << QByteArray("-1e9") << "Wild"
+                                    << gain + "-1e+09 is outside -80 to 20";
+    QTest::newRow("gain nan") << QByteArray("gain") << QByteArray("nan") << "Wild" << gain + "nan is outside -80 to 20";
+    QTest::newRow("gain a word") << QByteArray("gain") << QByteArray("loud") << "Wild"
+                                 << gain + "\"loud\" is not a number";
+    QTest::newRow("name at its length") << QByteArray() << QByteArray() << QString(22, 'w') << QString();
+    QTest::newRow("name one too long") << QByteArray() << QByteArray() << QString(23, 'w')
+                                       << "/device/name[0]: a text of 23 characters is longer than 22";
+    QTest::newRow("fir tap nan") << QByteArray("fir") << QByteArray("0.5 nan") << "Wild"
+                                 << "/device/output[0]/fir[0]: value 1 (nan) is outside -1000 to 1000";
+    QTest::newRow("fir tap 1e30") << QByteArray("fir") << QByteArray("1e30") << "Wild"
+                                  << "/device/output[0]/fir[0]: value 0 (1e+30) is outside -1000 to 1000";
+}
+
+// A preset of the other project that holds a value its description refuses
+// is left out, and the cause names the value; the project's other presets
+// come in.
+void TestPresetManager::importLeavesOutRefusedValues()
+{
+    QFETCH(QByteArray, tag);
+    QFETCH(QByteArray, text);
+    QFETCH(QString, name);
+    QFETCH(QString, refusal);
     DesignerRig rig;
     const QString sourcePath = rig.folder.filePath(QStringLiteral("wild.zorp"));
     QVERIFY(ProjectFiles::makeProjectFile(sourcePath, 8));
@@ -488,14 +520,17 @@ void TestPresetManager::importLeavesOutValuesOutOfRange()
         std::unique_ptr<Pxl::DbManager> reader = Pxl::DbManager::openReadOnly(rig.registry.get(), sourcePath);
         QByteArray xml = reader->presetModel()->xmlAt(0);
         reader.reset();
-        const int start = xml.indexOf("<gain>") + 6;
-        QVERIFY(start > 6);
-        xml.replace(start, xml.indexOf("</gain>", start) - start, "1e9");
+        if (!tag.isEmpty()) {
+            const QByteArray changed = HalcyraTest::withElementText(xml, tag, text);
+            QVERIFY(changed != xml);
+            xml = changed;
+        }
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("wildsource"));
         db.setDatabaseName(sourcePath);
         QVERIFY(db.open());
         QSqlQuery query(db);
-        query.prepare(QStringLiteral("INSERT INTO presets (name, xml, pos) VALUES ('Wild', ?, 99)"));
+        query.prepare(QStringLiteral("INSERT INTO presets (name, xml, pos) VALUES (?, ?, 99)"));
+        query.addBindValue(name);
         query.addBindValue(xml);
         QVERIFY(query.exec());
         db.close();
@@ -504,16 +539,20 @@ void TestPresetManager::importLeavesOutValuesOutOfRange()
     std::unique_ptr<Pxl::DbManager> source = Pxl::DbManager::openReadOnly(rig.registry.get(), sourcePath);
     Pxl::PresetListSqlModel *sourceList = source->presetModel();
     const int wild = sourceList->idAt(sourceList->rowCount() - 1);
-    QCOMPARE(sourceList->presetName(sourceList->rowCount() - 1), QStringLiteral("Wild"));
+    QCOMPARE(sourceList->presetName(sourceList->rowCount() - 1), name);
 
     const int before = rig.manager->presetCount();
     QStringList causes;
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Refusing a preset with a value out of range")));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Preset Wild holds a value out of range")));
-    QCOMPARE(rig.manager->importPresets(source.get(), {wild}, &causes), QStringList{QStringLiteral("Wild")});
-    QCOMPARE(causes, QStringList{QStringLiteral("Wild: /device/input[0]/gain[0]: 1e+09 is outside -80 to 20")});
+    if (refusal.isEmpty()) {
+        QCOMPARE(rig.manager->importPresets(source.get(), {wild}, &causes), QStringList());
+        QVERIFY(causes.isEmpty());
+        QCOMPARE(rig.manager->presetCount(), before + 1);
+        return;
+    }
+    QCOMPARE(rig.manager->importPresets(source.get(), {wild}, &causes), QStringList{name});
+    QCOMPARE(causes, QStringList{Pxa::XmlPresetReader::shownText(name) + QStringLiteral(": ") + refusal});
     QCOMPARE(rig.manager->presetCount(), before);
-    // The project's own preset, in range, comes in.
+    // The project's own preset comes in.
     causes.clear();
     QCOMPARE(rig.manager->importPresets(source.get(), {sourceList->idAt(0)}, &causes), QStringList());
     QVERIFY(causes.isEmpty());

@@ -70,6 +70,8 @@ private slots:
     void updateNeedsEveryAmplifierOutput();
     void changedGainRedesignsStoredFir_data();
     void changedGainRedesignsStoredFir();
+    void appliedGainAfterAnAmplifierChange_data();
+    void appliedGainAfterAnAmplifierChange();
 
     void adaptHardwareOutputs_data();
     void adaptHardwareOutputs();
@@ -385,6 +387,85 @@ void TestAmplifierLevels::changedGainRedesignsStoredFir()
     QCOMPARE(algorithmOf(0), expected);
     // The other output's values fitted already: its FIR stays.
     QCOMPARE(algorithmOf(1), algorithm);
+}
+
+// The gain the prediction applies to an output and what a change of the
+// amplifier does to stored FIRs. Two physical outputs with extgain 32 dB (the
+// value their limiter pages show), or output 1 made virtual, each with a
+// computed FIR (algorithm-id 3); the amplifier changes from (fromId, fromVariant)
+// to (toId, toVariant), and extgain is brought in line with a table where the
+// new amplifier has one. Expected per output: the applied gain after the
+// change and the algorithm-id left.
+void TestAmplifierLevels::appliedGainAfterAnAmplifierChange_data()
+{
+    QTest::addColumn<int>("fromId");
+    QTest::addColumn<int>("fromVariant");
+    QTest::addColumn<int>("toId");
+    QTest::addColumn<int>("toVariant");
+    QTest::addColumn<bool>("secondVirtual");
+    QTest::addColumn<QList<double>>("gains");
+    QTest::addColumn<QList<int>>("algorithms");
+
+    // 132 bridged: c5 c9, both 32 dB.
+    // To 131 (c5 c4): output 1 now plays at 26 dB.
+    QTest::newRow("132/1 to 131, another channel kind") << 132 << 1 << 131 << 0 << false
+                                                         << QList<double>{32, 26} << QList<int>{3, 0};
+    // To 135, an amplifier without a table: the typed 32 dB stay the gain.
+    QTest::newRow("132/1 to 135, no table") << 132 << 1 << 135 << 0 << false << QList<double>{32, 32}
+                                            << QList<int>{3, 3};
+    // Output 1 virtual: the gain of the channel its place names (c9, 32 dB
+    // on 132; none on 130, whose one channel is output 0's).
+    QTest::newRow("virtual output 1, 132/1 to 130") << 132 << 1 << 130 << 0 << true << QList<double>{32, 0}
+                                                    << QList<int>{3, 0};
+    // A virtual output of an amplifier without a table plays through none.
+    QTest::newRow("virtual output 1, 132/1 to 154") << 132 << 1 << 154 << 0 << true << QList<double>{32, 0}
+                                                    << QList<int>{3, 0};
+    // The same amplifier: nothing to design again.
+    QTest::newRow("132/1 to 132/1") << 132 << 1 << 132 << 1 << false << QList<double>{32, 32}
+                                    << QList<int>{3, 3};
+}
+
+void TestAmplifierLevels::appliedGainAfterAnAmplifierChange()
+{
+    QFETCH(int, fromId);
+    QFETCH(int, fromVariant);
+    QFETCH(int, toId);
+    QFETCH(int, toVariant);
+    QFETCH(bool, secondVirtual);
+    QFETCH(QList<double>, gains);
+    QFETCH(QList<int>, algorithms);
+    auto context = QSharedPointer<TestPresetContext>::create();
+    context->setCharacteristic(fromId, fromVariant);
+    std::unique_ptr<Pxa::DPreset> preset = m_presets->make(6500, context);
+    setOutputCount(*preset, 2);
+    const auto algorithmItem = [&preset](int o) {
+        return preset->item(Pxl::outputAddr(o).child(QStringLiteral("crossover-fir")).child(QStringLiteral("algorithm-id")));
+    };
+    for (int o = 0; o < 2; ++o) {
+        outputItem(*preset, o, "extgain")->setValue(32.0);
+        algorithmItem(o)->setValue(3);
+    }
+    if (secondVirtual)
+        preset->setValue(Pxl::outputAddr(1).child(QStringLiteral("virtual")), true);
+    QCOMPARE(Pxl::appliedAmplifierGainDb(*preset, Pxl::outputAddr(0)), 32.0);
+    const QVector<double> before = Pxl::appliedOutputGainsDb(*preset);
+    QCOMPARE(before, (QVector<double>{32.0, 32.0}));
+
+    context->setCharacteristic(toId, toVariant);
+    if (!secondVirtual && !context->characteristic()->hasNoPowerMap()) {
+        for (int o = 0; o < 2; ++o)
+            outputItem(*preset, o, "extgain")->setValue(context->characteristic()->amplifierGainDb(o));
+    }
+    const bool anyReset = Pxl::resetFirsOfChangedGains(*preset, before);
+    QCOMPARE(Pxl::appliedOutputGainsDb(*preset), gains.toVector());
+    QCOMPARE((QList<int>{algorithmItem(0)->value().toInt(), algorithmItem(1)->value().toInt()}), algorithms);
+    QCOMPARE(anyReset, algorithms.contains(0));
+    // A FIR of another origin keeps its taps whatever the gain does.
+    algorithmItem(0)->setValue(3);
+    algorithmItem(1)->setValue(254);
+    QVERIFY(Pxl::resetFirsOfChangedGains(*preset, {99.0, 99.0}));
+    QCOMPARE(algorithmItem(0)->value().toInt(), 0);
+    QCOMPARE(algorithmItem(1)->value().toInt(), 254);
 }
 
 void TestAmplifierLevels::updateNeedsEveryAmplifierOutput()

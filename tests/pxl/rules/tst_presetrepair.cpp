@@ -1,8 +1,10 @@
+#include <QStringList>
 #include <QtTest>
 
 #include "pxa/core/exception.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/rqbin/amplifiercharacteristic.h"
+#include "pxa/tree/itemgroup.h"
 #include "pxa/tree/treeitem.h"
 #include "pxa/tree/treeutils.h"
 #include "pxl/rules/outputlayout.h"
@@ -55,6 +57,8 @@ private slots:
     void repair();
     void emptyListChangesNothing();
     void intValueAtOr();
+    void causes_data();
+    void causes();
 
 private:
     std::unique_ptr<DeveloperPresets> m_presets;
@@ -391,6 +395,57 @@ void TestPresetRepair::intValueAtOr()
     QCOMPARE(Pxl::intValueAtOr(*preset, at("/device/output[0]/measurement-id"), -1), 12);
     QCOMPARE(Pxl::intValueAtOr(*preset, at("/device/output[5]/measurement-id"), -1), -1);
     QCOMPARE(Pxl::intValueAtOr(*preset, at("/device/no-such-item"), 7), 7);
+}
+
+// What the user is told about a repaired finding: the amplifier checks'
+// findings (reported as broken rules that name the amplifier, an output's
+// amplifier item or a hardware output) are amplifier mismatches, not rules of
+// an older format.
+void TestPresetRepair::causes_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("addresses");
+    QTest::addColumn<int>("cause");
+
+    const auto cause = [](Pxl::RepairCause c) { return int(c); };
+    QTest::newRow("refused value") << int(Pxa::PresetError::RefusedValue)
+                                   << QStringList{QStringLiteral("/device[0]/output[0]/delay[0]")}
+                                   << cause(Pxl::RepairCause::OutOfRange);
+    QTest::newRow("outside recommended") << int(Pxa::PresetError::OutsideRecommended)
+                                         << QStringList{QStringLiteral("/device[0]/input[0]/gain[0]")}
+                                         << cause(Pxl::RepairCause::OutOfRange);
+    QTest::newRow("structure") << int(Pxa::PresetError::AmplifierMismatch)
+                               << QStringList{QStringLiteral("/device[0]/output[1]")}
+                               << cause(Pxl::RepairCause::AmplifierMismatch);
+    QTest::newRow("amplifier characteristic")
+        << int(Pxa::PresetError::RuleBroken)
+        << QStringList{characteristic.toString(), QStringLiteral("/device[0]/output[1]/extgain[0]")}
+        << cause(Pxl::RepairCause::AmplifierMismatch);
+    QTest::newRow("output gain") << int(Pxa::PresetError::RuleBroken)
+                                 << QStringList{QStringLiteral("/device[0]/output[1]"),
+                                                QStringLiteral("/device[0]/output[1]/extgain[0]")}
+                                 << cause(Pxl::RepairCause::AmplifierMismatch);
+    QTest::newRow("hardware output") << int(Pxa::PresetError::RuleBroken)
+                                     << QStringList{QStringLiteral("/device[0]/hardwareoutput[2]")}
+                                     << cause(Pxl::RepairCause::AmplifierMismatch);
+    QTest::newRow("crossover lock") << int(Pxa::PresetError::RuleBroken)
+                                    << QStringList{QStringLiteral("/device[0]/output[0]/xover-lock[0]")}
+                                    << cause(Pxl::RepairCause::FormatRule);
+    QTest::newRow("missing measurement") << int(Pxa::PresetError::MissingReference)
+                                         << QStringList{QStringLiteral("/device[0]/output[0]/measurement-id[0]")}
+                                         << cause(Pxl::RepairCause::MissingReference);
+}
+
+void TestPresetRepair::causes()
+{
+    QFETCH(int, kind);
+    QFETCH(QStringList, addresses);
+    QFETCH(int, cause);
+    Pxa::ItemGroup finding;
+    finding.kind = kind;
+    for (const QString &address : addresses)
+        finding.addresses.append(Pxa::TIAddr::fromString(address));
+    QCOMPARE(int(Pxl::repairCause(finding)), cause);
 }
 
 HALCYRA_TEST_MAIN(TestPresetRepair)

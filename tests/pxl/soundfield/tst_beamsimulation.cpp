@@ -16,9 +16,14 @@
 #include "pxl/scenario/scenarioautoeqsmodel.h"
 #include "pxl/scenario/devicesmodel.h"
 #include "support/autoeqfiroracle.h"
+#include "support/hysdfiles.h"
+#include "support/pythonoracle.h"
 #include "support/testmain.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QThreadPool>
@@ -85,7 +90,8 @@ private slots:
     void mirroredSystemsSumAsTheProcessorSays();
     void autoEqOfALineFollowsItsProcessor();
     void demoLineMeetsItsCrossoverOnce();
-    void processorThatCannotBeWrittenIsNotSimulated();
+    void fullDefinitionSystemsSoundAsTheirFilters();
+    void processorThatCannotBeWrittenIsLeftOut();
     void elementCountsMustMatchTheRadiators();
 
 private:
@@ -526,13 +532,138 @@ void TestBeamSimulation::demoLineMeetsItsCrossoverOnce()
     QVERIFY2(near, qPrintable(found.join(QStringLiteral("; "))));
 }
 
+// The levels (dB) at 1 kHz of the definition's filters named by id, from
+// the filter objects of its source as SciPy computes them.
+QMap<QString, double> fullDefinitionFilterLevels(const QJsonObject &document, const QStringList &ids, QString *error)
+{
+    QJsonArray filters;
+    for (const QString &id : ids) {
+        for (const QJsonValue &filter : document.value(QStringLiteral("filters")).toArray()) {
+            if (filter.toObject().value(QStringLiteral("filter_id")).toString() == id)
+                filters.append(filter);
+        }
+    }
+    // 25 points from 0 to 24 kHz: point 1 is 1 kHz.
+    const HalcyraTest::PythonOracleOutput out = HalcyraTest::runPythonOracle(
+        qEnvironmentVariable("HALCYRA_SOURCE_DIR") + QStringLiteral("/tests/pxl/definitions/speaker_filter_reference.py"),
+        QJsonDocument(QJsonObject{{"fs", 48000.0}, {"points", 25}, {"filters", filters}}));
+    *error = out.error;
+    QMap<QString, double> levels;
+    const QJsonArray responses = out.json.array();
+    for (int i = 0; i < ids.size() && i < responses.size(); ++i) {
+        const QJsonArray pair = responses.at(i).toArray();
+        const std::complex<double> h(pair.at(0).toArray().at(1).toDouble(), pair.at(1).toArray().at(1).toDouble());
+        levels.insert(ids.at(i), 20.0 * std::log10(std::abs(h)));
+    }
+    return levels;
+}
+
+// The level (dB) at 1 kHz of the FIR that an output of a beam preset holds.
+double beamOutputFirLevelAt1k(const Pxa::DPreset &preset, int output)
+{
+    const QVector<float> taps =
+        preset.value(beamTestChannel(QStringLiteral("output"), output).child(QStringLiteral("fir"))).value<QVector<float>>();
+    std::complex<double> sum;
+    const double w = 2.0 * M_PI * 1000.0 / 48000.0;
+    for (int n = 0; n < taps.size(); ++n)
+        sum += double(taps[n]) * std::polar(1.0, -w * n);
+    return 20.0 * std::log10(std::abs(sum));
+}
+
+// Every system of the richer definition the program builds from
+// tests/support/dsdsources, added to one scenario as the devices model adds
+// them: each one sounds. A system with a processor of its own runs its
+// definition's filter of the filter set it selects (the line, whose boxes
+// meet the rule of the near field; the column, whose DSP type keeps no
+// filter set in its preset; the cluster's setups with their own sets): its
+// folded FIR at 1 kHz within 1 dB (the folding's own error is below 0.1 dB)
+// of SciPy's response of the filter's description in the source.
+void TestBeamSimulation::fullDefinitionSystemsSoundAsTheirFilters()
+{
+    const QDir data(m_rig->folderPath(QStringLiteral("data")));
+    QVERIFY(data.mkpath(QStringLiteral(".")));
+    Pxl::SpeakerLibraryModel speakers(data, m_rig->registry(), nullptr, QString());
+    const auto closeFirst = qScopeGuard([this]() { m_rig->closeAndSettle(); });
+    QVERIFY(speakers.importDsd(qEnvironmentVariable("HALCYRA_SOURCE_DIR")
+                                   + QStringLiteral("/tests/pxl/definitions/fuzz_speakerarchive/kv.full.hysd"),
+                               DsdId::Dsd(QStringLiteral("kv.full"))));
+    m_rig->useSpeakerLibrary(&speakers);
+    QVERIFY(m_rig->open({}));
+    QVERIFY(m_rig->enableAndWait());
+
+    QString error;
+    const QMap<QString, double> filterLevels = fullDefinitionFilterLevels(
+        HalcyraTest::definitionSourceObject(QStringLiteral("kv.full")), {"hi", "near"}, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(filterLevels.size(), 2);
+
+    const struct
+    {
+        const char *type;
+        const char *setup;
+        // The filter of the box's channel in the set the system selects;
+        // empty for a system without a processor of its own.
+        const char *filter;
+        const char *filterset;
+    } rows[] = {{"kv.full.array", "", "", ""},          {"kv.full.pair", "wide", "", ""},
+                {"kv.full.pair", "stack", "", ""},      {"kv.full.single", "", "", ""},
+                {"kv.full.line", "", "near", "kv.full.near"}, {"kv.full.column", "", "near", "kv.full.near"},
+                {"kv.full.cluster", "pair", "hi", "kv.full.std"}, {"kv.full.cluster", "trio", "near", "kv.full.near"}};
+    Pxl::Simulation *simulation = m_rig->simulation();
+    QVector<int> ids;
+    for (const auto &row : rows) {
+        const QString label = QStringLiteral("%1 %2").arg(QLatin1String(row.type), QLatin1String(row.setup));
+        const int id = m_rig->manager->devicesModel()->addLoudspeakerSystem(
+            QLatin1String(row.type), QLatin1String(row.setup), label, 0);
+        QVERIFY2(id > 0, qPrintable(label));
+        ids.append(id);
+        if (!*row.filter)
+            continue;
+        Pxl::BeamLoudspeakerSystemObject *beam = beamTestSystem(*m_rig, id);
+        QVERIFY2(beam && beam->beamPreset(), qPrintable(label));
+        QVERIFY2(beam->filterWriteFailure().isEmpty(), qPrintable(label + QStringLiteral(": ") + beam->filterWriteFailure()));
+        QVERIFY2(beam->isPresetDsdCompatible(), qPrintable(label + QStringLiteral(": ") + beam->presetDsdMismatch()));
+        QCOMPARE(beam->filtersetId(), QString::fromLatin1(row.filterset));
+        const double expected = filterLevels.value(QLatin1String(row.filter));
+        const int outputs = beam->beamPreset()->childCount(Pxa::TIAddr::deviceRoot(), QStringLiteral("output"));
+        QVERIFY2(outputs > 0, qPrintable(label));
+        for (int k = 0; k < outputs; ++k) {
+            const double level = beamOutputFirLevelAt1k(*beam->beamPreset(), k);
+            QVERIFY2(std::abs(level - expected) < 1.0,
+                     qPrintable(QStringLiteral("%1, output %2: %3 dB at 1 kHz, its filter %4 says %5 dB")
+                                    .arg(label)
+                                    .arg(k)
+                                    .arg(level)
+                                    .arg(QLatin1String(row.filter))
+                                    .arg(expected)));
+        }
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!simulation->isBuilding() && [&]() {
+        for (int id : ids)
+            if (!simulation->currentSystem().speakers.contains(id))
+                return false;
+        return true;
+    }(), 60000);
+    // Each one sounds 10 m in front of it.
+    const Pxa::FrequencyGrid grid = Pxa::FrequencyGrid::withPoints(48000.0, 241);
+    for (int id : ids) {
+        Pxl::DevicesModel *devices = m_rig->manager->devicesModel();
+        auto *system = qobject_cast<Pxl::LoudspeakerSystemObject *>(devices->deviceObjectAt(devices->rowOfId(id)));
+        const Pxa::AudioSystem::Pressures p =
+            simulation->speakerPressureAt(system->position() + QVector3D(10.0f, 0.0f, -1.0f), system, grid);
+        QCOMPARE(int(p.size()), 241);
+        QVERIFY2(std::isfinite(std::abs(p[10])) && std::abs(p[10]) > 0.0, qPrintable(system->name()));
+    }
+}
+
 // A beam preset that the definition's filters cannot be written into (a
 // limiter band of more equalisers than the preset's band holds) does not run
 // the system's processing: the system's warning list says so, and the
-// simulation refuses the model with the reason, as for a routing loop,
-// instead of playing the preset as it stands; whether found when the
-// scenario opens or when the filters are written again.
-void TestBeamSimulation::processorThatCannotBeWrittenIsNotSimulated()
+// simulation leaves that system out (as one without a definition) instead of
+// playing the preset as it stands, while the other systems of the scenario
+// keep their model; whether found when the scenario opens or when the
+// filters are written again.
+void TestBeamSimulation::processorThatCannotBeWrittenIsLeftOut()
 {
     auto limiter = std::make_shared<Pxl::SpeakerComponentDescription::Limiter>();
     Pxl::SpeakerComponentDescription::Limiter::RmsBand band;
@@ -541,7 +672,8 @@ void TestBeamSimulation::processorThatCannotBeWrittenIsNotSimulated()
     limiter->rmsBands << band;
     m_rig->library.beamLimiter = limiter;
     const QStringList boxes{QStringLiteral("BL.box"), QStringLiteral("BL.box")};
-    QVERIFY(m_rig->open(SimulationTest::beamSystemRows(*m_rig->registry(), 5, 0, 0, 5, boxes)));
+    QVERIFY(m_rig->open(SimulationTest::beamSystemRows(*m_rig->registry(), 5, 0, 0, 5, boxes)
+                        + SimulationTest::systemRows(7, 10, 0, 5, 0)));
     Pxl::BeamLoudspeakerSystemObject *system = beamTestSystem(*m_rig, 5);
     QVERIFY(system && system->beamPreset());
     const QString failure = system->filterWriteFailure();
@@ -551,19 +683,26 @@ void TestBeamSimulation::processorThatCannotBeWrittenIsNotSimulated()
         return w.second.contains(QStringLiteral("beam filters")) && w.second.contains(failure.toHtmlEscaped());
     }));
 
-    const QString expected = QStringLiteral("Beam filters of Beam 5 not written: ") + failure;
-    const QString refusal = beamTestRefusal(*m_rig, expected);
-    QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
-
-    // Written again: the same failure, the same refusal.
     Pxl::Simulation *simulation = m_rig->simulation();
-    QSignalSpy failed(simulation, &Pxl::Simulation::buildFailed);
+    const auto leftOut = [simulation]() {
+        return !simulation->isBuilding() && simulation->lastBuildError().isEmpty()
+            && simulation->currentSystem().speakers.contains(7) && !simulation->currentSystem().speakers.contains(5);
+    };
+    QVERIFY(m_rig->enableAndWait());
+    QVERIFY2(leftOut(), qPrintable(simulation->lastBuildError()));
+
+    // Written again: the same failure; the next build still leaves it out.
+    QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
     QTest::ignoreMessage(QtCriticalMsg, qPrintable(QStringLiteral("Beam filters of Beam 5 not written: ") + failure));
-    QTest::ignoreMessage(QtCriticalMsg, qPrintable(QStringLiteral("Building the audio system failed: ") + expected));
     system->rebuildFilters();
     QCOMPARE(system->filterWriteFailure(), failure);
-    QVERIFY(failed.wait(30000));
-    QCOMPARE(simulation->lastBuildError(), expected);
+    // Another system's change builds the model again.
+    Pxl::DevicesModel *devices = m_rig->manager->devicesModel();
+    auto *other = qobject_cast<Pxl::LoudspeakerSystemObject *>(devices->deviceObjectAt(devices->rowOfId(7)));
+    QVERIFY(other);
+    other->setValue(QStringLiteral("gain"), other->gain() - 3.0);
+    QVERIFY(changed.wait(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(leftOut(), 30000);
 }
 
 // A component whose radiators the library builds but whose elements it does

@@ -157,6 +157,7 @@ private slots:
     void editingWhileMapsRun();
     void keptMapsEqualFreshMapsAfterAnySequence_data();
     void keptMapsEqualFreshMapsAfterAnySequence();
+    void listenerLevelsEvaluateOnlyTheMovedSystem();
     void pointsLeftGiveTheirMemoryToTheNextMap();
     void modelOfKeptRadiatorsEqualsAFreshBuild_data();
     void modelOfKeptRadiatorsEqualsAFreshBuild();
@@ -1947,6 +1948,37 @@ QVector<QVector<Pxl::Simulation::WeightedPoint>> simulationTestCurveAreas()
     return areas;
 }
 
+// Two listener positions among the map's points, 1.2 and 1.7 m up.
+QVector<QVector3D> simulationTestListeners()
+{
+    return {QVector3D(4.5f, -1.0f, 1.2f), QVector3D(9.0f, 2.5f, 1.7f)};
+}
+
+// Where a listener position's level (Simulation::splAt) differs by more than
+// 1e-9 dB from the broadband level of the current model evaluated from
+// scratch; empty when nowhere.
+QString simulationTestListenerLevelsDifference(const QString &when, Pxl::Simulation *simulation)
+{
+    QVector<QFuture<double>> levels;
+    for (const QVector3D &p : simulationTestListeners())
+        levels.append(simulation->splAt(p));
+    const Pxa::PrecomputedBandAudioSystem broadband(simulation->currentSystem().audioSystem,
+                                                    *Pxl::Simulation::bandOfType(0, 0));
+    for (int i = 0; i < levels.size(); ++i) {
+        if (!SimulationTest::settled(levels[i]) || levels[i].isCanceled())
+            return QStringLiteral("%1: the level of listener %2 did not finish").arg(when).arg(i);
+        const QVector3D p = simulationTestListeners().at(i);
+        const double expected = broadband.splAt({double(p.x()), double(p.y()), double(p.z())});
+        if (!(std::abs(levels[i].result() - expected) <= 1e-9))
+            return QStringLiteral("%1, listener %2: %3 dB, %4 dB expected")
+                .arg(when)
+                .arg(i)
+                .arg(levels[i].result(), 0, 'g', 17)
+                .arg(expected, 0, 'g', 17);
+    }
+    return QString();
+}
+
 } // namespace
 
 // The maps the simulation keeps, and the parts of unchanged systems that a
@@ -1955,8 +1987,9 @@ QVector<QVector<Pxl::Simulation::WeightedPoint>> simulationTestCurveAreas()
 // systems, band and band-type changes, other points, a map cancelled by its
 // consumer while it runs or after it ended, a band mapped before) the map equals one evaluated from scratch
 // on the current model, to 1e-9 dB (they are the same sums, so in fact to
-// the bit). The last map of each sequence took the parts of the
-// systems the sequence's last change left alone (`reused` of the three).
+// the bit), and so do the levels of two listener positions. The last map of
+// each sequence took the parts of the systems the sequence's last change left
+// alone (`reused` of the three).
 void TestSimulation::keptMapsEqualFreshMapsAfterAnySequence_data()
 {
     QTest::addColumn<QStringList>("steps");
@@ -2037,6 +2070,10 @@ void TestSimulation::keptMapsEqualFreshMapsAfterAnySequence()
     };
     QString failure = mapEqualsFresh(QStringLiteral("first map"));
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    // The listener positions' levels, asked as a position asks for its own
+    // after every change, equal to the broadband level evaluated from scratch.
+    failure = simulationTestListenerLevelsDifference(QStringLiteral("first levels"), simulation);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
     double offset = 0.0;
     for (const QString &step : steps) {
         const QStringList words = step.split(QLatin1Char(' '));
@@ -2101,10 +2138,33 @@ void TestSimulation::keptMapsEqualFreshMapsAfterAnySequence()
         }
         failure = mapEqualsFresh(step);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        failure = simulationTestListenerLevelsDifference(step, simulation);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
     const SimulationTest::MapLog::Map last = log.last();
     QCOMPARE(last.points, points.size());
     QCOMPARE(last.kept ? 3 : last.speakers - last.evaluated, reused);
+}
+
+// A listener position's level after a move of one system takes the parts of
+// the systems that stayed where they were from its level before (one system
+// evaluated at each position, not all three) and equals the level evaluated
+// from scratch.
+void TestSimulation::listenerLevelsEvaluateOnlyTheMovedSystem()
+{
+    const QList<Pxl::LoudspeakerSystemObject *> systems = simulationTestOpenThreeMeasured(*m_rig);
+    QCOMPARE(systems.size(), 3);
+    Pxl::Simulation *simulation = m_rig->simulation();
+    QString failure = simulationTestListenerLevelsDifference(QStringLiteral("first levels"), simulation);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    const std::size_t reusedBefore = simulation->keptCurveParts().reusedGroups();
+    const std::size_t evaluatedBefore = simulation->keptCurveParts().evaluatedGroups();
+    QVERIFY(simulationTestRebuilt(simulation, [&] { systems[2]->setValue(QStringLiteral("ls.pos_x"), 0.8); }));
+    failure = simulationTestListenerLevelsDifference(QStringLiteral("after a move"), simulation);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    const std::size_t positions = std::size_t(simulationTestListeners().size());
+    QCOMPARE(simulation->keptCurveParts().reusedGroups() - reusedBefore, 2 * positions);
+    QCOMPARE(simulation->keptCurveParts().evaluatedGroups() - evaluatedBefore, positions);
 }
 
 // A view whose raster moves leaves its old points: the parts kept of them
