@@ -189,16 +189,12 @@ void KeptSplMaps::keep(Map map)
                  m_maps.end());
     m_maps.push_back(std::move(map));
     // Over the budget: the memory waiting for new parts goes first, then the
-    // parts of the least recently used maps, then whole maps.
+    // parts of maps (the widest bands' first, see firstToGiveUpParts), then
+    // whole maps.
     fitPool();
     while (keptBytes() > m_budget) {
-        Map *oldest = nullptr;
-        for (Map &kept : m_maps) {
-            if (kept.parts && (!oldest || kept.lastUse < oldest->lastUse))
-                oldest = &kept;
-        }
-        if (oldest) {
-            releaseParts(*oldest);
+        if (Map *first = firstToGiveUpParts(nullptr)) {
+            releaseParts(*first);
         } else if (m_maps.size() > 1) {
             m_maps.erase(std::min_element(m_maps.begin(), m_maps.end(),
                                           [](const Map &a, const Map &b) { return a.lastUse < b.lastUse; }));
@@ -233,6 +229,23 @@ void KeptSplMaps::releaseParts(Map &map)
     fitPool();
 }
 
+KeptSplMaps::Map *KeptSplMaps::firstToGiveUpParts(const std::vector<double> *forBand)
+{
+    // The widest band's first (the most frequencies: broadband before a
+    // third octave before a twelfth), the least recently used of those.
+    Map *first = nullptr;
+    for (Map &map : m_maps) {
+        if (!map.parts)
+            continue;
+        if (forBand && (map.band == *forBand || map.band.size() < forBand->size()))
+            continue;
+        if (!first || map.band.size() > first->band.size()
+            || (map.band.size() == first->band.size() && map.lastUse < first->lastUse))
+            first = &map;
+    }
+    return first;
+}
+
 void KeptSplMaps::pointsLeft(const QVector<Pxa::Point> &points)
 {
     for (Map &map : m_maps) {
@@ -247,20 +260,18 @@ SplPartsPool::Piece KeptSplMaps::storage(const std::vector<double> &band, std::s
     // budget holds it; else the parts of maps of other bands (the least
     // recently used first) give theirs until some comes back; else new
     // memory all the same (the maps kept then give their parts up, see
-    // keep()). A map of another band keeps its levels (a change back to its
-    // band shows it at once), and without its parts its next map on a newer
-    // model evaluates every speaker.
+    // keep()). Only maps of bands at least as wide give theirs (see
+    // firstToGiveUpParts): a broadband map never pushes a narrow band's parts
+    // out. A map of another band keeps its levels (a change back to its band
+    // shows it at once), and without its parts its next map on a newer model
+    // evaluates every speaker.
     SplPartsPool::Piece piece = m_pool.take(count);
     const std::size_t bytes = SplPartsPool::pieceBytes(count);
     while (!piece.values && keptBytes() + m_runningBytes + m_pool.freeBytes() + bytes > m_budget) {
-        Map *oldest = nullptr;
-        for (Map &map : m_maps) {
-            if (map.parts && map.band != band && (!oldest || map.lastUse < oldest->lastUse))
-                oldest = &map;
-        }
-        if (!oldest)
+        Map *first = firstToGiveUpParts(&band);
+        if (!first)
             break;
-        releaseParts(*oldest);
+        releaseParts(*first);
         piece = m_pool.take(count);
     }
     return piece.values ? std::move(piece) : m_pool.allocate(count);

@@ -45,11 +45,15 @@ namespace Pxl {
 // incoherent parts alone (a later map evaluates the coherent frequencies of
 // every speaker again, the others of the changed speakers only).
 // New parts take waiting memory first, then new memory while the budget
-// holds it, then the memory of the parts of maps of other bands (the least
-// recently used first; their levels stay). Over the budget, waiting memory
-// goes first, then the parts of the least recently used maps (their levels
-// stay: a band mapped before is shown at once while the model is the same),
-// and only then whole maps, the least recently used first.
+// holds it, then the memory of the parts of maps of other bands at least as
+// wide (their levels stay). Over the budget, waiting memory goes first, then
+// the parts of maps (their levels stay: a band mapped before is shown at
+// once while the model is the same), and only then whole maps, the least
+// recently used first. Parts go the widest band's first (the most
+// frequencies), the least recently used of those: a narrow band's parts are
+// small and the band is where a user works, so a visit to broadband or to
+// third octaves keeps them, and a move made there and the change back
+// evaluate only the moved speakers.
 //
 // Hand-over. A map asked ahead gives its parts to a map not asked ahead on
 // the same band form whose points hold its points in the same order (a
@@ -116,6 +120,9 @@ private:
         std::size_t bytes() const;
     };
     Map *find(const std::vector<double> &band, const QVector<Pxa::Point> &points);
+    // The kept map whose parts go first (see Memory); with a band, only maps
+    // of other bands at least as wide; none when no map qualifies.
+    Map *firstToGiveUpParts(const std::vector<double> *forBand);
     void keep(Map map);
     std::size_t keptBytes() const;
     // The pool keeps what the kept maps and the running maps' parts leave

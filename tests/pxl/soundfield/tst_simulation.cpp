@@ -148,6 +148,8 @@ private slots:
     void askedPointsShareAKeptMapsOnlyWhenEqual();
     void broadbandMapsKeepTheirIncoherentParts_data();
     void broadbandMapsKeepTheirIncoherentParts();
+    void narrowBandPartsOutliveAWiderBandsMaps_data();
+    void narrowBandPartsOutliveAWiderBandsMaps();
     void mapAheadRunsBeforeQueuedBlocks();
     void averagedCurvesAreWeightedMeans();
     void bandCurveTypes_data();
@@ -2278,6 +2280,101 @@ void TestSimulation::broadbandMapsKeepTheirIncoherentParts()
     QCOMPARE(next.resultCount(), points.size());
     for (int i = 0; i < points.size(); ++i)
         QCOMPARE(next.resultAt(i), after->splAt(points[i]));
+}
+
+// A narrow band's parts stay ahead of a wider band's within the budget: with
+// three views mapped in a twelfth-octave band, then in a wider band whose
+// parts and the narrow band's do not all fit, a move of one system made in
+// the wider band and the change back to the narrow band evaluate only the
+// moved system in every view, and each view's levels equal a fresh map.
+void TestSimulation::narrowBandPartsOutliveAWiderBandsMaps_data()
+{
+    QTest::addColumn<int>("wideType");
+    QTest::addColumn<int>("wideBand");
+    QTest::newRow("broadband") << 0 << 0;
+    QTest::newRow("third octaves") << 3 << 13;
+}
+
+void TestSimulation::narrowBandPartsOutliveAWiderBandsMaps()
+{
+    QFETCH(int, wideType);
+    QFETCH(int, wideBand);
+    const SimulationTest::MapLog log;
+    const QList<Pxl::LoudspeakerSystemObject *> systems = simulationTestOpenThreeMeasured(*m_rig);
+    QCOMPARE(systems.size(), 3);
+    Pxl::Simulation *simulation = m_rig->simulation();
+    const Pxa::FractionalOctaveBands narrow = *Pxl::Simulation::bandOfType(5, 50);
+    const Pxa::FractionalOctaveBands wide = *Pxl::Simulation::bandOfType(wideType, wideBand);
+    QVERIFY(wide.frequencies.size() > narrow.frequencies.size());
+    const auto bandsOf = [simulation](const Pxa::FractionalOctaveBands &bands) {
+        return std::make_shared<const Pxa::PrecomputedBandAudioSystem>(simulation->currentSystem().audioSystem, bands);
+    };
+    std::vector<QVector<Pxa::Point>> views(3);
+    for (std::size_t v = 0; v < views.size(); ++v) {
+        for (const QVector3D &p : simulationTestGridPoints(12, 10))
+            views[v].append({double(p.x()) + 9.0 * double(v), double(p.y()), double(p.z())});
+    }
+    const int count = views.front().size();
+    auto narrowBefore = bandsOf(narrow);
+    auto wideBefore = bandsOf(wide);
+
+    const auto mapEvery = [&](Pxl::KeptSplMaps &kept, const std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> &band,
+                              const QString &when, int evaluated) -> QString {
+        for (std::size_t v = 0; v < views.size(); ++v) {
+            const QFuture<double> map = kept.map(band, views[v], false, 0);
+            const SimulationTest::MapLog::Map started = log.last();
+            if (!SimulationTest::settled(map) || map.resultCount() != count)
+                return QStringLiteral("%1, view %2: unfinished").arg(when).arg(v);
+            if (evaluated >= 0 && started.evaluated != evaluated)
+                return QStringLiteral("%1, view %2: %3 speakers evaluated").arg(when).arg(v).arg(started.evaluated);
+            for (int i = 0; i < count; ++i) {
+                if (!(std::abs(map.resultAt(i) - band->splAt(views[v][i])) <= 1e-9))
+                    return QStringLiteral("%1, view %2, point %3: %4 dB mapped, %5 dB fresh")
+                        .arg(when).arg(v).arg(i).arg(map.resultAt(i)).arg(band->splAt(views[v][i]));
+            }
+        }
+        return QString();
+    };
+    // The budget holds the narrow band's maps, the wider band's levels and
+    // the parts of one and a half of its maps, each map's parts (the coherent
+    // values too where they fit) within its share.
+    std::size_t narrowKept = 0, wideLevels = 0;
+    {
+        Pxl::KeptSplMaps roomy(std::size_t(64) << 20);
+        QString fault = mapEvery(roomy, narrowBefore, QStringLiteral("narrow band, all kept"), 3);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        narrowKept = roomy.memory().kept;
+        Pxl::KeptSplMaps levelsOnly(std::size_t(64) << 20);
+        fault = mapEvery(levelsOnly, wideBefore, QStringLiteral("wide band, all kept"), 3);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        for (const QVector<Pxa::Point> &view : views)
+            levelsOnly.pointsLeft(view);
+        wideLevels = levelsOnly.memory().kept;
+    }
+    const auto budgetFor = [&](bool coherent) {
+        return narrowKept + wideLevels + 3 * Pxl::SplMapParts::bytesFor(*wideBefore, count, coherent) / 2;
+    };
+    const std::size_t share = Pxl::KeptSplMaps::kMapPartsShare;
+    const bool wideCoherent = Pxl::SplMapParts::bytesFor(*wideBefore, count) <= budgetFor(true) / share;
+    const std::size_t budget = budgetFor(wideCoherent);
+    QVERIFY(Pxl::SplMapParts::bytesFor(*narrowBefore, count) <= budget / share);
+    QCOMPARE(Pxl::SplMapParts::bytesFor(*wideBefore, count) <= budget / share, wideCoherent);
+    QVERIFY(Pxl::SplMapParts::bytesFor(*wideBefore, count, wideCoherent) <= budget / share);
+    Pxl::KeptSplMaps kept(budget);
+
+    QString fault = mapEvery(kept, narrowBefore, QStringLiteral("narrow band"), 3);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    fault = mapEvery(kept, wideBefore, QStringLiteral("wide band"), 3);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY(kept.memory().kept <= budget);
+
+    QVERIFY(simulationTestRebuilt(simulation, [&] { systems[1]->setValue(QStringLiteral("ls.pos_x"), 0.37); }));
+    kept.modelReplaced();
+    fault = mapEvery(kept, bandsOf(wide), QStringLiteral("wide band after the move"), -1);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    fault = mapEvery(kept, bandsOf(narrow), QStringLiteral("back to the narrow band"), 1);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY(kept.memory().kept <= budget);
 }
 
 // The component radiators a build of the model takes from the library are
