@@ -82,6 +82,10 @@ private:
     void onSaveAsFailed(const QString &path, const QString &reason);
     void openRecent(QAction *action);
     bool guardUnsavedChanges();
+    // Where the dialogs that open a project start: the demo projects beside
+    // the program while no project has been opened yet, else the folder last
+    // used.
+    QString openDialogFolder() const;
 
     PresetManager *m_presetManager;
     QWidget *m_parentWidget;
