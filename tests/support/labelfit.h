@@ -43,6 +43,7 @@
 #include <qwt_plot.h>
 #include <qwt_plot_canvas.h>
 
+#include "common/style/applicationstyle.h"
 #include "common/utils/uiscaler.h"
 
 namespace LabelFit {
@@ -121,14 +122,18 @@ inline void checkButton(const QAbstractButton *button, QStringList *cut)
     const QString text = plainOf(button->text());
     if (text.isEmpty())
         return;
-    int needed = button->fontMetrics().horizontalAdvance(text) + 6;
+    int needed = button->fontMetrics().horizontalAdvance(text);
     if (!button->icon().isNull())
         needed += button->iconSize().width() + 4;
     if (qobject_cast<const QCheckBox *>(button) || qobject_cast<const QRadioButton *>(button)) {
+        // The text starts after the indicator and its spacing.
         const QStyle::PixelMetric indicator =
             qobject_cast<const QCheckBox *>(button) ? QStyle::PM_IndicatorWidth : QStyle::PM_ExclusiveIndicatorWidth;
         needed += button->style()->pixelMetric(indicator, nullptr, button)
                   + button->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, button);
+    } else {
+        // A button's frame and a little room on either side.
+        needed += 6;
     }
     const int has = visibleWidth(button);
     if (needed > has)
@@ -363,6 +368,17 @@ inline QStringList cutTexts(const QWidget *window)
     return cut;
 }
 
+// Every visible label of the window whose text is cut, described.
+inline QStringList cutLabels(const QWidget *window)
+{
+    QStringList cut;
+    for (const QLabel *label : window->findChildren<QLabel *>()) {
+        if (label->isVisible() && label->width() > 0)
+            checkLabel(label, &cut);
+    }
+    return cut;
+}
+
 // Every text of a visible table's cell that its column cuts, described (the
 // windows whose tables are meant to show their texts whole ask for it).
 inline QStringList cutCells(const QWidget *window)
@@ -420,10 +436,10 @@ inline void settle(QWidget *window)
 }
 
 // For one test: the screen of a user at 100 % (1.0) or 125 % (1.25) scale,
-// as the program meets it with high-DPI scaling off: the desktop's 9 pt
-// interface font drawn with the screen's pixels, and the program's lengths
-// following scale and font (PxaGui::UiScaler's rule for a logical DPI of
-// 96 × scale). Restored when it ends.
+// as a desktop hands it to the program with high-DPI scaling off: a logical
+// DPI of 96 x scale, the desktop's 9 pt interface font drawn with that many
+// pixels per inch, and the scale factor the program computes from both at
+// start. Restored when it ends.
 class ScaleGuard
 {
 public:
@@ -433,9 +449,10 @@ public:
     {
         QFont font = m_font;
         const double points = 9.0;
+        // The test platform's screens have 96 dots per inch.
         font.setPointSizeF(points * scale);
         QApplication::setFont(font);
-        PxaGui::UiScaler::setScaleFactor(scale * std::min(points, 10.0) / 8.25);
+        PxaGui::UiScaler::setScaleFactor(applicationScaleFactor(96.0 * scale, points));
     }
     ~ScaleGuard()
     {

@@ -1,15 +1,24 @@
 #pragma once
 
 // Window tests that open a window on the screens of its users: a full HD and
-// a small laptop screen, each at 100 % and 125 %. addScreenFitRows gives a
-// test those rows ("scale" and "screen"); a ScreenFitRow pretends the row's
-// screen (less a task bar of 40 pixels) and scale while it lives, with the
-// program's font, shows a window with the style the program gives it, and
-// checks that the shown window lies within the room with every text whole
-// and its plots wide enough to read, and saves its screenshot. A table over
-// a layer's windows and dialogs (addWindowScreenRows) opens each on the full
-// HD screen at 100 % and on the laptop screen at 125 % and checks that it
-// fits with its frame and that its buttons lie on the screen
+// a small laptop screen at 100 % and 125 %, each as a desktop gives it. A
+// desktop at 125 % either reports a logical DPI of 120 (the program turns
+// Qt's own scaling off and scales its lengths and font by the factor it
+// computes from that DPI and its 9 pt interface font) or sets
+// QT_SCALE_FACTOR=1.25 (Qt draws every logical pixel with 1.25 device
+// pixels, and the program sees a screen of 1093 x 614 at 96 DPI). Both come
+// to the same size of texts on the screen; the second leaves the program
+// fewer logical pixels and its own factor at 1.09.
+//
+// addScreenFitRows gives a test those rows ("scale", "screen" and "way"); a
+// ScreenFitRow pretends the row's screen (less a task bar of 40 device
+// pixels), scale and program font while it lives, shows a window with the
+// style the program gives it, and checks that the shown window lies within
+// the room with every text whole and its plots wide enough to read, and
+// saves its screenshot. A table over a layer's windows and dialogs
+// (addWindowScreenRows) opens each on the full HD screen at 100 % and on the
+// laptop screen at 125 % both ways, and checks that it fits with its frame,
+// that its buttons lie on the screen and that no label's text is cut
 // (ScreenFitRow::verifyOnScreen).
 
 #include <QAbstractScrollArea>
@@ -32,26 +41,68 @@
 
 namespace HalcyraTest {
 
-inline void addScreenFitRows()
+// How the desktop hands its scale to the program.
+enum class ScaleWay {
+    LogicalDpi, // a logical DPI of 96 x scale
+    QtScaleFactor, // QT_SCALE_FACTOR=scale on a screen of 96 DPI
+};
+
+namespace ScreenFitRows {
+
+inline void addColumns()
 {
     QTest::addColumn<double>("scale");
     QTest::addColumn<QSize>("screen");
-    for (const QSize &screen : {QSize(1920, 1080), QSize(1366, 768)}) {
-        for (const double scale : {1.0, 1.25})
-            QTest::addRow("%d x %d, %d%%", screen.width(), screen.height(), qRound(scale * 100)) << scale << screen;
-    }
+    QTest::addColumn<int>("way");
 }
 
-// The columns "window", "scale" and "screen", and for each window named a
-// row on a full HD screen at 100 % and one on a 1366 x 768 screen at 125 %.
+inline QString tag(const QSize &screen, double scale, ScaleWay way)
+{
+    if (way == ScaleWay::QtScaleFactor)
+        return QStringLiteral("%1 x %2, QT_SCALE_FACTOR=%3").arg(screen.width()).arg(screen.height()).arg(scale);
+    return QStringLiteral("%1 x %2, %3%").arg(screen.width()).arg(screen.height()).arg(qRound(scale * 100));
+}
+
+} // namespace ScreenFitRows
+
+// The columns "scale", "screen" and "way": a full HD and a 1366 x 768 screen
+// at 100 % and 125 % through the logical DPI, and (unless left out) the small
+// screen at 125 % through QT_SCALE_FACTOR.
+inline void addScreenFitRows(bool withQtScaleFactor = true)
+{
+    ScreenFitRows::addColumns();
+    for (const QSize &screen : {QSize(1920, 1080), QSize(1366, 768)}) {
+        for (const double scale : {1.0, 1.25}) {
+            QTest::newRow(qPrintable(ScreenFitRows::tag(screen, scale, ScaleWay::LogicalDpi)))
+                << scale << screen << int(ScaleWay::LogicalDpi);
+        }
+    }
+    if (withQtScaleFactor)
+        QTest::newRow(qPrintable(ScreenFitRows::tag(QSize(1366, 768), 1.25, ScaleWay::QtScaleFactor)))
+            << 1.25 << QSize(1366, 768) << int(ScaleWay::QtScaleFactor);
+}
+
+// The columns "window", "scale", "screen" and "way", and for each window
+// named a row on a full HD screen at 100 % and two on a 1366 x 768 screen at
+// 125 % (through the logical DPI and through QT_SCALE_FACTOR).
 inline void addWindowScreenRows(const QStringList &windows)
 {
     QTest::addColumn<QString>("window");
-    QTest::addColumn<double>("scale");
-    QTest::addColumn<QSize>("screen");
+    ScreenFitRows::addColumns();
+    struct Row
+    {
+        QSize screen;
+        double scale;
+        ScaleWay way;
+    };
+    const Row rows[] = {{QSize(1920, 1080), 1.0, ScaleWay::LogicalDpi},
+                        {QSize(1366, 768), 1.25, ScaleWay::LogicalDpi},
+                        {QSize(1366, 768), 1.25, ScaleWay::QtScaleFactor}};
     for (const QString &window : windows) {
-        QTest::addRow("%s, 1920 x 1080, 100%%", qPrintable(window)) << window << 1.0 << QSize(1920, 1080);
-        QTest::addRow("%s, 1366 x 768, 125%%", qPrintable(window)) << window << 1.25 << QSize(1366, 768);
+        for (const Row &row : rows) {
+            QTest::newRow(qPrintable(window + QStringLiteral(", ") + ScreenFitRows::tag(row.screen, row.scale, row.way)))
+                << window << row.scale << row.screen << int(row.way);
+        }
     }
 }
 
@@ -66,9 +117,10 @@ public:
     ScreenFitRow()
         : m_scale(*static_cast<double *>(QTest::qData("scale", qMetaTypeId<double>())))
         , m_screen(*static_cast<QSize *>(QTest::qData("screen", qMetaTypeId<QSize>())))
-        , m_room(m_screen.width(), m_screen.height() - 40)
+        , m_way(ScaleWay(*static_cast<int *>(QTest::qData("way", qMetaTypeId<int>()))))
+        , m_room(roomOf(m_screen, qtScale()))
         , m_roomGuard(m_room)
-        , m_scaled(m_scale)
+        , m_scaled(m_way == ScaleWay::LogicalDpi ? m_scale : 1.0)
     {
         // The program's font: the manager window gives the application font
         // a pixel size that follows the scale, unhinted (the scale guard puts
@@ -81,8 +133,11 @@ public:
     ScreenFitRow(const ScreenFitRow &) = delete;
     ScreenFitRow &operator=(const ScreenFitRow &) = delete;
 
+    // The room in the program's logical pixels.
     QSize room() const { return m_room; }
+    // The desktop's scale (1.25 for 125 %, whichever way it is given).
     double scale() const { return m_scale; }
+    ScaleWay way() const { return m_way; }
 
     // Gives the window the style sheet it has in the program and shows it.
     static void show(QWidget *window, ProgramStyle style)
@@ -113,9 +168,10 @@ public:
     }
 
     // The shown window, laid out, fits the room with the frame that the
-    // window system draws around it, and every push button it shows outside
-    // a scroll area (its button box, its wizard buttons, its default button)
-    // lies whole within it; its screenshot as with verifyFits.
+    // window system draws around it, every push button it shows outside a
+    // scroll area (its button box, its wizard buttons, its default button)
+    // lies whole within it, and no text of its labels is cut; its screenshot
+    // as with verifyFits.
     void verifyOnScreen(QWidget *window, const QString &name) const
     {
         LabelFit::settle(window);
@@ -141,16 +197,27 @@ public:
                            .arg(shown.height());
         }
         QVERIFY2(off.isEmpty(), qPrintable(QStringLiteral("buttons off the window: ") + off.join(QStringLiteral("; "))));
+        const QStringList cut = LabelFit::cutLabels(window);
+        VERIFY_NOTHING_CUT(cut);
     }
 
 private:
     void saveShot(QWidget *window, const QString &name) const
     {
-        SAVE_SCREENSHOT(window, QStringLiteral("%1_%2x%3_%4")
+        SAVE_SCREENSHOT(window, QStringLiteral("%1_%2x%3_%4%5")
                                     .arg(name)
                                     .arg(m_screen.width())
                                     .arg(m_screen.height())
-                                    .arg(qRound(m_scale * 100)));
+                                    .arg(qRound(m_scale * 100))
+                                    .arg(m_way == ScaleWay::QtScaleFactor ? QStringLiteral("_qt") : QString()));
+    }
+
+    double qtScale() const { return m_way == ScaleWay::QtScaleFactor ? m_scale : 1.0; }
+
+    // The screen less a task bar of 40 device pixels, in logical pixels.
+    static QSize roomOf(const QSize &screen, double qtScale)
+    {
+        return QSize(qRound(screen.width() / qtScale), qRound((screen.height() - 40) / qtScale));
     }
 
     // Whether the widget lies in a scroll area's viewport below the window
@@ -167,6 +234,7 @@ private:
 
     double m_scale;
     QSize m_screen;
+    ScaleWay m_way;
     QSize m_room;
     ScreenRoomGuard m_roomGuard;
     LabelFit::ScaleGuard m_scaled;

@@ -15,10 +15,11 @@ void GlassOverlay::setActive(bool active)
     m_active = active;
     if (active) {
         layOut();
-        setFocus();
         if (parentWidget())
             parentWidget()->installEventFilter(this);
         show();
+        // Shown first: a hidden widget does not take the focus.
+        setFocus();
     } else {
         if (parentWidget())
             parentWidget()->removeEventFilter(this);

@@ -214,6 +214,9 @@ QIcon makeHighlightedNumberIcon(int number)
 
 namespace {
 
+// The scale factor follows the application font up to this size.
+constexpr double kLargestScaledPointSize = 10.0;
+
 // Links in rich texts (the About box, reports) take the style's link colour,
 // which a style sheet cannot give them: Qt draws them in the palette's.
 void applyLinkColour()
@@ -238,7 +241,12 @@ void initApplicationStyle(const QString &directory)
     GlobalStyleParams::setStyle(sheet, QString(), new ApplicationIconProvider);
     applyLinkColour();
     installObjectStyles();
-    PxaGui::UiScaler::initScaleFactor(10.0);
+    PxaGui::UiScaler::initScaleFactor(kLargestScaledPointSize);
+}
+
+double applicationScaleFactor(double logicalDpi, double pointSize)
+{
+    return PxaGui::UiScaler::scaleFactorFor(logicalDpi, pointSize, kLargestScaledPointSize);
 }
 
 QString loadApplicationStyle(QWidget *widget)

@@ -23,6 +23,9 @@ using StyleVariables = QList<QPair<QString, QString>>;
 // and the style sheet, installs them with a new icon provider, then sets the
 // application's scale factor.
 void initApplicationStyle(const QString &stylingDirectory);
+// The scale factor that start-up sets on a screen of that logical DPI with an
+// application font of that point size.
+double applicationScaleFactor(double logicalDpi, double pointSize);
 // Reads everything again, refreshes the number icons and returns the style sheet.
 QString loadApplicationStyle(QWidget *widget = nullptr);
 

@@ -37,6 +37,7 @@ class GlobalStyleParams : public QWidget
     Q_PROPERTY(double meterLevelColourSection MEMBER m_meterLevelColourSection)
     Q_PROPERTY(QColor semiAlertFontColor MEMBER m_semiAlertFontColor)
     Q_PROPERTY(QColor alertFontColor MEMBER m_alertFontColor)
+    Q_PROPERTY(QColor alertSelectedBackground MEMBER m_alertSelectedBackground)
     Q_PROPERTY(QColor tableFontColourWeak MEMBER m_tableFontColourWeak)
     Q_PROPERTY(QColor linkFontColor MEMBER m_linkFontColor)
     Q_PROPERTY(QColor delayAlignColourReference MEMBER m_delayAlignColourReference)
@@ -98,6 +99,9 @@ public:
     double meterLevelColourSection() const { return m_meterLevelColourSection; }
     QColor semiAlertFontColor() const { return m_semiAlertFontColor; }
     QColor alertFontColor() const { return m_alertFontColor; }
+    // The ground of a selected cell that shows its text in the alert colour
+    // (the selection's own green leaves the red text unreadable).
+    QColor alertSelectedBackground() const { return m_alertSelectedBackground; }
     QColor tableFontColourWeak() const { return m_tableFontColourWeak; }
     QColor linkFontColor() const { return m_linkFontColor; }
     QColor delayAlignColourReference() const { return m_delayAlignColourReference; }
@@ -153,6 +157,7 @@ private:
     double m_meterLevelColourSection = 0.67;
     QColor m_semiAlertFontColor = QColor(Qt::darkYellow);
     QColor m_alertFontColor = QColor(Qt::red);
+    QColor m_alertSelectedBackground = QColor(Qt::black);
     QColor m_tableFontColourWeak = QColor(Qt::gray);
     QColor m_linkFontColor = QColor(Qt::blue);
     QColor m_delayAlignColourReference = QColor(Qt::white);

@@ -1,6 +1,8 @@
 #include "common/utils/guiutils.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPainter>
@@ -143,6 +145,11 @@ void sizeStackToCurrentPage(QStackedWidget *stack)
     apply(stack->currentIndex());
     // Never taller than that page either: room left over stays below it.
     stack->setSizePolicy(stack->sizePolicy().horizontalPolicy(), QSizePolicy::Maximum);
+}
+
+QString demoProjectsFolder()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("demo-projects"));
 }
 
 } // namespace PxaGui

@@ -40,6 +40,10 @@ bool isHiddenOnPurpose(const QWidget *widget);
 // taller one's height or to the room its window has.
 void sizeStackToCurrentPage(QStackedWidget *stack);
 
+// The folder of the demo projects beside the program ("demo-projects"),
+// whether it exists or not.
+QString demoProjectsFolder();
+
 // "<ol><li>a</li>…</ol>" and "<ul>…</ul>"; items are inserted as they are.
 QString toHtmlNumberedList(const QStringList &items);
 QString toHtmlBulletList(const QStringList &items);

@@ -19,8 +19,12 @@ void UiScaler::initScaleFactor(double maxPointSize)
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
     const double dpi = screen ? screen->logicalDotsPerInch() : 96.0;
-    const double pointSize = std::min(QApplication::font().pointSizeF(), maxPointSize);
-    g_scaleFactor = (dpi / 96.0) * pointSize / 8.25;
+    g_scaleFactor = scaleFactorFor(dpi, QApplication::font().pointSizeF(), maxPointSize);
+}
+
+double UiScaler::scaleFactorFor(double logicalDpi, double pointSize, double maxPointSize)
+{
+    return (logicalDpi / 96.0) * std::min(pointSize, maxPointSize) / 8.25;
 }
 
 double UiScaler::scaleFactor()

@@ -18,6 +18,9 @@ public:
 
     // (logical DPI of the primary screen / 96) × min(application font size, maxPointSize) / 8.25.
     static void initScaleFactor(double maxPointSize);
+    // The factor initScaleFactor sets on a screen of that logical DPI with an
+    // application font of that point size.
+    static double scaleFactorFor(double logicalDpi, double pointSize, double maxPointSize);
     static double scaleFactor();
     // Sets the factor directly (tests and tools).
     static void setScaleFactor(double factor);

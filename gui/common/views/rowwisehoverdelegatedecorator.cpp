@@ -34,10 +34,12 @@ void RowWiseHoverDelegateDecorator::paint(QPainter *painter, const QStyleOptionV
         cell.state &= ~QStyle::State_MouseOver;
         cell.text = index.data(Qt::DisplayRole).toString();
         cell.features |= QStyleOptionViewItem::HasDisplay;
-        const QColor alert = GlobalStyleParams::instance() ? GlobalStyleParams::instance()->alertFontColor()
-                                                           : QColor(Qt::red);
+        const GlobalStyleParams *params = GlobalStyleParams::instance();
+        const QColor alert = params ? params->alertFontColor() : QColor(Qt::red);
         cell.palette.setBrush(QPalette::All, QPalette::Text, alert);
         cell.palette.setBrush(QPalette::All, QPalette::HighlightedText, alert);
+        cell.palette.setBrush(QPalette::All, QPalette::Highlight,
+                              params ? params->alertSelectedBackground() : QColor(Qt::black));
         QStyle *style = m_view ? m_view->style() : nullptr;
         if (style)
             style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, m_view);

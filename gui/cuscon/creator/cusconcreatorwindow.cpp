@@ -26,6 +26,7 @@
 #include "common/editors/colourbutton.h"
 #include "common/prompt/prompter.h"
 #include "common/styleparams/globalstyleparams.h"
+#include "common/utils/screenfit.h"
 #include "common/utils/uiscaler.h"
 #include "common/views/fancytabledelegate.h"
 #include "common/views/rowwisehoverdelegatedecorator.h"
@@ -97,7 +98,8 @@ CusConCreatorWindow::CusConCreatorWindow(Pxl::DeviceManager *deviceManager, Pxl:
     setupUi();
     m_submitDialog = new CusConDefinitionSubmitDialog(manager, this);
     m_replaceDeviceDialog = new CusConReplaceDeviceDialog(m_definitionModel, this);
-    setMinimumSize(PxaGui::px(700), PxaGui::px(500));
+    // As small as a laptop's screen needs, as far as the layout lets it.
+    setMinimumSize(PxaGui::UiScaler::size(QSize(700, 500)).boundedTo(PxaGui::availableFirstShowSize(this)));
     m_controllerNameEdit->setValidator(m_nameValidator);
     m_controlNameEdit->setValidator(m_ctlNameValidator);
     m_colourButton->setText(tr("Colour..."));
@@ -185,7 +187,7 @@ Pxl::Cus::DeviceSyncer *CusConCreatorWindow::trackedSyncer() const
 
 void CusConCreatorWindow::setupUi()
 {
-    resize(936, 625);
+    PxaGui::resizeWithinScreen(this, QSize(936, 625));
     auto *grid = new QGridLayout(this);
     for (int column = 0; column < 3; ++column)
         grid->setColumnStretch(column, 1);

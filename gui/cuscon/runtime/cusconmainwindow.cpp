@@ -13,6 +13,7 @@
 
 #include "common/indicators/ledindicator.h"
 #include "common/styleparams/globalstyleparams.h"
+#include "common/utils/screenfit.h"
 #include "common/utils/uiscaler.h"
 #include "cuscon/controls/tabwidget.h"
 #include "cuscon/models/devicescontainedmodel.h"
@@ -86,7 +87,7 @@ CusConMainWindow::~CusConMainWindow()
 
 void CusConMainWindow::buildForm()
 {
-    resize(462, 629);
+    PxaGui::resizeWithinScreen(this, QSize(462, 629));
     setWindowTitle(tr("Custom Controller"));
     auto *central = new QWidget(this);
     central->setObjectName(QStringLiteral("centralWidget"));

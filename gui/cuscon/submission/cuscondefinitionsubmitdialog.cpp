@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalTransition>
@@ -265,6 +266,31 @@ void CusConDefinitionSubmitDialog::focusClose()
     m_closeButton->setFocus();
 }
 
+void CusConDefinitionSubmitDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        GlassOverlay::keyPressEvent(event);
+        return;
+    }
+    auto *button = qobject_cast<QPushButton *>(focusWidget());
+    if (!button || !isAncestorOf(button) || !button->isVisible()) {
+        switch (m_buttonBoxStack->currentIndex()) {
+        case QueryPage:
+            button = m_qpOkButton;
+            break;
+        case ErrorHandlePage:
+            button = m_retryButton;
+            break;
+        default:
+            button = m_closeButton;
+            break;
+        }
+    }
+    if (button->isEnabled())
+        button->click();
+    event->accept();
+}
+
 void CusConDefinitionSubmitDialog::enterQuery()
 {
     if (m_devices.isEmpty()) {
@@ -274,6 +300,7 @@ void CusConDefinitionSubmitDialog::enterQuery()
         return;
     }
     m_qpOkButton->setEnabled(true);
+    m_qpOkButton->setFocus();
     QString text = QStringLiteral("<ul>")
                    + tr("<li>Please <b>turn off all input signals</b> before proceeding! During the installation "
                         "process, sudden and unexpected changes in output level may occur.</li>");

@@ -11,6 +11,7 @@
 #include "pxa/cuscon/cuscondefinition.h"
 #include "pxa/cuscon/cusconvalues.h"
 
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QSignalTransition;
@@ -66,6 +67,11 @@ signals:
     void finished(CusConDefinitionSubmitDialog::Result result);
     // Internal: the user asked to install again where it failed.
     void retryRequested();
+
+protected:
+    // Return and Enter press the focused button, else the page's first choice
+    // ("Do it!", "Retry Submitting" or "Close").
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void setupUi();

@@ -22,7 +22,8 @@ ChoseHwVersionDialog::ChoseHwVersionDialog(QWidget *parent)
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
-    setFixedSize(302, 106);
+    // As large as its texts need at the screen's scale, and no larger.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 bool ChoseHwVersionDialog::isV4() const

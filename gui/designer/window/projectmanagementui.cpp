@@ -15,6 +15,7 @@
 
 #include "common/dialogs/savefiledialog.h"
 #include "common/prompt/prompter.h"
+#include "common/utils/guiutils.h"
 #include "pxa/core/filenames.h"
 #include "pxl/db/sqlhelpers.h"
 #include "designer/presetlist/presetimportdialog.h"
@@ -223,12 +224,18 @@ void ProjectManagementUI::openProject()
     if (!guardUnsavedChanges())
         return;
     const QString path = PxaGui::Prompter::instance().openFileName(m_parentWidget, tr("Load Project"),
-                                                                   m_projectDir.absolutePath(), projectFilter(),
-                                                                   nullptr);
+                                                                   openDialogFolder(), projectFilter(), nullptr);
     if (path.isEmpty())
         return;
     if (loadProjectFile(path) == 0)
         addRecentProject(QFileInfo(m_projectFileName), false);
+}
+
+QString ProjectManagementUI::openDialogFolder() const
+{
+    const bool opened = !m_projectFileName.isEmpty() || !m_recentProjectsMenu->actions().isEmpty();
+    const QString demo = PxaGui::demoProjectsFolder();
+    return !opened && QFileInfo(demo).isDir() ? demo : m_projectDir.absolutePath();
 }
 
 void ProjectManagementUI::openProjectFile(const QString &path, bool forgetFileName)
@@ -437,7 +444,7 @@ void ProjectManagementUI::importPresets()
     if (!QFileInfo(m_projectDir.absolutePath()).isDir())
         m_projectDir.setPath(QFileInfo(m_projectDir.absolutePath()).absolutePath());
     PresetImportDialog dialog(m_presetManager->database()->repository(), m_presetManager->deviceTypeId(),
-                              m_projectDir.absolutePath(), m_parentWidget);
+                              openDialogFolder(), m_parentWidget);
     if (m_runImportDialog(&dialog) != QDialog::Accepted || dialog.selectedFile().isEmpty())
         return;
     m_projectDir.setPath(dialog.selectedFile());

@@ -95,6 +95,10 @@ private:
     // (once restoreSettings ran), so that a start after a crash knows which
     // file the working project belongs to and that it holds changes.
     void saveProjectState();
+    // Where the dialogs that open a project start: the demo projects beside
+    // the program while no project has been opened yet, else the folder last
+    // used.
+    QString openDialogFolder() const;
 
     PresetManager *m_presetManager;
     QWidget *m_parentWidget;

@@ -1,6 +1,5 @@
 #include "manager/demodevices/demodevicecontroller.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -12,6 +11,7 @@
 #include <exception>
 #include <memory>
 
+#include "common/utils/guiutils.h"
 #include "manager/demodevices/demologcategories.h"
 #include "pxa/core/exception.h"
 #include "pxa/cuscon/cuscondefinition.h"
@@ -198,9 +198,7 @@ void DemoDeviceController::setCusConManager(Pxl::Cus::Manager *manager)
 
 QString DemoDeviceController::demoFolder()
 {
-    QDir folder(QCoreApplication::applicationDirPath());
-    folder.cd(QStringLiteral("demo-projects"));
-    return folder.path();
+    return PxaGui::demoProjectsFolder();
 }
 
 std::vector<Pxa::MockDevice *> DemoDeviceController::devices() const

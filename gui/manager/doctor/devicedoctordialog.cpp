@@ -16,6 +16,7 @@
 
 #include "common/core/logcategories.h"
 #include "common/prompt/prompter.h"
+#include "common/utils/screenfit.h"
 #include "common/views/readonlydelegate.h"
 #include "common/views/rowwisehoverdelegatedecorator.h"
 #include "common/views/rowwisehovertableview.h"
@@ -94,7 +95,7 @@ DeviceDoctorDialog::DeviceDoctorDialog(Pxa::Device *device, Pxl::FirmwareReposit
                                              << m_stepTimer->interval() << "ms";
         failRepairs(m_stepCategory, Pxa::AbstractRequest::TimedOut);
     });
-    resize(1176, 563);
+    PxaGui::resizeWithinScreen(this, QSize(1176, 563));
 
     m_inconsistencies = findInconsistencies(device);
     auto *layout = new QVBoxLayout(this);

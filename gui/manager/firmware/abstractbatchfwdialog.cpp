@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QStyleOption>
 #include <QVBoxLayout>
 
 #include "common/prompt/prompter.h"
@@ -237,11 +238,18 @@ void AbstractBatchFwDialog::fitColumns()
     QHeaderView *header = m_table->horizontalHeader();
     const QFontMetrics titleMetrics(header->font());
     const QFontMetrics valueMetrics(m_table->font());
-    const int titleMargin = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const int oneLine = header->sizeHint().height();
+    // What a section's title does not get of its width: the style's margins
+    // and a style sheet's padding and border.
+    QStyleOptionHeader probe;
+    probe.initFrom(header);
+    probe.orientation = Qt::Horizontal;
+    probe.rect = QRect(0, 0, 1000, oneLine);
+    const int titleMargin =
+        probe.rect.width() - header->style()->subElementRect(QStyle::SE_HeaderLabel, &probe, header).width();
     const int valueMargin = batchCellTextMargin(m_table);
     // Room for the sort arrow in the column that shows it: the style takes
     // half the header's height and two margins for it.
-    const int oneLine = header->sizeHint().height();
     const int twoLines = oneLine + titleMetrics.lineSpacing();
     auto arrow = [&](int column) {
         return header->sortIndicatorSection() == column ? twoLines / 2 + titleMargin : 0;

@@ -79,7 +79,7 @@ SimpleMonitoringWindow::~SimpleMonitoringWindow() = default;
 void SimpleMonitoringWindow::buildForm()
 {
     setObjectName(QStringLiteral("SimpleMonitoringWindow"));
-    resize(400, 627);
+    PxaGui::resizeWithinScreen(this, QSize(400, 627));
     auto *layout = new QVBoxLayout(this);
 
     m_heading = new QLabel(this);

@@ -70,6 +70,31 @@ void ZorDeviceOverviewDelegate::closeEditorAt(const QModelIndex &index)
     m_openEditors.remove(key);
 }
 
+bool ZorDeviceOverviewDelegate::useCell(const QModelIndex &index)
+{
+    const QString kind = cellKind(index);
+    if (auto *button = qobject_cast<QPushButton *>(m_view->indexWidget(index))) {
+        if (!button->isEnabled())
+            return true;
+        if (button->menu())
+            button->showMenu();
+        else
+            button->click();
+        return true;
+    }
+    if (!(index.flags() & Qt::ItemIsEnabled))
+        return false;
+    if (kind == QLatin1String("valuelist")) {
+        m_view->edit(index);
+        return true;
+    }
+    if (kind == QLatin1String("pseudobutton")) {
+        m_view->model()->setData(index, true, Qt::EditRole);
+        return true;
+    }
+    return false;
+}
+
 void ZorDeviceOverviewDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                       const QModelIndex &index) const
 {

@@ -22,6 +22,9 @@ public:
 
     // Closes the value-list editor open at the index, if there is one.
     void closeEditorAt(const QModelIndex &index);
+    // Uses the cell as a click would (its button, its menu, its value list
+    // or its click target); false when the cell has nothing to use.
+    bool useCell(const QModelIndex &index);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,

@@ -160,11 +160,6 @@ void ZorManagerWindowForm::setupUi(QMainWindow *window)
     verticalLayout->setContentsMargins(4, 4, 4, 4);
     deviceTableView = new DeviceManagerTableView(devicesTab);
     deviceTableView->setObjectName(QStringLiteral("deviceTableView"));
-    deviceTableView->setFocusPolicy(Qt::NoFocus);
-    // Tab goes from one cell's button to the next, as between any buttons:
-    // the table (which takes no focus itself) does not take the key to move
-    // its current cell.
-    deviceTableView->setTabKeyNavigation(false);
     deviceTableView->setAcceptDrops(true);
     deviceTableView->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
                                      | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);

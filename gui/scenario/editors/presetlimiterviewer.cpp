@@ -32,6 +32,8 @@ PresetLimiterViewer::PresetLimiterViewer(Pxl::ScenarioDbManager *scenario, QWidg
     m_overviewTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_overviewTable->setSelectionMode(QAbstractItemView::NoSelection);
     m_overviewTable->setProperty("hasHeader", true);
+    // Each column as wide as its title and values need at the screen's scale.
+    m_overviewTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_overviewTable->horizontalHeader()->setStretchLastSection(true);
     m_overviewTable->verticalHeader()->setVisible(false);
     m_overviewTable->verticalHeader()->setCascadingSectionResizes(true);

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFile>
@@ -6,6 +7,8 @@
 #include <QLineEdit>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QImage>
+#include <QStyleOptionButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QRegularExpression>
@@ -16,6 +19,7 @@
 #include <qwt_color_map.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "common/meters/levelmeter.h"
@@ -124,6 +128,30 @@ bool sameImage(const QIcon &a, QIcon::Mode ma, QIcon::State sa, const QIcon &b, 
     return !x.isNull() && x == y;
 }
 
+// The contrast ratio of two colours as the Web Content Accessibility
+// Guidelines define it: (L1 + 0.05) / (L2 + 0.05) over the relative
+// luminances of the sRGB colours, the lighter one first.
+double relativeLuminance(const QColor &colour)
+{
+    const auto linear = [](int channel) {
+        const double v = channel / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.red()) + 0.7152 * linear(colour.green()) + 0.0722 * linear(colour.blue());
+}
+
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QString colourText(const QColor &colour)
+{
+    return colour.name();
+}
+
 } // namespace
 
 class TestStyle : public QObject
@@ -158,6 +186,10 @@ private slots:
     void styledWindowScreenshot();
     void fileDialogToolButtonsShowTheirIcons_data();
     void fileDialogToolButtonsShowTheirIcons();
+    void contrastRatioFollowsTheStandard_data();
+    void contrastRatioFollowsTheStandard();
+    void controlsStandOutFromTheirGround_data();
+    void controlsStandOutFromTheirGround();
 };
 
 void TestStyle::cleanup()
@@ -319,7 +351,7 @@ void TestStyle::embeddedStyleSetsTheParameters()
                       QIcon(QStringLiteral("://resources/mono/col-ffffff/objgroup32.png")), QIcon::Normal, QIcon::Off,
                       24));
     const StyleVariables vars = styleVariables();
-    QCOMPARE(vars.size(), 28);
+    QCOMPARE(vars.size(), 30);
     QCOMPARE(vars.first().first, QStringLiteral("@notSoDarkGrayTransparent"));
 
     const QString sheet = loadApplicationStyle();
@@ -701,6 +733,105 @@ void TestStyle::fileDialogToolButtonsShowTheirIcons()
     PxaGui::UiScaler::setScaleFactor(savedFactor);
     QVERIFY2(findings.isEmpty(), qPrintable(findings.join(QStringLiteral("; "))));
     QVERIFY(buttons >= 4);
+}
+
+// The ratio against published values: the extremes, the grey that just
+// misses 4.5:1 on white and the one that just meets it.
+void TestStyle::contrastRatioFollowsTheStandard_data()
+{
+    QTest::addColumn<QColor>("a");
+    QTest::addColumn<QColor>("b");
+    QTest::addColumn<double>("ratio");
+    QTest::newRow("white on black") << QColor(Qt::white) << QColor(Qt::black) << 21.0;
+    QTest::newRow("same colour") << QColor(0x1d, 0x1d, 0x1d) << QColor(0x1d, 0x1d, 0x1d) << 1.0;
+    QTest::newRow("#777777 on white") << QColor(0x77, 0x77, 0x77) << QColor(Qt::white) << 4.48;
+    QTest::newRow("#767676 on white") << QColor(0x76, 0x76, 0x76) << QColor(Qt::white) << 4.54;
+    QTest::newRow("pure red on white") << QColor(Qt::red) << QColor(Qt::white) << 4.00;
+}
+
+void TestStyle::contrastRatioFollowsTheStandard()
+{
+    QFETCH(QColor, a);
+    QFETCH(QColor, b);
+    QFETCH(double, ratio);
+    // Published to two decimals.
+    QVERIFY2(std::abs(contrastRatio(a, b) - ratio) < 0.006, qPrintable(QString::number(contrastRatio(a, b))));
+    QCOMPARE(contrastRatio(b, a), contrastRatio(a, b));
+}
+
+// What the application style draws stands out from what lies around it: the
+// frame of a check box (unchecked, and with the keyboard focus) and of a
+// push button with the keyboard focus by 3:1 at least, as controls must, and
+// a selected row's alert text by 4.5:1, as text must. The colours are read
+// from the drawn pixels, at a scale where a frame is one pixel wide.
+void TestStyle::controlsStandOutFromTheirGround_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<double>("minimum");
+    QTest::newRow("unchecked check box") << QStringLiteral("check box") << 3.0;
+    QTest::newRow("check box with the focus") << QStringLiteral("focused check box") << 3.0;
+    QTest::newRow("push button with the focus") << QStringLiteral("focused button") << 3.0;
+    QTest::newRow("alert text of a selected row") << QStringLiteral("selected alert") << 4.5;
+}
+
+void TestStyle::controlsStandOutFromTheirGround()
+{
+    QFETCH(QString, control);
+    QFETCH(double, minimum);
+    PxaGui::UiScaler::setScaleFactor(1.0);
+    initApplicationStyle(QString());
+    QWidget window;
+    window.setStyleSheet(loadApplicationStyle(&window));
+    if (control == QLatin1String("selected alert")) {
+        const GlobalStyleParams *params = GlobalStyleParams::instance();
+        const double ratio = contrastRatio(params->alertFontColor(), params->alertSelectedBackground());
+        QVERIFY2(ratio >= minimum, qPrintable(QStringLiteral("%1 on %2: %3:1")
+                                                  .arg(colourText(params->alertFontColor()),
+                                                       colourText(params->alertSelectedBackground()))
+                                                  .arg(ratio, 0, 'f', 2)));
+        return;
+    }
+    auto *layout = new QHBoxLayout(&window);
+    auto *box = new QCheckBox(QStringLiteral("Show inactive"), &window);
+    auto *button = new QPushButton(QStringLiteral("Configure"), &window);
+    layout->addWidget(box);
+    layout->addWidget(button);
+    window.resize(320, 60);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    if (control == QLatin1String("focused check box"))
+        box->setFocus(Qt::TabFocusReason);
+    else
+        button->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    const QImage image = window.grab().toImage();
+    SAVE_SCREENSHOT(&window, QStringLiteral("style-contrast-") + QString(control).replace(QLatin1Char(' '), QLatin1Char('-')));
+    QColor frame;
+    QList<QColor> grounds;
+    if (control == QLatin1String("focused button")) {
+        QVERIFY(button->hasFocus());
+        // The middle of the left edge, the face inside it and the window
+        // beside it.
+        const QPoint edge = button->mapTo(&window, QPoint(0, button->height() / 2));
+        frame = image.pixelColor(edge);
+        grounds << image.pixelColor(edge + QPoint(3, 0)) << image.pixelColor(edge - QPoint(1, 0));
+    } else {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        const QPoint edge = box->mapTo(&window, QPoint(indicator.left(), indicator.center().y()));
+        frame = image.pixelColor(edge);
+        // The unchecked box shows the ground inside its frame.
+        grounds << image.pixelColor(box->mapTo(&window, indicator.center()));
+    }
+    for (const QColor &ground : grounds) {
+        const double ratio = contrastRatio(frame, ground);
+        QVERIFY2(ratio >= minimum, qPrintable(QStringLiteral("%1 on %2: %3:1")
+                                                  .arg(colourText(frame), colourText(ground))
+                                                  .arg(ratio, 0, 'f', 2)));
+    }
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestStyle)

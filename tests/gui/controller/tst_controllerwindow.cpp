@@ -2,6 +2,8 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -607,6 +609,16 @@ void TestControllerWindow::fitsTheScreen()
         QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
         row.verifyFits(&window, i == 0 ? QStringLiteral("controllerwindow_dashboard")
                                        : QStringLiteral("controllerwindow_channel"));
+        // A page may scroll down, never sideways: it is as narrow as the
+        // window.
+        for (const QScrollArea *area : window.findChildren<QScrollArea *>()) {
+            if (area->isVisible())
+                QVERIFY2(!area->horizontalScrollBar()->isVisible(),
+                         qPrintable(QStringLiteral("\"%1\" scrolls sideways: %2 px in %3 px")
+                                        .arg(area->objectName())
+                                        .arg(area->widget() ? area->widget()->width() : 0)
+                                        .arg(area->viewport()->width())));
+        }
         QStatusBar *status = window.statusBar();
         QVERIFY(status->isVisible());
         QVERIFY(window.rect().contains(QRect(status->mapTo(&window, QPoint(0, 0)), status->size())));

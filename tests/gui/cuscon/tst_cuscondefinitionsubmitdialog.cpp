@@ -1,4 +1,5 @@
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QHostAddress>
 #include <QLabel>
 #include <QPushButton>
@@ -78,8 +79,12 @@ private slots:
     void oldVersionPartlyOffline();
     void cancelOnTheQuestion();
     void noDevices();
+    void keysAnswerTheQuestionAndClose_data();
+    void keysAnswerTheQuestionAndClose();
 
 private:
+    // The key pressed where the keyboard focus is, inside the dialog.
+    bool pressInDialog(int key);
     QLabel *label() const { return m_dialog->findChild<QLabel *>(QStringLiteral("msgLabel")); }
     QPushButton *button(const char *name) const { return m_dialog->findChild<QPushButton *>(QLatin1String(name)); }
     int page() const { return m_dialog->findChild<QStackedWidget *>(QStringLiteral("buttonBoxStack"))->currentIndex(); }
@@ -349,6 +354,43 @@ void TestCusConDefinitionSubmitDialog::cancelOnTheQuestion()
     QCOMPARE(m_dialog->model()->rowCount(), 0);
     QCoreApplication::processEvents();
     QVERIFY(!holds(a, definition->id()));
+}
+
+bool TestCusConDefinitionSubmitDialog::pressInDialog(int key)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || (focus != m_dialog && !m_dialog->isAncestorOf(focus)))
+        return false;
+    QTest::keyClick(focus, Qt::Key(key));
+    return true;
+}
+
+// Without a mouse: Return or Enter on the question installs, and on the
+// summary closes.
+void TestCusConDefinitionSubmitDialog::keysAnswerTheQuestionAndClose_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+}
+
+void TestCusConDefinitionSubmitDialog::keysAnswerTheQuestionAndClose()
+{
+    QFETCH(int, key);
+    const QList<Pxa::Device *> devices{m_amps.at(0).get(), m_amps.at(1).get()};
+    const auto definition = gainOver(QStringLiteral("Keyboard"), devices);
+    QSignalSpy finished(m_dialog, &Dialog::finished);
+    QApplication::setActiveWindow(m_creator.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_creator.get()));
+    m_dialog->start(devices, definition, nullptr, std::nullopt);
+    QTRY_COMPARE(m_dialog->currentStateName(), QStringLiteral("query"));
+    QVERIFY(pressInDialog(key));
+    QCOMPARE(m_dialog->currentStateName(), QStringLiteral("installing"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_dialog->currentStateName(), QStringLiteral("done"), 10000);
+    QVERIFY(holds(m_amps.at(1).get(), definition->id()));
+    QVERIFY(pressInDialog(key));
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).value<Dialog::Result>(), Dialog::Closed);
 }
 
 void TestCusConDefinitionSubmitDialog::noDevices()

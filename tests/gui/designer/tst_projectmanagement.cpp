@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -78,6 +79,7 @@ private slots:
     void openRefusals_data();
     void openRefusals();
     void demoFileAsksFirst();
+    void openDialogStartsInTheDemoFolderFirst();
     void restoredRescuePointForgetsItsFile();
     void recentListKeepsTenDistinctFiles();
     void deletedDirtyProjectComesBackUntitledAndChanged();
@@ -384,6 +386,41 @@ void TestProjectManagement::demoFileAsksFirst()
     prompter->answer = QMessageBox::Ok;
     QCOMPARE(pm->loadProjectFile(path), 0);
     QCOMPARE(pm->projectFileName(), QFileInfo(path).absoluteFilePath());
+}
+
+// While no project has been opened, "Open Project..." starts in the demo
+// projects beside the program; once one has been, beside that project.
+void TestProjectManagement::openDialogStartsInTheDemoFolderFirst()
+{
+    RecordingPrompterGuard prompter;
+    const QString demo = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("demo-projects"));
+    struct DemoFolder
+    {
+        QString path;
+        bool existed;
+        ~DemoFolder()
+        {
+            if (!existed)
+                QDir(path).removeRecursively();
+        }
+    } folder{demo, QFileInfo(demo).isDir()};
+    QVERIFY(QDir().mkpath(demo));
+    DesignerWindowRig rig;
+    ZorDeveloperWindow *window = rig.open();
+    auto *open = window->findChild<QAction *>(QStringLiteral("openProjectAction"));
+    QVERIFY(open);
+    open->trigger();
+    QCOMPARE(prompter->fileDialogs.size(), 1);
+    QCOMPARE(QFileInfo(prompter->fileDialogs.at(0).directory).canonicalFilePath(), QFileInfo(demo).canonicalFilePath());
+
+    const QString project = rig.filePath(QStringLiteral("Hall.zorp"));
+    QVERIFY(ProjectFiles::makeProjectFile(project, 8));
+    window->projectManagement()->openProjectFile(project);
+    QCOMPARE(window->projectManagement()->projectFileName(), QFileInfo(project).absoluteFilePath());
+    open->trigger();
+    QCOMPARE(prompter->fileDialogs.size(), 2);
+    QCOMPARE(QFileInfo(prompter->fileDialogs.at(1).directory).canonicalFilePath(),
+             QFileInfo(project).canonicalFilePath());
 }
 
 void TestProjectManagement::restoredRescuePointForgetsItsFile()

@@ -194,6 +194,8 @@ private slots:
     void helpEntrySwitchesDemoMode();
     void demoAmplifierIsOperatedLikeAFoundDevice();
     void demoAmplifierStartsWithItsPresets();
+    void keyboardOpensTheController_data();
+    void keyboardOpensTheController();
     void configureButtonShowsItsText_data();
     void configureButtonShowsItsText();
     void configureOpensTheInputSettings_data();
@@ -581,6 +583,58 @@ void TestDemoMode::demoAmplifierStartsWithItsPresets()
     SAVE_SCREENSHOT(wizard.data(), QStringLiteral("demomode_add_channel"));
     wizard->reject();
     QVERIFY(prompter->boxes.isEmpty());
+}
+
+// The device table works without a mouse: Tab brings the focus to it with a
+// current cell, the arrows move that cell to the row's Controller button,
+// which takes the focus, and the key opens the controller window.
+void TestDemoMode::keyboardOpensTheController_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+    QTest::newRow("Space") << int(Qt::Key_Space);
+}
+
+void TestDemoMode::keyboardOpensTheController()
+{
+    QFETCH(int, key);
+    RecordingPrompterGuard prompter;
+    m_window = makeWindow(true);
+    Pxa::Device *amp = waitForDemoAmplifier();
+    QVERIFY(amp);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QApplication::setActiveWindow(m_window.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QAction *toggle = m_window->deviceOverviewModel()->actionOf(amp, ManagerDeviceEntry::Controller);
+    QTRY_VERIFY_WITH_TIMEOUT(toggle->isEnabled(), 10000);
+    auto *table = m_window->findChild<DeviceManagerTableView *>(QStringLiteral("deviceTableView"));
+    QVERIFY(table);
+
+    // Tab through the window's controls until the table has the focus.
+    for (int presses = 0; presses < 60 && !table->hasFocus(); ++presses) {
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : m_window.get(), Qt::Key_Tab);
+    }
+    QVERIFY(table->hasFocus());
+    QVERIFY(table->currentIndex().isValid());
+    QCOMPARE(table->currentIndex().row(), 0);
+
+    // The arrows move the current cell along the row, its buttons taking
+    // the focus, to the Controller button.
+    auto *button = qobject_cast<QPushButton *>(
+        table->indexWidget(table->model()->index(0, DeviceOverviewModel::ControllerColumn)));
+    QVERIFY(button);
+    for (int presses = 0; presses < table->model()->columnCount() && QApplication::focusWidget() != button; ++presses)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QVERIFY(button->hasFocus());
+    SAVE_SCREENSHOT(m_window.get(), QStringLiteral("demomode_keyboard_controller_cell"));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    auto *controller = qobject_cast<TarnixCon::ControllerWindow *>(m_window->controllerWindow(amp));
+    QVERIFY(controller);
+    QVERIFY(QTest::qWaitForWindowExposed(controller));
 }
 
 void TestDemoMode::configureButtonShowsItsText_data()

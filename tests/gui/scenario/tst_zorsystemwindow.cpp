@@ -242,6 +242,8 @@ private slots:
     void selectorNamesTheShownDevice();
     void defaultSizeFitsTheScreen_data();
     void defaultSizeFitsTheScreen();
+    void everyTabFitsTheScreen_data();
+    void everyTabFitsTheScreen();
     void deviceTabLeavesTheTopViewItsRoom_data();
     void deviceTabLeavesTheTopViewItsRoom();
     void defaultSizeShowsEveryTextWhole_data();
@@ -1600,6 +1602,48 @@ void TestZorSystemWindow::defaultSizeFitsTheScreen()
     QVERIFY2(axis->height() >= needed,
              qPrintable(QStringLiteral("\"%1\" needs %2 px, has %3 px").arg(title.text()).arg(needed).arg(axis->height())));
     row.verifyFits(&window, QStringLiteral("zorsystemwindow_screen_spectrum"), 200);
+}
+
+// Each tab of the plots below and of the editors at the left, shown in turn,
+// leaves the window within its screen with every text whole and its plots
+// readable; a tab once shown (the Delay Alignment table) does not widen the
+// window beyond the screen afterwards.
+void TestZorSystemWindow::everyTabFitsTheScreen_data()
+{
+    HalcyraTest::addScreenFitRows();
+}
+
+void TestZorSystemWindow::everyTabFitsTheScreen()
+{
+    const HalcyraTest::ScreenFitRow row;
+    HalcyraTest::AutoSplayRig rig;
+    const QStringList types{QStringLiteral("RG.frame"), QStringLiteral("RG.top"), QStringLiteral("RG.mid")};
+    Pxl::LoudspeakerSystemObject *system = rig.open(HalcyraTest::groupArrayRows(5, -2, 8, 0, types));
+    QVERIFY(system);
+    ZorSystemWindow window(services(rig), ScenarioWindowParts::standard());
+    row.show(&window, HalcyraTest::ProgramStyle::Application);
+    if (QTest::currentTestFailed())
+        return;
+    emit window.sideView()->deviceDoubleClicked(system);
+    auto *plots = window.findChild<QTabWidget *>(QStringLiteral("plotTabs"));
+    QVERIFY(plots);
+    for (QTabWidget *tabs : {plots, window.editorTabs()}) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+            QCOMPARE(tabs->currentIndex(), i);
+            const QString name = tabs->tabText(i).toLower().remove(QLatin1Char('&')).replace(QLatin1Char(' '), QLatin1Char('_'));
+            row.verifyFits(&window, QStringLiteral("zorsystemwindow_tab_%1").arg(name), 200);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+    const QSize least = window.minimumSizeHint().expandedTo(window.minimumSize());
+    QVERIFY2(least.width() <= row.room().width() && least.height() <= row.room().height(),
+             qPrintable(QStringLiteral("at least %1 x %2 in %3 x %4")
+                            .arg(least.width())
+                            .arg(least.height())
+                            .arg(row.room().width())
+                            .arg(row.room().height())));
 }
 
 // With the Device tab open on every screen, the top view keeps room for its
