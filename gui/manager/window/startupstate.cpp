@@ -236,7 +236,10 @@ StartupState::OpenResult StartupState::openState(Module module, const Opener &op
     // A state of an earlier run is one with content; an empty or missing file
     // holds nothing that a rescue point could keep.
     const QString path = stateFilePath(module);
-    const bool hadState = QFileInfo(path).size() > 0;
+    // A link is an entry of its own, even one that leads nowhere: it is moved
+    // aside as the state it stands for.
+    const QFileInfo stateInfo(path);
+    const bool hadState = stateInfo.isSymLink() || stateInfo.size() > 0;
     QStringList existing = existingStateFiles(path);
 
     const int check = open();

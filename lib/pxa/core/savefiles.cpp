@@ -37,6 +37,9 @@ QString folderWriteProblem(const QString &path)
     QFileInfo info(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
     QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
     while (!QFileInfo(folder).isDir()) {
+        // A file where a folder must be: nothing can be made below it.
+        if (QFileInfo::exists(folder))
+            return saveFilesSystemText(ENOTDIR);
         const QString above = QFileInfo(folder).absolutePath();
         if (above == folder)
             return QString();

@@ -637,7 +637,9 @@ void TestDesignerWindow::failedExportsAreShownAndLeaveNothing_data()
            "\"%1/blocker/curves\": " + QRegularExpression::escape(QString::fromLocal8Bit(std::strerror(ENOTDIR))) + "$";
     QTest::newRow("DDD, no folder")
         << "exportDddAction" << "blocker/amp.ddd" << false << "Error Exporting DDD"
-        << "^Something went wrong when trying to write the DDD \"%1/blocker/amp\\.ddd\": unable to open database file$";
+        << "^Something went wrong when trying to write the DDD \"%1/blocker/amp\\.ddd\": "
+               + QRegularExpression::escape(QString::fromLocal8Bit(std::strerror(ENOTDIR)))
+               + " \\(unable to open database file\\)$";
 }
 
 // Exports into a folder that cannot take them (a plain file stands where the

@@ -29,6 +29,7 @@
 #include "pxl/core/metatypes.h"
 #include "pxl/firmware/firmwarerepositoryuniversal.h"
 #include "support/emulateddevice.h"
+#include "support/screenroom.h"
 #include "support/emulateddevicelink.h"
 #include "support/firmwarefiles.h"
 #include "support/inconsistentdevicefixture.h"
@@ -227,6 +228,8 @@ void TestDeviceDoctor::sectionsFollowTheInconsistencies()
         data = both;
     }
     WirelessDevice rig(data, lists);
+    // On a desktop's screen the dialog opens at its own size.
+    const HalcyraTest::ScreenRoomGuard desktop;
     DeviceDoctorDialog dialog(&rig.device, repositoryWith(5, QStringLiteral("1.1.0.0")));
     QCOMPARE(DeviceDoctorDialog::needsRepair(&rig.device), !sections.isEmpty());
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Device Doctor"));

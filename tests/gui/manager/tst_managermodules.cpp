@@ -441,10 +441,12 @@ void TestManagerModules::unreadableStateAtStartIsMovedAsideAndOpenedAfresh_data(
         << QStringLiteral("The current application state cannot be read by this version. It is now reset. A rescue "
                           "point is created that may allow restoring the old state with the proper application "
                           "version.");
+    // Bytes that are no database at all: the damage is named, not the version
+    // (%1 stands for the state's path).
     QTest::newRow("scenario not opened")
         << int(Module::Scenario) << -1 << QStringLiteral("ORV State Unreadable")
-        << QStringLiteral("The current state of ORV cannot be read by this version. It is now reset. A rescue point "
-                          "is created that may allow restoring the old state with the proper application version.");
+        << QStringLiteral("The current state of ORV in %1 is damaged: file is not a database. It is now reset. A "
+                          "rescue point is created that holds the damaged file.");
 }
 
 void TestManagerModules::unreadableStateAtStartIsMovedAsideAndOpenedAfresh()
@@ -456,6 +458,8 @@ void TestManagerModules::unreadableStateAtStartIsMovedAsideAndOpenedAfresh()
     const Module m = Module(module);
     const QString statePath = QDir(m_data->path()).filePath(m == Module::Designer ? "project" : "scenario");
     modulesWriteFile(statePath, QByteArray("state of a newer version"));
+    if (text.contains(QLatin1String("%1")))
+        text = text.arg(QDir::toNativeSeparators(statePath));
 
     RecordingPrompterGuard prompter;
     StateLog states;
@@ -747,12 +751,14 @@ void TestManagerModules::scenarioToolUnavailableWhenNoStateCanBeMade()
     QStringList titles;
     for (const RecordingPrompter::Box &box : prompter->boxes)
         titles << box.title;
-    QCOMPARE(titles, (QStringList{"Startup Marker Not Written", "Startup Marker Not Written", "ORV State Unreadable",
-                                  "ORV Not Available"}));
+    // No state was there before: nothing is called unreadable and no rescue
+    // point is made; the box names the folder and the system's reason.
+    QCOMPARE(titles, (QStringList{"Startup Marker Not Written", "Startup Marker Not Written", "ORV Not Available"}));
     QCOMPARE(prompter->boxes.last().text,
-             QStringLiteral("A new state of ORV could not be made in %1 either. ORV is not available until the "
+             QStringLiteral("A new state of ORV could not be made in %1: %2. ORV is not available until the "
                             "program is started again; the rest of the program works as usual.")
-                 .arg(QDir::toNativeSeparators(folder)));
+                 .arg(QDir::toNativeSeparators(folder), QStringLiteral("Not a directory")));
+    QVERIFY(!QFileInfo::exists(QDir(folder).filePath(QStringLiteral("rescue"))));
     QCOMPARE(readFile(folder), QByteArray("not a folder"));
     auto *stack = m_window->findChild<QStackedWidget *>(QStringLiteral("rightStack"));
     QCOMPARE(stack->currentWidget()->objectName(), QStringLiteral("placeholder"));

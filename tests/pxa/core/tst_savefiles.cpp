@@ -1,5 +1,6 @@
 // Save files committed through the one helper: a write the disk cuts short
 // is a failure and leaves the earlier file as it was.
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -20,6 +21,7 @@ private slots:
     void aFullDiskKeepsTheEarlierFile();
     void failureTextLeadsWithTheFoldersProblem_data();
     void failureTextLeadsWithTheFoldersProblem();
+    void aFileWhereAFolderMustBeIsNamed();
 };
 
 void TestSaveFiles::commitsAWholeFile()
@@ -88,6 +90,24 @@ void TestSaveFiles::failureTextLeadsWithTheFoldersProblem()
     QCOMPARE(Pxa::describeWriteFailure(QStringLiteral("no such table: project_settings"),
                                        dir.filePath(QStringLiteral("out.ddd"))),
              QStringLiteral("no such table: project_settings"));
+}
+
+// A data folder whose name is taken by a file: every path below it names
+// the reason, however deep the path goes.
+void TestSaveFiles::aFileWhereAFolderMustBeIsNamed()
+{
+    QTemporaryDir dir;
+    const QString blocker = dir.filePath(QStringLiteral("data"));
+    {
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a folder");
+    }
+    const QString problem = QString::fromLocal8Bit(std::strerror(ENOTDIR));
+    QCOMPARE(Pxa::folderWriteProblem(QDir(blocker).filePath(QStringLiteral("scenario"))), problem);
+    QCOMPARE(Pxa::folderWriteProblem(QDir(blocker).filePath(QStringLiteral("a/b/project"))), problem);
+    // An ordinary writable folder has no problem to name.
+    QCOMPARE(Pxa::folderWriteProblem(dir.filePath(QStringLiteral("project"))), QString());
 }
 
 QTEST_GUILESS_MAIN(TestSaveFiles)
