@@ -714,7 +714,7 @@ void TestScenarioDbManager::definitionChecksWithLibraries()
     const ManagerTestModels models;
     const QString path = fixture(17);
     ManagerFakeDspLibrary dsp;
-    dsp.answer = {3, QStringLiteral("4:6401:3"), true};
+    dsp.answer = {3, QStringLiteral("4:6401:3"), true, {}};
     ManagerFakeSpeakerLibrary speakers;
     speakers.answer.state = 2;
     speakers.answer.entries = {{QStringLiteral("LA12"), {}, {}, {}, {}}, {QStringLiteral("other"), {}, {}, {}, {}}};
