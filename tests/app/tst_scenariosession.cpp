@@ -4,6 +4,9 @@
 #include <QTemporaryDir>
 #include <QtTest/QtTest>
 
+#include <cerrno>
+#include <cstring>
+
 #include "support/scenariofiles.h"
 
 // The scenario tool's project state across runs of a process: each test is
@@ -181,10 +184,11 @@ void TestScenarioSession::failedSaveInTheQuestionStopsNew()
                            &boxes),
              QStringList{"(unsaved) - ORV"});
     QCOMPARE(boxes.size(), 2);
-    // The reason is SQLite's: the copy beside the target cannot be made.
+    // The folder's problem leads; SQLite's reason follows: the copy beside the
+    // target cannot be made.
     QCOMPARE(boxes.at(1), QStringLiteral("Error saving project|Sorry, but the project could not be written to "
-                                         "\"%1\": unable to open database: %1~new")
-                              .arg(target));
+                                         "\"%1\": %2 (unable to open database: %1~new)")
+                              .arg(target, QString::fromLocal8Bit(std::strerror(ENOTDIR))));
     QVERIFY(!QFileInfo::exists(target));
     QCOMPARE(ScenarioFiles::shell(user.stateFile(), QStringLiteral("SELECT name FROM scenario;")).trimmed(),
              QStringLiteral("Precious"));
