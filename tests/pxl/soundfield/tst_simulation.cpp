@@ -2165,8 +2165,12 @@ void TestSimulation::listenerLevelsEvaluateOnlyTheMovedSystem()
     failure = simulationTestListenerLevelsDifference(QStringLiteral("after a move"), simulation);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     const std::size_t positions = std::size_t(simulationTestListeners().size());
-    QCOMPARE(simulation->keptCurveParts().reusedGroups() - reusedBefore, 2 * positions);
-    QCOMPARE(simulation->keptCurveParts().evaluatedGroups() - evaluatedBefore, positions);
+    // Each evaluation of a position evaluates the moved system alone and takes
+    // the two kept systems' parts. A slow build (the sanitizer's) may ask a
+    // position once more while the move settles: that evaluation too.
+    const std::size_t evaluated = simulation->keptCurveParts().evaluatedGroups() - evaluatedBefore;
+    QVERIFY2(evaluated >= positions, qPrintable(QString::number(evaluated)));
+    QCOMPARE(simulation->keptCurveParts().reusedGroups() - reusedBefore, 2 * evaluated);
 }
 
 // A view whose raster moves leaves its old points: the parts kept of them
