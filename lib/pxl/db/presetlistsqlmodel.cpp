@@ -386,7 +386,8 @@ bool PresetListSqlModel::swapPositions(int rowA, int rowB)
     return false;
 }
 
-QMultiMap<int, Pxa::ItemGroup> PresetListSqlModel::repairAll(QMap<int, QStringList> *changes)
+QMultiMap<int, Pxa::ItemGroup> PresetListSqlModel::repairAll(QMap<int, QStringList> *changes,
+                                                             QMap<int, QString> *failures)
 {
     QMultiMap<int, Pxa::ItemGroup> fixed;
     for (int row = 0; row < rowCount() && size_t(row) < m_presets.size(); ++row) {
@@ -395,16 +396,28 @@ QMultiMap<int, Pxa::ItemGroup> PresetListSqlModel::repairAll(QMap<int, QStringLi
         const QList<Pxa::ItemGroup> findings = m_findings.value(id);
         if (findings.isEmpty() || !preset)
             continue;
-        const std::unique_ptr<Pxa::DPreset> before(changes ? preset->clone() : nullptr);
+        std::unique_ptr<Pxa::DPreset> before(preset->clone());
         const QList<Pxa::ItemGroup> repaired = filterExistingAddresses(*preset, findings);
+        if (repaired.isEmpty())
+            continue;
+        if (!writePresetXml(row, *preset)) {
+            // The row keeps what is stored, and so does the preset: nothing
+            // was repaired.
+            const QString reason = lastError().text();
+            qCWarning(lcDb).noquote() << "The repaired preset" << presetName(row) << "could not be written:" << reason;
+            revertRow(row);
+            before->setContext(m_context);
+            m_presets[size_t(row)] = std::move(before);
+            refreshValidity(m_presets[size_t(row)].get(), row);
+            if (failures)
+                failures->insert(id, reason);
+            continue;
+        }
         for (const Pxa::ItemGroup &finding : repaired)
             fixed.insert(id, finding);
-        if (!repaired.isEmpty()) {
-            if (before)
-                changes->insert(id, Pxa::subtreeDifferences(before->root(), preset->root()));
-            writePresetXml(row, *preset);
-            refreshValidity(preset, row);
-        }
+        if (changes)
+            changes->insert(id, Pxa::subtreeDifferences(before->root(), preset->root()));
+        refreshValidity(preset, row);
     }
     return fixed;
 }

@@ -96,7 +96,10 @@ public:
     // and what does not fit the project's amplifier) and writes the repaired
     // presets; the fixed findings by preset id. changes (when given) gets,
     // by preset id, the values the repair changed (Pxa::subtreeDifferences).
-    QMultiMap<int, Pxa::ItemGroup> repairAll(QMap<int, QStringList> *changes = nullptr);
+    // A preset whose repaired form cannot be written keeps its stored form
+    // and its findings; failures (when given) gets, by preset id, why.
+    QMultiMap<int, Pxa::ItemGroup> repairAll(QMap<int, QStringList> *changes = nullptr,
+                                             QMap<int, QString> *failures = nullptr);
 
 protected:
     QString orderByClause() const override;

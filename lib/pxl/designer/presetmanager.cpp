@@ -591,7 +591,8 @@ bool PresetManager::finishProjectLoad(Pxl::PresetRepairReport *repairs)
 bool PresetManager::repairStoredPresets(Pxl::PresetRepairReport *repairs)
 {
     QMap<int, QStringList> changes;
-    const QMultiMap<int, Pxa::ItemGroup> fixed = m_presetList->repairAll(&changes);
+    QMap<int, QString> failures;
+    const QMultiMap<int, Pxa::ItemGroup> fixed = m_presetList->repairAll(&changes, &failures);
     const auto nameOf = [this](int id) {
         const int row = m_presetList->rowOfId(id);
         return row >= 0 ? m_presetList->presetName(row) : QString::number(id);
@@ -606,6 +607,8 @@ bool PresetManager::repairStoredPresets(Pxl::PresetRepairReport *repairs)
     if (repairs) {
         for (const int id : fixed.uniqueKeys())
             repairs->addPreset(nameOf(id), fixed.values(id), changes.value(id));
+        for (auto it = failures.constBegin(); it != failures.constEnd(); ++it)
+            repairs->addFailure(nameOf(it.key()), it.value());
     }
     // The window shows, and the next write stores, what the row now holds.
     const int row = m_workingPresetAddr.second;

@@ -99,7 +99,7 @@ public:
     void clearProject();
     bool loadProject(const QString &path);
     // Whether stored presets were repaired; repairs (when given) learns what
-    // changed and why.
+    // changed and why, and which repairs could not be stored.
     bool finishProjectLoad(Pxl::PresetRepairReport *repairs = nullptr);
     void saveProjectAs(const QString &path, const Action &onSaved, const Action &onFailed);
     // The same; onFailed learns why the project could not be written.
@@ -125,7 +125,8 @@ public:
     // device type, its channels' gains); whether any preset was repaired.
     // The working preset shows what its row holds afterwards: reloaded from
     // a repaired row, or (holding edits not yet written) repaired itself.
-    // repairs (when given) learns what changed and why.
+    // repairs (when given) learns what changed and why, and which repairs
+    // could not be stored (those presets stay as they are stored).
     bool repairStoredPresets(Pxl::PresetRepairReport *repairs = nullptr);
 
     // Exports of the working preset; false when a file could not be written

@@ -38,6 +38,16 @@ void PresetRepairReport::addPreset(const QString &name, const QList<Pxa::ItemGro
     m_presets.append(entry);
 }
 
+void PresetRepairReport::addFailure(const QString &name, const QString &reason)
+{
+    m_failures.append(QStringLiteral("\"%1\": %2").arg(name, reason));
+}
+
+QStringList PresetRepairReport::failureLines() const
+{
+    return m_failures;
+}
+
 QStringList PresetRepairReport::presetNames() const
 {
     QStringList names;

@@ -10,14 +10,22 @@
 namespace Pxl {
 
 // What a repair of presets changed and why, for the user: per preset its
-// name, the causes of its findings and the values the repair changed.
+// name, the causes of its findings and the values the repair changed; and
+// the presets whose repair could not be stored, with the reason.
 class PresetRepairReport
 {
 public:
     void addPreset(const QString &name, const QList<Pxa::ItemGroup> &findings, const QStringList &changes);
+    void addFailure(const QString &name, const QString &reason);
 
-    bool isEmpty() const { return m_presets.isEmpty(); }
+    // Nothing repaired and no repair failed.
+    bool isEmpty() const { return m_presets.isEmpty() && m_failures.isEmpty(); }
+    bool hasRepairs() const { return !m_presets.isEmpty(); }
+    bool hasFailures() const { return !m_failures.isEmpty(); }
+    // The repaired presets.
     QStringList presetNames() const;
+    // One line per preset whose repair was not stored: "\"A\": reason".
+    QStringList failureLines() const;
     // One line per cause, the presets it concerns first: "\"A\", \"B\": did
     // not fit the project's amplifier (...)". Causes in the order of
     // RepairCause.
@@ -36,6 +44,7 @@ private:
     static QString causeText(RepairCause cause);
 
     QList<Entry> m_presets;
+    QStringList m_failures;
 };
 
 } // namespace Pxl

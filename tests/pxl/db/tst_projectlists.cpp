@@ -1,5 +1,6 @@
 #include <QtTest>
 #include <QColor>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -64,6 +65,7 @@ private slots:
     void unreadablePresets();
     void validityRefresh();
     void namedCopies();
+    void repairAll_data();
     void repairAll();
     void importTwoChannels();
     void importOneChannel();
@@ -228,14 +230,27 @@ void TestProjectLists::namedCopies()
              QString("Renamed"));
 }
 
+void TestProjectLists::repairAll_data()
+{
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("written") << false;
+    QTest::newRow("write refused") << true;
+}
+
+// A repair is reported only once it is stored; a refused write names the
+// preset and the reason and leaves the row, the preset and its findings as
+// they were.
 void TestProjectLists::repairAll()
 {
+    QFETCH(bool, refused);
     const std::unique_ptr<DbManager> project = newProject();
     QVERIFY(project->loadProject(fixture(8)));
     project->reloadModels();
     PresetListSqlModel *model = project->presetModel();
     // The fixture's preset fits the fixture's amplifier (see validityRefresh).
     QVERIFY(model->findingsOf(9).isEmpty());
+    const QString storedXml =
+        ProjectDbTest::shellValue(project->databaseName(), "SELECT xml FROM presets WHERE id = 9");
     // A value its description refuses, put into the tree past the checks.
     Pxa::DPreset *preset = model->presetAt(0);
     const Pxa::TIAddr address = Pxl::outputAddr(0).child("gain");
@@ -245,10 +260,37 @@ void TestProjectLists::repairAll()
     model->refreshValidity(preset, 0);
     QCOMPARE(model->findingsOf(9).size(), 1);
     QVERIFY(!model->index(0, 0).data(Qt::DecorationRole).isNull());
+    if (refused) {
+        QSqlQuery query(project->database());
+        QVERIFY(query.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON presets BEGIN "
+                                          "SELECT RAISE(ABORT, 'refused by test'); END")));
+    }
 
-    const QMultiMap<int, Pxa::ItemGroup> fixed = model->repairAll();
+    QMap<int, QStringList> changes;
+    QMap<int, QString> failures;
+    if (refused)
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^The repaired preset First could not be written: "
+                                                               "refused by test")));
+    const QMultiMap<int, Pxa::ItemGroup> fixed = model->repairAll(&changes, &failures);
+    if (refused) {
+        QVERIFY(fixed.isEmpty());
+        QVERIFY(changes.isEmpty());
+        QCOMPARE(failures.keys(), QList<int>{9});
+        QVERIFY2(failures.value(9).contains(QStringLiteral("refused by test")), qPrintable(failures.value(9)));
+        // Nothing claims the repair: the findings stay, and so do the
+        // preset's value and the stored row.
+        QCOMPARE(model->findingsOf(9).size(), 1);
+        QVERIFY(!model->index(0, 0).data(Qt::DecorationRole).isNull());
+        QVERIFY(!model->presetAt(0)->item(address)->hasValidValue());
+        QCOMPARE(ProjectDbTest::shellValue(project->databaseName(), "SELECT xml FROM presets WHERE id = 9"),
+                 storedXml);
+        return;
+    }
     QCOMPARE(fixed.size(), 1);
     QCOMPARE(fixed.firstKey(), 9);
+    QVERIFY(failures.isEmpty());
+    QCOMPARE(changes.keys(), QList<int>{9});
     QVERIFY(model->findingsOf(9).isEmpty());
     QVERIFY(model->index(0, 0).data(Qt::DecorationRole).isNull());
     // The repaired preset was written.
