@@ -2,8 +2,11 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QEvent>
 #include <QString>
 #include <QWidget>
+
+#include <utility>
 
 #include "common/modules/abstractcontrollerwindow.h"
 #include "common/modules/abstractconwindowfactory.h"
@@ -53,17 +56,44 @@ bool ManagerControllerActions::isAnyWindowVisible() const
     return false;
 }
 
-void ManagerControllerActions::closeWindows()
+bool ManagerControllerActions::isWindowOpen(const Pxa::Device *device) const
 {
-    m_windows.clear();
+    const AbstractControllerWindow *window = controllerWindow(device);
+    return (window && window->isVisible()) || m_opening.contains(device);
 }
 
-void ManagerControllerActions::uncheckControllerAction(const Pxa::Device *device)
+void ManagerControllerActions::closeWindows()
 {
-    if (!m_overview)
+    const auto windows = std::exchange(m_windows, {});
+    for (auto it = windows.cbegin(); it != windows.cend(); ++it) {
+        if (*it)
+            (*it)->removeEventFilter(this);
+    }
+    for (auto it = windows.cbegin(); it != windows.cend(); ++it)
+        followWindow(it.key());
+}
+
+void ManagerControllerActions::followWindow(const Pxa::Device *device)
+{
+    QAction *action = m_overview ? m_overview->actionOf(device, ManagerDeviceEntry::Controller) : nullptr;
+    const bool open = isWindowOpen(device);
+    if (!action || action->isChecked() == open)
         return;
-    if (QAction *action = m_overview->actionOf(device, ManagerDeviceEntry::Controller))
-        action->setChecked(false);
+    // The action's own toggle request that this sets off is no request.
+    const bool following = std::exchange(m_following, true);
+    action->setChecked(open);
+    m_following = following;
+}
+
+bool ManagerControllerActions::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide) {
+        for (auto it = m_windows.cbegin(); it != m_windows.cend(); ++it) {
+            if (it->get() == watched)
+                followWindow(it.key());
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void ManagerControllerActions::openInputConfiguration(const ManagerDeviceEntry *entry)
@@ -78,7 +108,7 @@ void ManagerControllerActions::openInputConfiguration(const ManagerDeviceEntry *
 void ManagerControllerActions::toggleControllerWindow(const ManagerDeviceEntry *entry, bool on)
 {
     Pxa::Device *device = entry ? entry->device() : nullptr;
-    if (!device)
+    if (!device || m_following)
         return;
     if (!on) {
         if (AbstractControllerWindow *window = controllerWindow(device))
@@ -87,7 +117,7 @@ void ManagerControllerActions::toggleControllerWindow(const ManagerDeviceEntry *
     }
     AbstractConWindowFactory *factory = m_factory;
     if (!factory) {
-        uncheckControllerAction(device);
+        followWindow(device);
         return;
     }
     // A firmware the controller module cannot work with is offered its update
@@ -96,22 +126,31 @@ void ManagerControllerActions::toggleControllerWindow(const ManagerDeviceEntry *
                              .arg(factory->windowTitle(device), device->displayName());
     const auto firmwareGood = [factory](const Pxa::Device *d) { return !factory->needsFirmwareUpdate(d); };
     if (!m_firmwareHelper || !m_firmwareHelper->ensureFirmwareGood(device, firmwareGood, text, true)) {
-        uncheckControllerAction(device);
+        followWindow(device);
         return;
     }
     if (factory->needsPresetLibUpdate(device)) {
         // The library update comes first; the window opens once it is done.
         auto *dialog = qobject_cast<QDialog *>(factory->openPresetLibSingleDeviceUpdate(device, m_window));
         if (!dialog) {
-            uncheckControllerAction(device);
+            followWindow(device);
             return;
         }
-        // The row may go while the dialog is open: it is looked up again.
+        // The window counts as opening until the dialog is done. The row may
+        // go while the dialog is open: it is looked up again.
+        m_opening.insert(device);
+        followWindow(device);
         const QPointer<Pxa::Device> updated(device);
         connect(dialog, &QDialog::finished, this, [this, updated](int result) {
+            m_opening.remove(updated.data());
             const int row = updated && m_overview ? m_overview->rowOf(updated) : -1;
             if (row >= 0)
                 presetLibUpdateFinished(m_overview->entryAt(row), result);
+        });
+        // A dialog that goes unfinished leaves no opening window behind.
+        connect(dialog, &QObject::destroyed, this, [this, device] {
+            if (m_opening.remove(device))
+                followWindow(device);
         });
         return;
     }
@@ -139,7 +178,7 @@ void ManagerControllerActions::presetLibUpdateFinished(const ManagerDeviceEntry 
         return;
     AbstractConWindowFactory *factory = m_factory;
     if (result != 2 && (!factory || factory->needsPresetLibUpdate(device))) {
-        uncheckControllerAction(device);
+        followWindow(device);
         return;
     }
     openControllerWindow(entry);
@@ -169,10 +208,12 @@ void ManagerControllerActions::openControllerWindow(const ManagerDeviceEntry *en
     if (!window) {
         delete made;
         qCWarning(lcManagerWindow).noquote() << "No controller window was made for" << device->toString();
-        uncheckControllerAction(device);
+        followWindow(device);
         return;
     }
-    connect(window, &AbstractControllerWindow::windowClosed, this,
-            [this, device] { uncheckControllerAction(device); });
+    // Closed by the user, the window only hides: its showing and hiding is
+    // what the device's controller action shows.
+    window->installEventFilter(this);
     m_windows.insert(device, std::shared_ptr<AbstractControllerWindow>(window));
+    followWindow(device);
 }

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <memory>
 
 class AbstractControllerWindow;
@@ -10,6 +11,7 @@ class AbstractConWindowFactory;
 class DeviceOverviewModel;
 class FirmwareUpdateUIHelper;
 class ManagerDeviceEntry;
+class QEvent;
 class QWidget;
 
 namespace Pxa {
@@ -23,6 +25,10 @@ class Device;
 //
 // The window owns one and connects it to its overview model; the window is
 // the parent of the module's dialogs. None of the services is owned.
+//
+// Whether a device's controller window is open is kept here alone: the
+// device's checkable controller action follows it (followWindow) whenever
+// a window shows, hides, is made, refused or deleted.
 class ManagerControllerActions : public QObject
 {
     Q_OBJECT
@@ -39,6 +45,9 @@ public:
     AbstractControllerWindow *controllerWindow(const Pxa::Device *device) const;
     // True while any controller window is visible.
     bool isAnyWindowVisible() const;
+    // Whether the device's controller window is shown, or waits for the
+    // preset-library update that comes before it.
+    bool isWindowOpen(const Pxa::Device *device) const;
     // Deletes the controller windows; they work on the devices' sync managers.
     void closeWindows();
 
@@ -47,8 +56,7 @@ public slots:
     // preset library and opens the window; off hides it.
     void toggleControllerWindow(const ManagerDeviceEntry *entry, bool on);
     // The device entry's controller window: shown (un-minimised and raised)
-    // when it exists, else created through the window factory; closing it
-    // unchecks the entry's controller action.
+    // when it exists, else created through the window factory.
     void openControllerWindow(const ManagerDeviceEntry *entry);
     // What follows the preset-library update that preceded a controller window:
     // result 2 opens the window; any other opens it only when the library no
@@ -61,8 +69,13 @@ public slots:
     void openPresetLibUpdate(const ManagerDeviceEntry *entry);
     void openPresetLibUpload(const ManagerDeviceEntry *entry);
 
+protected:
+    // Has the controller action follow a window that shows or hides.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
-    void uncheckControllerAction(const Pxa::Device *device);
+    // Checks the device's controller action exactly while its window is open.
+    void followWindow(const Pxa::Device *device);
 
     QPointer<DeviceOverviewModel> m_overview;
     QPointer<FirmwareUpdateUIHelper> m_firmwareHelper;
@@ -70,4 +83,8 @@ private:
     QWidget *m_window;
     // One controller window per device, from its first opening on.
     QHash<const Pxa::Device *, std::shared_ptr<AbstractControllerWindow>> m_windows;
+    // Devices whose window waits for the preset-library update dialog.
+    QSet<const Pxa::Device *> m_opening;
+    // Set while an action follows its window.
+    bool m_following = false;
 };

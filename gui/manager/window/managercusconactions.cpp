@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSettings>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <utility>
 
 #include "common/dialogs/savefiledialog.h"
 #include "common/modules/abstractcontrollerwindow.h"
@@ -64,9 +66,15 @@ ManagerCusConActions::ManagerCusConActions(Pxl::DeviceManager *deviceManager, Px
 ManagerCusConActions::~ManagerCusConActions()
 {
     // Runtime windows have no parent and work on the controllers' syncers.
-    for (const QPointer<CusConMainWindow> &runtime : qAsConst(m_windows))
+    const auto windows = std::exchange(m_windows, {});
+    for (const QPointer<CusConMainWindow> &runtime : windows) {
+        if (runtime)
+            runtime->removeEventFilter(this);
         delete runtime.data();
-    m_windows.clear();
+    }
+    // The table's window buttons read no window from here any more.
+    if (m_model)
+        m_model->setWindowQuery(nullptr);
     for (const QPointer<CusConDetailedStatusDisplay> &display : qAsConst(m_statusDisplays))
         delete display.data();
     m_statusDisplays.clear();
@@ -79,6 +87,9 @@ ManagerCusConActions::~ManagerCusConActions()
 void ManagerCusConActions::connectTable(Pxl::Cus::OverviewModel *model, QAbstractItemView *table)
 {
     m_model = model;
+    const QPointer<ManagerCusConActions> self(this);
+    model->setWindowQuery(
+        [self](const Pxl::Cus::DeviceSyncer *controller) { return self && self->isWindowOpen(controller); });
     connect(model, &Pxl::Cus::OverviewModel::toggleControllerRequested, this, &ManagerCusConActions::toggleWindow);
     connect(model, &Pxl::Cus::OverviewModel::eraseRequested, this, &ManagerCusConActions::erase);
     connect(model, &Pxl::Cus::OverviewModel::showDetailedStatusRequested, this, &ManagerCusConActions::showStatus);
@@ -139,6 +150,23 @@ CusConMainWindow *ManagerCusConActions::runtimeWindow(const Pxl::Cus::DeviceSync
     return m_windows.value(controller).data();
 }
 
+bool ManagerCusConActions::isWindowOpen(const Pxl::Cus::DeviceSyncer *controller) const
+{
+    const CusConMainWindow *window = runtimeWindow(controller);
+    return window && window->isVisible();
+}
+
+bool ManagerCusConActions::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide) {
+        for (auto it = m_windows.cbegin(); it != m_windows.cend(); ++it) {
+            if (it->data() == watched && m_model)
+                m_model->windowChanged(it.key());
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 CusConDetailedStatusDisplay *
 ManagerCusConActions::statusDisplay(const Pxl::Cus::DeviceSyncer *controller) const
 {
@@ -155,6 +183,8 @@ void ManagerCusConActions::watch(Pxl::Cus::DeviceSyncer *controller)
                 closeWindows(controller);
         },
         Qt::UniqueConnection);
+    // A controller that goes without being erased takes its windows along.
+    connect(controller, &QObject::destroyed, this, [this, controller] { closeWindows(controller); });
 }
 
 void ManagerCusConActions::toggleWindow(const Pxl::Cus::OverviewModel::Entry *entry, bool show)
@@ -171,13 +201,9 @@ void ManagerCusConActions::toggleWindow(const Pxl::Cus::OverviewModel::Entry *en
                                             m_developer, nullptr);
         window->setStyleSheet(m_window->styleSheet());
         window->setAttribute(Qt::WA_DeleteOnClose, false);
-        const QPointer<Pxl::Cus::OverviewModel> model = m_model;
-        QPointer<Pxl::Cus::DeviceSyncer> guard(controller);
-        connect(window, &AbstractControllerWindow::windowClosed, this, [model, guard]() {
-            if (!guard || !model)
-                return;
-            model->setActionChecked(guard.data(), Pxl::Cus::OverviewModel::ToggleAction, false);
-        });
+        // Closed by the user, the window only hides: its showing and hiding
+        // is what the table's window button shows.
+        window->installEventFilter(this);
         m_windows.insert(controller, window);
         watch(controller);
         window->show();
@@ -220,9 +246,14 @@ void ManagerCusConActions::closeWindows(Pxl::Cus::DeviceSyncer *controller)
 {
     if (QPointer<CusConDetailedStatusDisplay> display = m_statusDisplays.take(controller))
         display->deleteLater();
-    if (QPointer<CusConMainWindow> window = m_windows.take(controller))
+    if (QPointer<CusConMainWindow> window = m_windows.take(controller)) {
+        window->removeEventFilter(this);
+        window->hide();
         window->deleteLater();
+    }
     disconnect(controller, nullptr, this, nullptr);
+    if (m_model)
+        m_model->windowChanged(controller);
 }
 
 QString ManagerCusConActions::devicesHtmlList(const QList<Pxa::Device *> &devices, int unknownCount)

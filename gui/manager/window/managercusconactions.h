@@ -10,6 +10,7 @@
 #include "pxl/cuscon/overviewmodel.h"
 
 class QAbstractItemView;
+class QEvent;
 struct CusConLoadTexts;
 class QWidget;
 class CusConCreatorWindow;
@@ -63,13 +64,16 @@ public:
     CusConCreatorWindow *creator() const { return m_creator; }
     // The controller's runtime window or detailed status display, null when none is open.
     CusConMainWindow *runtimeWindow(const Pxl::Cus::DeviceSyncer *controller) const;
+    // Whether the controller's runtime window is shown: what the table's
+    // window button shows (the table asks here).
+    bool isWindowOpen(const Pxl::Cus::DeviceSyncer *controller) const;
     CusConDetailedStatusDisplay *statusDisplay(const Pxl::Cus::DeviceSyncer *controller) const;
 
     // An HTML list ("<ul>") of the devices' names, closed by an italic line
     // with the count of unknown devices when that is above 0.
     static QString devicesHtmlList(const QList<Pxa::Device *> &devices, int unknownCount);
     // Closes the controller's runtime window and status display and forgets
-    // them; for a controller that is being erased.
+    // them; for a controller that is being erased or goes.
     void closeWindows(Pxl::Cus::DeviceSyncer *controller);
     // Writes the definition and, when given, the values to a file the user
     // chooses; failures are reported in a box.
@@ -96,8 +100,12 @@ public slots:
     void newController();
     void loadFromFile();
 
+protected:
+    // Tells the table when a runtime window shows or hides.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
-    // Closes the controller's windows once it is being erased.
+    // Closes the controller's windows once it is being erased or goes.
     void watch(Pxl::Cus::DeviceSyncer *controller);
 
     Pxl::DeviceManager *m_deviceManager;

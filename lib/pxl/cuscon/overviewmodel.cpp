@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <utility>
+
 #include "pxa/deviceinterface/device.h"
 #include "pxl/core/itemroles.h"
 #include "pxl/core/logcategories.h"
@@ -47,6 +49,14 @@ OverviewModel::Entry::Entry(OverviewModel *model, DeviceSyncer *controller)
 DeviceSyncer *OverviewModel::Entry::controller() const
 {
     return m_controller;
+}
+
+RowCommand OverviewModel::Entry::action(int index) const
+{
+    RowCommand action = m_actions.at(size_t(index));
+    if (index == ToggleAction)
+        action.checked = m_model->isWindowOpen(controller());
+    return action;
 }
 
 OverviewModel::Entry::~Entry() = default;
@@ -291,15 +301,14 @@ bool OverviewModel::setData(const QModelIndex &index, const QVariant &value, int
         || !cellActions(index.column()).contains(id))
         return false;
     Entry *entry = m_entries.at(size_t(index.row())).get();
-    RowCommand &action = entry->m_actions[size_t(id)];
+    const RowCommand &action = entry->m_actions[size_t(id)];
     if (!entry->controller() || !action.enabled || !(flags(index) & Qt::ItemIsEnabled))
         return false;
     // The receivers may remove the row: nothing of it is used after the signal.
     switch (id) {
     case ToggleAction:
-        action.checked = !action.checked;
-        emit dataChanged(index, index);
-        emit toggleControllerRequested(entry, action.checked);
+        // The window's owner tells (windowChanged) once the window follows.
+        emit toggleControllerRequested(entry, !isWindowOpen(entry->controller()));
         break;
     case EraseAction:
         emit eraseRequested(entry);
@@ -328,23 +337,33 @@ int OverviewModel::rowOfController(const AbstractCusCon *controller) const
     return -1;
 }
 
-const RowCommand *OverviewModel::action(const AbstractCusCon *controller, int index) const
+std::optional<RowCommand> OverviewModel::action(const AbstractCusCon *controller, int index) const
 {
     const int row = rowOfController(controller);
-    return row < 0 ? nullptr : &m_entries[size_t(row)]->action(index);
+    if (row < 0)
+        return std::nullopt;
+    return m_entries[size_t(row)]->action(index);
 }
 
-void OverviewModel::setActionChecked(const AbstractCusCon *controller, int index, bool checked)
+void OverviewModel::setWindowQuery(WindowQuery query)
+{
+    m_windowQuery = std::move(query);
+    if (rowCount() > 0)
+        emit dataChanged(index(0, ControllerColumn), index(rowCount() - 1, ControllerColumn));
+}
+
+bool OverviewModel::isWindowOpen(const DeviceSyncer *controller) const
+{
+    return controller && m_windowQuery && m_windowQuery(controller);
+}
+
+void OverviewModel::windowChanged(const AbstractCusCon *controller)
 {
     const int row = rowOfController(controller);
     if (row < 0)
         return;
-    RowCommand &action = m_entries[size_t(row)]->m_actions.at(size_t(index));
-    if (!action.checkable || action.checked == checked)
-        return;
-    action.checked = checked;
     for (int column = 0; column < ColumnCount; ++column) {
-        if (cellActions(column).contains(index))
+        if (cellActions(column).contains(ToggleAction))
             emit dataChanged(this->index(row, column), this->index(row, column));
     }
 }

@@ -7,7 +7,9 @@
 #include <QVector>
 
 #include <array>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "pxl/core/rowcommand.h"
@@ -26,6 +28,10 @@ class Manager;
 // signals. The actions are row commands (Pxl::RowCommand, id = the action's
 // index) of which the view makes its button and menu entries; the view hands
 // the chosen one back (RunRowCommandRole on its cell).
+//
+// Whether a controller's runtime window is open is not kept here: the toggle
+// action asks the window's owner (setWindowQuery) each time it is read, and
+// the owner calls windowChanged() when a window opens, shows, hides or goes.
 class OverviewModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -51,7 +57,9 @@ public:
 
         OverviewModel *model() const { return m_model; }
         DeviceSyncer *controller() const;
-        const RowCommand &action(int index) const { return m_actions.at(size_t(index)); }
+        // The action of that index; the toggle action is checked while the
+        // controller's runtime window is open.
+        RowCommand action(int index) const;
 
     private:
         friend class OverviewModel;
@@ -61,6 +69,9 @@ public:
         const DeviceSyncer *m_rawController;
         std::array<RowCommand, ActionCount> m_actions;
     };
+
+    // Whether the controller's runtime window is open.
+    using WindowQuery = std::function<bool(const DeviceSyncer *controller)>;
 
     explicit OverviewModel(Manager *manager, QObject *parent = nullptr);
     ~OverviewModel() override;
@@ -75,11 +86,14 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
 
     const Entry *entry(int row) const;
-    // The controller's action of that index, or null when it has no row.
-    const RowCommand *action(const AbstractCusCon *controller, int index) const;
-    // Checks or unchecks the controller's action of that index (the toggle
-    // action when its runtime window closes) without running it.
-    void setActionChecked(const AbstractCusCon *controller, int index, bool checked);
+    // The controller's action of that index, or none when it has no row.
+    std::optional<RowCommand> action(const AbstractCusCon *controller, int index) const;
+    // Who answers whether a runtime window is open; without one, none is.
+    void setWindowQuery(WindowQuery query);
+    bool isWindowOpen(const DeviceSyncer *controller) const;
+    // Tells the views that the controller's window opened, showed, hid or
+    // went, so that its toggle action reads the window's state anew.
+    void windowChanged(const AbstractCusCon *controller);
 
 signals:
     void toggleControllerRequested(const Pxl::Cus::OverviewModel::Entry *entry, bool checked);
@@ -100,6 +114,7 @@ private:
     QString statusText(const DeviceSyncer &controller) const;
 
     Manager *m_manager;
+    WindowQuery m_windowQuery;
     std::vector<std::unique_ptr<Entry>> m_entries;
 };
 

@@ -1,6 +1,8 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QTableView>
@@ -9,6 +11,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "common/utils/uiscaler.h"
@@ -70,6 +73,8 @@ private slots:
     void statusCellOpensTheStatusDisplay();
     void runtimeWindowChangesEveryDevice();
     void eraseAsksAndClosesTheWindows();
+    void windowButtonFollowsTheWindow_data();
+    void windowButtonFollowsTheWindow();
     void cloneOpensTheCreator();
     void createButtonStartsANewDesign();
     void dirtyCreatorVetoesTheQuit();
@@ -442,6 +447,91 @@ void TestManagerCusCon::eraseAsksAndClosesTheWindows()
     for (const auto &d : m_devices)
         QTRY_VERIFY(firstCusConListEntry(d.get()).isEmpty() || Pxl::Cus::Manager::idOfListEntry(firstCusConListEntry(d.get())) != id);
     QTRY_COMPARE(m_window->cusConOverviewModel()->rowCount(), 0);
+}
+
+void TestManagerCusCon::windowButtonFollowsTheWindow_data()
+{
+    // After the window was opened with the row's button: what happens, and
+    // whether the window is shown then.
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("opened with the row's button") << "nothing" << true;
+    QTest::newRow("closed with the row's button") << "button" << false;
+    QTest::newRow("closed by the window itself") << "close" << false;
+    QTest::newRow("hidden any other way") << "hide" << false;
+    QTest::newRow("opened again after a close") << "close and button" << true;
+    QTest::newRow("a device goes offline") << "offline" << true;
+    QTest::newRow("erased from the row's menu") << "erase" << false;
+    QTest::newRow("the manager window closes") << "exit" << false;
+}
+
+// Whether a controller's runtime window is open has one owner, the
+// custom-controller actions; the row's window button shows what they say,
+// however the window opens or closes.
+void TestManagerCusCon::windowButtonFollowsTheWindow()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, shown);
+    RecordingPrompterGuard prompter;
+    prompter->answer = QMessageBox::Ok;
+    DeviceSyncer *syncer = installController(QStringLiteral("Stage"));
+    QVERIFY(syncer);
+    ManagerCusConActions *actions = m_window->customControllerActions();
+    OverviewModel *model = m_window->cusConOverviewModel();
+    auto *button = qobject_cast<QPushButton *>(cellWidget(syncer, OverviewModel::ControllerColumn));
+    QVERIFY(button);
+    QVERIFY(!button->isChecked());
+    QVERIFY(!model->action(syncer, OverviewModel::ToggleAction)->checked);
+    QVERIFY(clickWindowButton(syncer));
+    QPointer<CusConMainWindow> window = actions->runtimeWindow(syncer);
+    QVERIFY(window && window->isVisible());
+    QVERIFY(actions->isWindowOpen(syncer));
+    QVERIFY(model->action(syncer, OverviewModel::ToggleAction)->checked);
+    QTRY_VERIFY(button->isChecked());
+
+    if (how == QLatin1String("button")) {
+        QVERIFY(clickWindowButton(syncer));
+    } else if (how == QLatin1String("close")) {
+        QVERIFY(window->close());
+    } else if (how == QLatin1String("hide")) {
+        window->hide();
+    } else if (how == QLatin1String("close and button")) {
+        QVERIFY(window->close());
+        QTRY_VERIFY(!button->isChecked());
+        QVERIFY(clickWindowButton(syncer));
+    } else if (how == QLatin1String("offline")) {
+        m_devices.front()->setOnline(false);
+        QTRY_VERIFY(syncer->definitionState() != Pxl::Cus::Complete);
+    } else if (how == QLatin1String("erase")) {
+        QVERIFY(pickFromRowMenu(syncer, QStringLiteral("Erase Custom Controller")));
+        QTRY_VERIFY(!window);
+        // While the row stays (being erased), its button is off.
+        const std::optional<Pxl::RowCommand> toggle = model->action(syncer, OverviewModel::ToggleAction);
+        QVERIFY(!toggle || !toggle->checked);
+        QTRY_COMPARE(model->rowCount(), 0);
+        return;
+    } else if (how == QLatin1String("exit")) {
+        // The actions go before the table's model: the window goes, and the
+        // button it leaves behind reads no open window.
+        QPointer<OverviewModel> guard(model);
+        std::optional<bool> checkedAsTheWindowWent;
+        connect(window.data(), &QObject::destroyed, model, [&] {
+            if (!guard)
+                return;
+            const std::optional<Pxl::RowCommand> toggle = guard->action(syncer, OverviewModel::ToggleAction);
+            checkedAsTheWindowWent = toggle && toggle->checked;
+        });
+        m_window->deviceManager()->onAboutToQuit();
+        m_window.reset();
+        QVERIFY(!window);
+        QCOMPARE(checkedAsTheWindowWent, std::optional<bool>(false));
+        return;
+    }
+    QCOMPARE(window.data(), actions->runtimeWindow(syncer));
+    QCOMPARE(window->isVisible(), shown);
+    QCOMPARE(actions->isWindowOpen(syncer), shown);
+    QCOMPARE(model->action(syncer, OverviewModel::ToggleAction)->checked, shown);
+    QTRY_COMPARE(button->isChecked(), shown);
 }
 
 void TestManagerCusCon::cloneOpensTheCreator()

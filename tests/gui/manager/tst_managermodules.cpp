@@ -233,6 +233,8 @@ private slots:
     void controllerActionFollowsTheWindowFactory();
     void oneControllerWindowPerDevice();
     void closingTheControllerWindowUnchecksItsAction();
+    void controllerActionFollowsTheWindow_data();
+    void controllerActionFollowsTheWindow();
     void firmwareOrLibraryNotReadyOpensNoWindow_data();
     void firmwareOrLibraryNotReadyOpensNoWindow();
     void outdatedLibraryIsUpdatedFirst_data();
@@ -1026,6 +1028,83 @@ void TestManagerModules::closingTheControllerWindowUnchecksItsAction()
     toggle->trigger();
     QVERIFY(window->isVisible());
     QCOMPARE(factory.created.size(), 1);
+}
+
+void TestManagerModules::controllerActionFollowsTheWindow_data()
+{
+    // What happens after the device's controller action was triggered, and
+    // whether the window is shown then (or waits for the library update).
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("libraryUpdateNeeded");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("opened with the action") << "nothing" << false << true;
+    QTest::newRow("closed with the action") << "action" << false << false;
+    QTest::newRow("closed by the window itself") << "close" << false << false;
+    QTest::newRow("hidden any other way") << "hide" << false << false;
+    QTest::newRow("shown again any other way") << "close and show" << false << true;
+    QTest::newRow("the device goes offline") << "offline" << false << true;
+    QTest::newRow("waiting for the library update") << "nothing" << true << true;
+    QTest::newRow("library update dialog deleted unfinished") << "delete dialog" << true << false;
+    QTest::newRow("the manager window closes") << "exit" << false << false;
+}
+
+// Whether a device's controller window is open has one owner, the controller
+// actions; the device's checkable controller action (the row's button) shows
+// what they say, however the window opens or closes.
+void TestManagerModules::controllerActionFollowsTheWindow()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, libraryUpdateNeeded);
+    QFETCH(bool, shown);
+    FakeWindowFactory &factory = newFactory();
+    factory.libraryUpdateNeeded = libraryUpdateNeeded;
+    m_window = makeWindow(&factory);
+    Pxa::MockDevice *amp = addDevice(176, QStringLiteral("Amp A"));
+    QAction *toggle = action(amp, ManagerDeviceEntry::Controller);
+    QTRY_VERIFY(toggle->isEnabled());
+    ManagerControllerActions *actions = m_window->controllerActions();
+    QVERIFY(!toggle->isChecked());
+    QVERIFY(!actions->isWindowOpen(amp));
+    toggle->trigger();
+    QVERIFY(toggle->isChecked());
+    QVERIFY(actions->isWindowOpen(amp));
+    QPointer<FakeControllerWindow> window = factory.created.value(0);
+    QCOMPARE(window.isNull(), libraryUpdateNeeded);
+
+    if (how == QLatin1String("action")) {
+        toggle->trigger();
+    } else if (how == QLatin1String("close")) {
+        QVERIFY(window->close());
+    } else if (how == QLatin1String("hide")) {
+        window->hide();
+    } else if (how == QLatin1String("close and show")) {
+        QVERIFY(window->close());
+        QVERIFY(!toggle->isChecked());
+        window->show();
+    } else if (how == QLatin1String("offline")) {
+        amp->setOnline(false);
+        QTRY_VERIFY(!toggle->isEnabled());
+    } else if (how == QLatin1String("delete dialog")) {
+        QPointer<QDialog> dialog = factory.libraryDialogs.value(0);
+        QVERIFY(dialog);
+        delete dialog.data();
+        QVERIFY(factory.created.isEmpty());
+    } else if (how == QLatin1String("exit")) {
+        QSignalSpy toggles(toggle, &QAction::toggled);
+        m_window->deviceManager()->onAboutToQuit();
+        m_window.reset();
+        QVERIFY(!window);
+        // The action was unchecked as its window went, before the action.
+        QCOMPARE(toggles.size(), 1);
+        QCOMPARE(toggles.first().at(0).toBool(), false);
+        return;
+    }
+    QCOMPARE(toggle->isChecked(), shown);
+    QCOMPARE(actions->isWindowOpen(amp), shown);
+    if (window) {
+        QCOMPARE(window->isVisible(), shown);
+        QCOMPARE(m_window->controllerWindow(amp), static_cast<AbstractControllerWindow *>(window.data()));
+    }
 }
 
 void TestManagerModules::firmwareOrLibraryNotReadyOpensNoWindow_data()

@@ -1,6 +1,9 @@
 #include <QAbstractItemModelTester>
+#include <QSet>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <optional>
 
 #include "pxa/cuscon/cuscondefinition.h"
 #include "pxl/core/itemroles.h"
@@ -273,7 +276,7 @@ void TestCusConOverviewModel::actionsAskTheWindow()
     QVERIFY(entry->action(0).isSeparator());
     QVERIFY(model.index(0, 1).data(Pxl::OverviewChoicesRole).toStringList().isEmpty());
     QCOMPARE(model.index(0, 1).data(Pxl::OverviewBusyRole).toBool(), syncer->isBusy());
-    QCOMPARE(model.action(syncer, OverviewModel::ToggleAction), &entry->action(1));
+    QCOMPARE(model.action(syncer, OverviewModel::ToggleAction), std::optional<Pxl::RowCommand>(entry->action(1)));
     QVERIFY(!model.action(nullptr, OverviewModel::ToggleAction));
     QVERIFY(model.flags(model.index(0, 1)) & Qt::ItemIsEditable);
     QCOMPARE(model.headerData(3, Qt::Horizontal).toString(), QStringLiteral("Menu"));
@@ -284,11 +287,25 @@ void TestCusConOverviewModel::actionsAskTheWindow()
     QSignalSpy edit(&model, &OverviewModel::editRequested);
     QSignalSpy save(&model, &OverviewModel::saveRequested);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    // The toggle asks the window's owner, which here opens and closes at once.
+    QSet<const DeviceSyncer *> open;
+    connect(&model, &OverviewModel::toggleControllerRequested, &model,
+            [&](const OverviewModel::Entry *requested, bool show) {
+                if (show)
+                    open.insert(requested->controller());
+                else
+                    open.remove(requested->controller());
+                model.windowChanged(requested->controller());
+            });
+    QVERIFY(!entry->action(OverviewModel::ToggleAction).checked);
+    model.setWindowQuery([&open](const DeviceSyncer *controller) { return open.contains(controller); });
     QVERIFY(cusConOverviewModelRun(model, OverviewModel::ControllerColumn, OverviewModel::ToggleAction));
     QVERIFY(entry->action(OverviewModel::ToggleAction).checked);
-    QCOMPARE(changed.count(), 1);
-    QCOMPARE(changed.at(0).at(0).toModelIndex(), model.index(0, OverviewModel::ControllerColumn));
+    QVERIFY(model.index(0, 2).data(Pxl::OverviewChoicesRole).value<Pxl::RowCommand>().checked);
+    QCOMPARE(changed.count(), 2); // the query, then the window
+    QCOMPARE(changed.at(1).at(0).toModelIndex(), model.index(0, OverviewModel::ControllerColumn));
     QVERIFY(cusConOverviewModelRun(model, OverviewModel::ControllerColumn, OverviewModel::ToggleAction));
+    QVERIFY(!entry->action(OverviewModel::ToggleAction).checked);
     QCOMPARE(toggled.count(), 2);
     QCOMPARE(toggled.at(0).at(0).value<const OverviewModel::Entry *>(), entry);
     QCOMPARE(toggled.at(0).at(1).toBool(), true);
@@ -301,14 +318,21 @@ void TestCusConOverviewModel::actionsAskTheWindow()
         QCOMPARE(spy->first().at(0).value<const OverviewModel::Entry *>(), entry);
     }
 
-    // The window unchecks the toggle when the runtime window closes; that runs nothing.
+    // A window that closes on its own unchecks the toggle once its owner
+    // tells; that runs nothing.
     QVERIFY(cusConOverviewModelRun(model, OverviewModel::ControllerColumn, OverviewModel::ToggleAction));
     changed.clear();
-    model.setActionChecked(syncer, OverviewModel::ToggleAction, false);
+    open.clear();
+    model.windowChanged(syncer);
     QVERIFY(!entry->action(OverviewModel::ToggleAction).checked);
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.at(0).at(0).toModelIndex(), model.index(0, OverviewModel::ControllerColumn));
     QCOMPARE(toggled.count(), 3);
+    // Without an owner to ask, no window is open.
+    open.insert(syncer);
+    QVERIFY(entry->action(OverviewModel::ToggleAction).checked);
+    model.setWindowQuery(nullptr);
+    QVERIFY(!entry->action(OverviewModel::ToggleAction).checked);
 }
 
 void TestCusConOverviewModel::commandsOutsideTheirCellAreRefused_data()
