@@ -111,12 +111,23 @@ void ProjectManagementUI::saveProjectState()
 void ProjectManagementUI::reportRepairs(QWidget *parent, QMessageBox::Icon icon, const QString &title,
                                         const QString &lead, const Pxl::PresetRepairReport &repairs)
 {
-    QStringList lines{lead};
-    lines += repairs.causeLines();
-    lines.append(tr("Please verify that all of the settings are as desired! The details list every value that was "
-                    "changed."));
-    PxaGui::Prompter::instance().messageWithDetails(parent, icon, title, lines.join(QLatin1Char('\n')),
-                                                    repairs.details(), QMessageBox::Ok, QMessageBox::Ok);
+    QStringList lines;
+    if (repairs.hasRepairs()) {
+        lines.append(lead);
+        lines += repairs.causeLines();
+    }
+    if (repairs.hasFailures()) {
+        lines.append(tr("These Presets need a repair that could not be stored; they stay as they were:"));
+        lines += repairs.failureLines();
+    }
+    if (repairs.hasRepairs())
+        lines.append(tr("Please verify that all of the settings are as desired! The details list every value that "
+                        "was changed."));
+    // A report of nothing but failed repairs does not announce a repair.
+    PxaGui::Prompter::instance().messageWithDetails(
+        parent, repairs.hasRepairs() ? icon : QMessageBox::Warning,
+        repairs.hasRepairs() ? title : tr("Presets Could Not Be Repaired"), lines.join(QLatin1Char('\n')),
+        repairs.details(), QMessageBox::Ok, QMessageBox::Ok);
 }
 
 // ---------------------------------------------------------------------------
@@ -332,14 +343,13 @@ int ProjectManagementUI::loadProjectFile(const QString &path)
     m_projectFileName = m_projectDir.absolutePath();
     qCDebug(lcProjectManagement).noquote() << "Opened Project. projectPath:" << m_projectFileName;
     Pxl::PresetRepairReport repairs;
-    if (m_presetManager->finishProjectLoad(&repairs)) {
+    const bool repaired = m_presetManager->finishProjectLoad(&repairs);
+    if (!repairs.isEmpty())
         reportRepairs(m_parentWidget, QMessageBox::Warning, tr("Presets are Auto-Repaired"),
                       tr("Some of the Presets in this Project were repaired when it was opened:"), repairs);
-        setProjectState(m_projectFileName, false);
+    setProjectState(m_projectFileName, false);
+    if (repaired)
         setProjectState(m_projectFileName, true);
-    } else {
-        setProjectState(m_projectFileName, false);
-    }
     return 0;
 }
 

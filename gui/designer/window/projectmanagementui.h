@@ -56,7 +56,9 @@ public:
     // Sets the file name and the dirty flag and tells the window.
     void setProjectState(const QString &fileName, bool dirty);
     // Tells the user that presets were repaired: the lead, then the presets
-    // and the cause of each repair, and every changed value in the details.
+    // and the cause of each repair, and every changed value in the details;
+    // then the presets whose repair could not be stored, with the reason.
+    // A report of failed repairs alone has its own title.
     static void reportRepairs(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &lead,
                               const Pxl::PresetRepairReport &repairs);
 

@@ -150,7 +150,8 @@ ZorDeveloperWindow::ZorDeveloperWindow(Pxl::DCRUniversal *repository, Pxl::DbMan
     // repaired row, and the project counts as changed (below, once its
     // stored state is restored).
     Pxl::PresetRepairReport startRepairs;
-    if (presetManager->repairStoredPresets(&startRepairs))
+    presetManager->repairStoredPresets(&startRepairs);
+    if (!startRepairs.isEmpty())
         ProjectManagementUI::reportRepairs(this, QMessageBox::Information, tr("Presets Were Adapted"),
                                            tr("Some of the Presets in the current working Project were repaired:"),
                                            startRepairs);

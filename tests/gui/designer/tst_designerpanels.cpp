@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QSqlQuery>
 #include <QProgressBar>
 #include <QSpinBox>
 #include <QJsonObject>
@@ -65,6 +66,8 @@ private slots:
     void modeContradictingPresetOpensRepaired();
     void startRepairIsWhatTheWindowShowsAndSaves();
     void importChangesTheProject();
+    void refusedRepairIsReportedNotClaimed_data();
+    void refusedRepairIsReportedNotClaimed();
 };
 
 void TestDesignerPanels::initTestCase()
@@ -722,6 +725,84 @@ void TestDesignerPanels::importChangesTheProject()
     QCOMPARE(panelsOutputs(*rig.manager->presetCopyAt(1, false)), expected);
     QCOMPARE(panelsFindings(*rig.manager->presetCopyAt(1, false)), QString());
     QVERIFY2(prompter->boxes.size() == 1, qPrintable(prompter->describeBoxes()));
+}
+
+
+// Where the database refuses the repaired preset (here a trigger that
+// aborts every preset update), no path that repairs stored presets claims a
+// repair: the box names the preset and the database's reason, the preset
+// stays flagged as it is stored, and a repair that was not made does not
+// mark an opened project as changed.
+void TestDesignerPanels::refusedRepairIsReportedNotClaimed_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("at the start") << QStringLiteral("start");
+    QTest::newRow("on open") << QStringLiteral("open");
+    QTest::newRow("after an import") << QStringLiteral("import");
+}
+
+void TestDesignerPanels::refusedRepairIsReportedNotClaimed()
+{
+    QFETCH(QString, path);
+    const auto refuseUpdates = [](Pxl::DbManager *database) {
+        QSqlQuery query(database->database());
+        return query.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON presets BEGIN "
+                                         "SELECT RAISE(ABORT, 'refused by test'); END"));
+    };
+    QTemporaryDir files;
+    const QString contradicting = files.filePath(QStringLiteral("contradicting.zorp"));
+    const QString working = files.filePath(QStringLiteral("working-project"));
+    if (path == QLatin1String("start")) {
+        DesignerWindowRig last;
+        makeModeContradiction(last);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(refuseUpdates(last.database.get()));
+        QVERIFY(QFile::copy(last.dataPath(QStringLiteral("project")), working));
+    } else {
+        makeModeContradictingFile(contradicting);
+        if (QTest::currentTestFailed())
+            return;
+    }
+
+    RecordingPrompterGuard prompter;
+    DesignerWindowRig rig(path == QLatin1String("start") ? working : QString());
+    if (path != QLatin1String("start"))
+        QVERIFY(refuseUpdates(rig.database.get()));
+    ZorDeveloperWindow *window = rig.open();
+    window->show();
+    ProjectManagementUI *pm = window->projectManagement();
+    int row = 0;
+    if (path == QLatin1String("open")) {
+        prompter->fileAnswer = contradicting;
+        window->findChild<QAction *>(QStringLiteral("openProjectAction"))->trigger();
+        QCOMPARE(pm->projectFileName(), QFileInfo(contradicting).absoluteFilePath());
+    } else if (path == QLatin1String("import")) {
+        pm->setImportDialogRunner([contradicting](PresetImportDialog *dialog) {
+            dialog->fileDialog()->selectFile(contradicting);
+            emit dialog->fileDialog()->currentChanged(contradicting);
+            return dialog->isImportable() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        });
+        window->findChild<QAction *>(QStringLiteral("importPresetsAction"))->trigger();
+        QCOMPARE(rig.manager->presetCount(), 2);
+        row = 1;
+    }
+
+    QVERIFY2(prompter->boxes.size() == 1, qPrintable(prompter->describeBoxes()));
+    const RecordingPrompter::Box box = prompter->boxes.first();
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(box.title, QStringLiteral("Presets Could Not Be Repaired"));
+    const QString lead = QStringLiteral("These Presets need a repair that could not be stored; they stay as they "
+                                        "were:\n\"<Unnamed Preset>\": ");
+    QVERIFY2(box.text.startsWith(lead), qPrintable(box.text));
+    QVERIFY2(box.text.contains(QStringLiteral("refused by test")), qPrintable(box.text));
+    QVERIFY2(!box.text.contains(QStringLiteral("repaired")), qPrintable(box.text));
+    // Stored and listed as it was: still flagged.
+    QVERIFY(!panelsFindings(*rig.manager->presetCopyAt(row, false)).isEmpty());
+    QVERIFY(!rig.manager->presetList()->index(row, 1).data(Qt::DecorationRole).isNull());
+    if (path == QLatin1String("open"))
+        QVERIFY(!pm->projectDirty());
+    SAVE_SCREENSHOT(window, QStringLiteral("designerpanels-repair-refused-") + path);
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestDesignerPanels)
