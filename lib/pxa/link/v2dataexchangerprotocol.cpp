@@ -249,6 +249,10 @@ AbstractHeaderPtr V2DataExchangerProtocol::handleIncoming(const QByteArray &byte
         m_data.clear();
         setState(new ReceivingTransferState(*this));
         sendBlockRequest();
+        // The device has answered the command in flight, however late (after
+        // resends of it): the transfer gets the full budget of attempts.
+        if (isBusy())
+            progress();
     }
     if (header->flag(BasicHeader::BLO))
         m_state->onBlockMessage(payload);

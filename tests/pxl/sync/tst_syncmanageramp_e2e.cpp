@@ -72,6 +72,8 @@ private slots:
     void faultsMidSyncAndRecovery_data();
     void faultsMidSyncAndRecovery();
     void deviceGoingSilentAndComingBack();
+    void lateAnswersAfterResendsLeaveEveryCategoryInStep_data();
+    void lateAnswersAfterResendsLeaveEveryCategoryInStep();
     void userPresetSubmissionOnTheWire();
     void settingsWrittenOnTheWire();
 
@@ -285,6 +287,46 @@ void TestSyncManagerAmpEndToEnd::faultsMidSyncAndRecovery()
     QTRY_VERIFY_WITH_TIMEOUT((manager->resyncDemandedCategories(false),
                               manager->combinedSyncState() == AbstractSyncManager::InSync),
                              10000);
+    QCOMPARE(live->value(syncManagerAmpEndToEndBaseNameAddr).toString(), QStringLiteral("Stage"));
+}
+
+void TestSyncManagerAmpEndToEnd::lateAnswersAfterResendsLeaveEveryCategoryInStep_data()
+{
+    // Every packet of the device leaves this much later; an attempt waits 40 ms.
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<bool>("twice");
+    QTest::newRow("answers after the first resend") << 50 << false;
+    QTest::newRow("answers after the second resend") << 90 << false;
+    QTest::newRow("answers after the third resend") << 130 << false;
+    QTest::newRow("after the first resend, resynchronised twice") << 50 << true;
+    QTest::newRow("after the second resend, resynchronised twice") << 90 << true;
+}
+
+// A slow device answers each command after it was sent again, and then each
+// copy: the first answer (a block transfer that starts late) is the one the
+// transfer follows, the copies are left aside, and every category comes
+// back in step with what the device holds, without a further request.
+void TestSyncManagerAmpEndToEnd::lateAnswersAfterResendsLeaveEveryCategoryInStep()
+{
+    QFETCH(int, delayMs);
+    QFETCH(bool, twice);
+    QVERIFY(connectAll());
+    link->emulated->faults().delayMs = delayMs;
+    manager->resyncDemandedCategories(true);
+    if (twice)
+        manager->resyncDemandedCategories(true);
+    const auto states = [this] {
+        QStringList texts;
+        for (int c : manager->syncCategories())
+            texts << QStringLiteral("%1:%2").arg(c).arg(int(manager->categorySyncState(c)));
+        return texts.join(QLatin1Char(' '));
+    };
+    QVERIFY2(QTest::qWaitFor([&] { return manager->combinedSyncState() == AbstractSyncManager::InSync; }, 30000),
+             qPrintable(states()));
+    for (int c : manager->syncCategories())
+        QCOMPARE(manager->categorySyncState(c), AbstractSyncManager::InSync);
+    const Pxa::PresetInfoList &list = manager->presetListSyncer()->presetList();
+    QCOMPARE(list.count(0), 2);
     QCOMPARE(live->value(syncManagerAmpEndToEndBaseNameAddr).toString(), QStringLiteral("Stage"));
 }
 
