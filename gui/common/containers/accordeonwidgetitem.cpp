@@ -3,13 +3,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "common/containers/accordeonwidget.h"
-
-AccordeonWidgetItem::AccordeonWidgetItem(QWidget *content, const QString &title, AccordeonWidget *owner)
-    : QWidget(owner)
+AccordeonWidgetItem::AccordeonWidgetItem(QWidget *content, const QString &title, QWidget *parent)
+    : QWidget(parent)
     , m_title(new QPushButton(title, this))
     , m_content(content)
-    , m_owner(owner)
 {
     m_title->setCheckable(true);
     m_title->setChecked(true);

@@ -2,24 +2,22 @@
 
 #include <QWidget>
 
-class AccordeonWidget;
 class QPushButton;
 
 // One section of an AccordeonWidget: a checkable title button above the
-// content widget, which shows while the button is checked.
+// content widget. The accordion that holds it shows the content while the
+// button is checked.
 class AccordeonWidgetItem : public QWidget
 {
     Q_OBJECT
 
 public:
-    AccordeonWidgetItem(QWidget *content, const QString &title, AccordeonWidget *owner);
+    AccordeonWidgetItem(QWidget *content, const QString &title, QWidget *parent);
 
     QPushButton *titleButton() const { return m_title; }
     QWidget *content() const { return m_content; }
-    AccordeonWidget *owner() const { return m_owner; }
 
 private:
     QPushButton *m_title;
     QWidget *m_content;
-    AccordeonWidget *m_owner;
 };

@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "common/log/loghandlers.h"
 #include "pxl/db/sqlhelpers.h"
 
 namespace Pxa {
@@ -46,6 +45,23 @@ QFileInfoList dayFiles(const QString &folder)
 }
 
 } // namespace
+
+QString levelTag(QtMsgType type)
+{
+    switch (type) {
+    case QtDebugMsg:
+        return QStringLiteral("[Debug]");
+    case QtInfoMsg:
+        return QStringLiteral("[Info]");
+    case QtWarningMsg:
+        return QStringLiteral("[Warning]");
+    case QtCriticalMsg:
+        return QStringLiteral("[Critical]");
+    case QtFatalMsg:
+        return QStringLiteral("[Fatal]");
+    }
+    return QString();
+}
 
 bool createFolderPath(const QString &path, QString *reason)
 {

@@ -60,6 +60,9 @@ private:
     QMutex m_mutex;
 };
 
+// "[Debug]", "[Info]", "[Warning]", "[Critical]" or "[Fatal]"; empty for any other type.
+QString levelTag(QtMsgType type);
+
 // Makes the folder with every missing parent; on failure *reason (when given)
 // is the system's reason.
 bool createFolderPath(const QString &path, QString *reason);

@@ -8,23 +8,6 @@
 
 namespace Pxa {
 
-QString levelTag(QtMsgType type)
-{
-    switch (type) {
-    case QtDebugMsg:
-        return QStringLiteral("[Debug]");
-    case QtInfoMsg:
-        return QStringLiteral("[Info]");
-    case QtWarningMsg:
-        return QStringLiteral("[Warning]");
-    case QtCriticalMsg:
-        return QStringLiteral("[Critical]");
-    case QtFatalMsg:
-        return QStringLiteral("[Fatal]");
-    }
-    return QString();
-}
-
 void fileMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     LogFile::instance().write(type, context, text);

@@ -7,9 +7,6 @@
 
 namespace Pxa {
 
-// "[Debug]", "[Info]", "[Warning]", "[Critical]" or "[Fatal]"; empty for any other type.
-QString levelTag(QtMsgType type);
-
 // The message handler of the file modes: writes to the process-wide log target.
 void fileMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &text);
 

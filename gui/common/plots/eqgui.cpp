@@ -103,8 +103,13 @@ EqGui::EqGui(QWidget *parent)
     setAxisTitle(QwtPlot::yRight, tr("phase [°]"));
 
     const int count = std::min(maxMarkers, int(PxaGui::StyleConstants::instance()->numberIcons.size()));
-    for (int i = 0; i < count; ++i)
-        m_markers.append(new EqMarker(i, this, canvas()));
+    for (int i = 0; i < count; ++i) {
+        auto *marker = new EqMarker(i, this, canvas());
+        connect(marker, &EqMarker::hoverChanged, this, &EqGui::onMarkerHoverChanged);
+        connect(marker, &EqMarker::typeChosen, this, &EqGui::setBandType);
+        connect(marker, &EqMarker::contextMenuRequested, this, &EqGui::syncBandActions);
+        m_markers.append(marker);
+    }
 }
 
 EqGui::~EqGui()
@@ -276,6 +281,29 @@ void EqGui::refreshHover()
 {
     hoverRule();
     updateHighlight(activeMarker());
+}
+
+void EqGui::onMarkerHoverChanged(bool hovered)
+{
+    refreshHover();
+    // The tracker shows the band of a marker under the mouse.
+    if (hovered && m_picker)
+        m_picker->refreshDisplay();
+}
+
+QPoint EqGui::bandPoint(double frequency, double gain) const
+{
+    return QPoint(int(transform(QwtPlot::xBottom, frequency)), int(transform(m_curveYAxis, gain)));
+}
+
+double EqGui::frequencyAt(int canvasX) const
+{
+    return invTransform(QwtPlot::xBottom, canvasX);
+}
+
+double EqGui::gainAt(int canvasY) const
+{
+    return invTransform(m_curveYAxis, canvasY);
 }
 
 std::optional<double> EqGui::draggedQ() const

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QList>
 #include <QPen>
+#include <QPoint>
 #include <QPointer>
 #include <QVector>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "common/plots/curveplot.h"
+#include "common/plots/eqbandplot.h"
 #include "common/plots/eqguiplotpicker.h"
 #include "common/plots/eqresponse.h"
 
@@ -30,7 +32,7 @@ class QAction;
 // marker sets the band's frequency and gain, a Ctrl-drag its Q; the marker's
 // context menu switches the band and changes its type. Every edit goes into the
 // model.
-class EqGui : public CurvePlot
+class EqGui : public CurvePlot, public EqBandPlot
 {
     Q_OBJECT
     Q_PROPERTY(QColor mainCurveColor READ mainCurveColor WRITE setMainCurveColor)
@@ -49,7 +51,7 @@ public:
     bool liveEditing = false;
 
     void setModel(QAbstractItemModel *model);
-    QAbstractItemModel *model() const { return m_model; }
+    QAbstractItemModel *model() const override { return m_model; }
     void setActive(bool active);
     bool isActive() const { return m_active; }
     void setBypassed(bool bypassed);
@@ -70,10 +72,16 @@ public:
     void setBandType(int row, int type);
     void refreshHover();
 
-    // The first visible, enabled marker that is hovered or highlighted.
-    EqMarker *activeMarker() const;
+    EqMarker *activeMarker() const override;
     EqGuiPlotPicker *picker() const { return m_picker; }
-    void setPicker(EqGuiPlotPicker *picker) { m_picker = picker; }
+    void setPicker(EqGuiPlotPicker *picker) override { m_picker = picker; }
+
+    // Band positions on the canvas: the frequency on the bottom axis, the gain
+    // on the curves' y axis.
+    QWidget *bandCanvas() override { return canvas(); }
+    QPoint bandPoint(double frequency, double gain) const override;
+    double frequencyAt(int canvasX) const override;
+    double gainAt(int canvasY) const override;
 
     CurvePlotCurve *mainCurve() const { return m_mainCurve; }
     CurvePlotCurve *phaseCurve() const { return m_phaseCurve; }
@@ -126,6 +134,7 @@ private:
     };
 
     void onModelChanged();
+    void onMarkerHoverChanged(bool hovered);
     void updateMarkers();
     void hoverRule();
     void updateHighlight(EqMarker *marker);

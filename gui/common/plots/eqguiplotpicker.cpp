@@ -1,15 +1,15 @@
 #include "common/plots/eqguiplotpicker.h"
 
-#include "common/plots/eqgui.h"
+#include "common/plots/eqbandplot.h"
 #include "common/plots/eqmarker.h"
 
 #include <QAbstractItemModel>
 
-#include <qwt_plot_canvas.h>
+#include <qwt_plot.h>
 #include <qwt_text.h>
 
-EqGuiPlotPicker::EqGuiPlotPicker(EqGui *plot)
-    : StylablePlotPicker(QwtPlot::xBottom, QwtPlot::yLeft, plot->canvas()), m_eqPlot(plot)
+EqGuiPlotPicker::EqGuiPlotPicker(EqBandPlot *plot)
+    : StylablePlotPicker(QwtPlot::xBottom, QwtPlot::yLeft, plot->bandCanvas()), m_eqPlot(plot)
 {
     setTrackerMode(QwtPicker::ActiveOnly);
     plot->setPicker(this);

@@ -2,16 +2,17 @@
 
 #include "common/plots/stylableplotpicker.h"
 
-class EqGui;
+class EqBandPlot;
 
 // The base of the EQ plots' pickers: while a band marker is active the tracker
-// shows that band instead of the mouse position.
+// shows that band instead of the mouse position. It sits on the plot's canvas
+// and registers itself with the plot.
 class EqGuiPlotPicker : public StylablePlotPicker
 {
     Q_OBJECT
 
 public:
-    explicit EqGuiPlotPicker(EqGui *plot);
+    explicit EqGuiPlotPicker(EqBandPlot *plot);
 
     QwtText trackerTextF(const QPointF &position) const override;
     virtual QString bandTrackerString(double frequency, double gain, int type) const = 0;
@@ -20,5 +21,5 @@ public:
     void refreshDisplay() { updateDisplay(); }
 
 private:
-    EqGui *m_eqPlot;
+    EqBandPlot *m_eqPlot;
 };

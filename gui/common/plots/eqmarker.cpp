@@ -1,7 +1,6 @@
 #include "common/plots/eqmarker.h"
 
-#include "common/plots/eqgui.h"
-#include "common/plots/eqguiplotpicker.h"
+#include "common/plots/eqbandplot.h"
 #include "common/styleparams/styleconstants.h"
 
 #include <QAction>
@@ -12,7 +11,7 @@
 
 #include <cmath>
 
-EqMarker::EqMarker(int row, EqGui *plot, QWidget *canvas)
+EqMarker::EqMarker(int row, const EqBandPlot *plot, QWidget *canvas)
     : QLabel(canvas),
       m_row(row),
       m_plot(plot),
@@ -30,7 +29,7 @@ EqMarker::EqMarker(int row, EqGui *plot, QWidget *canvas)
     }
     m_typeActions->setExclusive(true);
     connect(m_typeActions, &QActionGroup::triggered, this,
-            [this](QAction *action) { m_plot->setBandType(m_row, action->property("typeId").toInt()); });
+            [this](QAction *action) { emit typeChosen(m_row, action->property("typeId").toInt()); });
     setTypeId(m_type);
     hide();
     updateAppearance();
@@ -62,19 +61,17 @@ void EqMarker::setPosition(double frequency, double gain)
         shown = -3.0;
     else if (m_type == 9 || m_type == 10)
         shown = 0.0;
-    const int x = int(m_plot->transform(QwtPlot::xBottom, frequency));
-    const int y = int(m_plot->transform(m_plot->curveYAxis(), shown));
-    moveHotSpotTo(QPoint(x, y));
+    moveHotSpotTo(m_plot->bandPoint(frequency, shown));
 }
 
 double EqMarker::frequency() const
 {
-    return std::round(m_plot->invTransform(QwtPlot::xBottom, position().x()));
+    return std::round(m_plot->frequencyAt(position().x()));
 }
 
 double EqMarker::gain() const
 {
-    double value = m_plot->invTransform(m_plot->curveYAxis(), position().y());
+    double value = m_plot->gainAt(position().y());
     if (m_type == 0 || m_type == 2)
         value = -6.0;
     else if (m_type == 1 || m_type == 3)
@@ -133,9 +130,7 @@ void EqMarker::enterEvent(QEvent *event)
 {
     m_hovered = true;
     updateAppearance();
-    m_plot->refreshHover();
-    if (m_plot->picker())
-        m_plot->picker()->refreshDisplay();
+    emit hoverChanged(true);
     QLabel::enterEvent(event);
 }
 
@@ -143,7 +138,7 @@ void EqMarker::leaveEvent(QEvent *event)
 {
     m_hovered = false;
     updateAppearance();
-    m_plot->refreshHover();
+    emit hoverChanged(false);
     QLabel::leaveEvent(event);
 }
 
@@ -158,7 +153,7 @@ void EqMarker::changeEvent(QEvent *event)
 
 void EqMarker::contextMenuEvent(QContextMenuEvent *event)
 {
-    m_plot->syncBandActions();
+    emit contextMenuRequested();
     QMenu *menu = createContextMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());

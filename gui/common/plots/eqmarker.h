@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QPointer>
 
-class EqGui;
+class EqBandPlot;
 class QActionGroup;
 class QMenu;
 
@@ -14,13 +14,15 @@ struct StyleConstants;
 }
 
 // The numbered marker of one EQ band on the plot canvas. Its hot spot, the
-// centre of its icon, lies on the band's frequency and (displayed) gain.
+// centre of its icon, lies on the band's frequency and (displayed) gain. It asks
+// the plot only where a band lies; what the user does with it (hovering it,
+// choosing a type, opening its menu) it signals.
 class EqMarker : public QLabel
 {
     Q_OBJECT
 
 public:
-    EqMarker(int row, EqGui *plot, QWidget *canvas);
+    EqMarker(int row, const EqBandPlot *plot, QWidget *canvas);
 
     int row() const { return m_row; }
     int typeId() const { return m_type; }
@@ -50,6 +52,14 @@ public:
 
     void updateAppearance();
 
+signals:
+    // The mouse entered (true) or left (false) the marker.
+    void hoverChanged(bool hovered);
+    // A type action of the context menu was chosen for the band.
+    void typeChosen(int row, int type);
+    // The context menu is about to be built (the band action is brought up to date).
+    void contextMenuRequested();
+
 protected:
     void enterEvent(QEvent *event) override;
     void leaveEvent(QEvent *event) override;
@@ -62,7 +72,7 @@ private:
     bool m_hovered = false;
     bool m_highlighted = false;
     bool m_grabbed = false;
-    EqGui *m_plot;
+    const EqBandPlot *m_plot;
     QActionGroup *m_typeActions;
     QPointer<QAction> m_bandAction;
     QIcon m_icon;

@@ -29,6 +29,7 @@ target_sources(halcyra_gui_common PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/eqmodelrowfilter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/eqresponse.h
   ${CMAKE_CURRENT_LIST_DIR}/eqresponse.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/eqbandplot.h
   ${CMAKE_CURRENT_LIST_DIR}/eqmarker.h
   ${CMAKE_CURRENT_LIST_DIR}/eqmarker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/eqguiplotpicker.h

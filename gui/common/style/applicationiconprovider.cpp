@@ -2,7 +2,8 @@
 
 #include <QDir>
 
-#include "common/style/applicationstyle.h"
+#include "common/style/numbericons.h"
+#include "common/style/stylingfiles.h"
 #include "common/styleparams/styleconstants.h"
 #include "common/utils/uiscaler.h"
 

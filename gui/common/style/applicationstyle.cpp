@@ -3,10 +3,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QPainter>
 #include <QRegularExpression>
 #include <QTextStream>
 
@@ -15,6 +12,8 @@
 
 #include "common/core/logcategories.h"
 #include "common/style/applicationiconprovider.h"
+#include "common/style/numbericons.h"
+#include "common/style/stylingfiles.h"
 #include "common/styleparams/globalstyleparams.h"
 #include "common/styleparams/styleconstants.h"
 #include "common/styleparams/styledlistenerobjectstyle.h"
@@ -23,12 +22,6 @@
 #include "pxl/scenario/speakergroupobject.h"
 
 namespace {
-
-QString &stylingDirectory()
-{
-    static QString directory;
-    return directory;
-}
 
 StyleVariables &variables()
 {
@@ -53,31 +46,6 @@ QString readUtf8(const QString &path)
 }
 
 } // namespace
-
-bool isLiveStylingEnabled()
-{
-    return !stylingDirectory().isEmpty();
-}
-
-QString liveStylingDirectory()
-{
-    return stylingDirectory();
-}
-
-QString stylingFilePath(const QString &name)
-{
-    if (isLiveStylingEnabled()) {
-        const QString live = QDir(stylingDirectory()).filePath(name);
-        if (QFileInfo::exists(live))
-            return live;
-    }
-    return QStringLiteral(":/") + name;
-}
-
-bool hasCustomIcons()
-{
-    return isLiveStylingEnabled() && QFileInfo(QDir(stylingDirectory()).filePath(QStringLiteral("icons"))).isDir();
-}
 
 StyleVariables readStyleVariables(const QString &path)
 {
@@ -158,60 +126,6 @@ QString readStyleSheet(const QString &name, QWidget *widget)
     return text;
 }
 
-QPixmap loadPixmapOrWarn(const QString &path)
-{
-    QPixmap pixmap(path);
-    if (pixmap.isNull())
-        qCWarning(PxaGui::lcStyle) << "Failed to read pixmap from" << path;
-    return pixmap;
-}
-
-QPixmap drawNumberBadge(const QSize &size, const QPen &outline, const QBrush &fill, const QFont &font,
-                        const QColor &textColour, const QString &text, double dy)
-{
-    QPixmap pixmap(size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const double w = outline.widthF();
-    const QRectF circle(w / 2 + 1, w / 2 + 1, size.width() - (w + 2), size.height() - (w + 2));
-    painter.setPen(outline);
-    painter.setBrush(fill);
-    painter.drawEllipse(circle);
-    painter.setFont(font);
-    painter.setPen(textColour);
-    painter.drawText(circle.translated(0, dy), Qt::AlignCenter, text);
-    return pixmap;
-}
-
-namespace {
-
-QPixmap badge(int number, const QColor &fill, const QColor &outline)
-{
-    QFont font;
-    font.setPixelSize(PxaGui::UiScaler::px(12));
-    const QPen pen(outline, PxaGui::UiScaler::pxF(1), Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-    return drawNumberBadge(PxaGui::UiScaler::size(QSize(24, 24)), pen, QBrush(fill), font, Qt::white,
-                           QString::number(number), PxaGui::UiScaler::pxF(-1));
-}
-
-} // namespace
-
-QIcon makeNumberIcon(int number)
-{
-    QIcon icon(badge(number, QColor(39, 65, 40), QColor(88, 176, 40)));
-    icon.addPixmap(badge(number, QColor(39, 65, 40), QColor(88, 176, 52)), QIcon::Active, QIcon::Off);
-    icon.addPixmap(badge(number, QColor(51, 51, 51), QColor(68, 68, 68)), QIcon::Disabled, QIcon::Off);
-    return icon;
-}
-
-QIcon makeHighlightedNumberIcon(int number)
-{
-    QIcon icon(badge(number, QColor(51, 51, 51), QColor(151, 149, 255)));
-    icon.addPixmap(badge(number, QColor(30, 27, 194), QColor(151, 149, 255)), QIcon::Normal, QIcon::On);
-    return icon;
-}
-
 namespace {
 
 // The scale factor follows the application font up to this size.
@@ -235,7 +149,7 @@ void applyLinkColour()
 
 void initApplicationStyle(const QString &directory)
 {
-    stylingDirectory() = directory;
+    setLiveStylingDirectory(directory);
     variables() = readStyleVariables(stylingFilePath(QStringLiteral("style-variables.cfg")));
     const QString sheet = readStyleSheet(QStringLiteral("style.qss"));
     GlobalStyleParams::setStyle(sheet, QString(), new ApplicationIconProvider);

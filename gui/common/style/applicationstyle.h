@@ -1,13 +1,7 @@
 #pragma once
 
-#include <QBrush>
-#include <QFont>
-#include <QIcon>
 #include <QList>
 #include <QPair>
-#include <QPen>
-#include <QPixmap>
-#include <QSize>
 #include <QString>
 
 class QWidget;
@@ -29,13 +23,6 @@ double applicationScaleFactor(double logicalDpi, double pointSize);
 // Reads everything again, refreshes the number icons and returns the style sheet.
 QString loadApplicationStyle(QWidget *widget = nullptr);
 
-bool isLiveStylingEnabled();
-QString liveStylingDirectory();
-// The live styling folder's file of that name when it exists, else ":/<name>".
-QString stylingFilePath(const QString &name);
-// True when the live styling folder holds an "icons" folder.
-bool hasCustomIcons();
-
 // The file as UTF-8 with the variables and "lpx" lengths expanded; empty when unreadable.
 QString readStyleSheet(const QString &name, QWidget *widget = nullptr);
 // The variables of a file, longest name first; lines of another form are skipped.
@@ -52,10 +39,3 @@ constexpr int MaxExpandedStyleSheetLength = 1 << 20;
 // (warning "Style sheet would grow to", the length, "characters through", the
 // variable, "; it and the variables after it are left as they are").
 void substituteStyleVariables(QString &text, QWidget *widget = nullptr);
-
-// The pixmap, or a null pixmap and the warning "Failed to read pixmap from" path.
-QPixmap loadPixmapOrWarn(const QString &path);
-QPixmap drawNumberBadge(const QSize &size, const QPen &outline, const QBrush &fill, const QFont &font,
-                        const QColor &textColour, const QString &text, double dy);
-QIcon makeNumberIcon(int number);
-QIcon makeHighlightedNumberIcon(int number);

@@ -4,7 +4,7 @@
 
 #include "pxa/dsp/biquadparam.h"
 
-PcEqGuiPlotPicker::PcEqGuiPlotPicker(EqGui *plot)
+PcEqGuiPlotPicker::PcEqGuiPlotPicker(EqBandPlot *plot)
     : EqGuiPlotPicker(plot)
 {
 }

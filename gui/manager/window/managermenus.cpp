@@ -10,7 +10,7 @@
 #include <QPushButton>
 
 #include "common/modules/abstractconwindowfactory.h"
-#include "common/style/applicationstyle.h"
+#include "common/style/stylingfiles.h"
 #include "common/styleparams/globalstyleparams.h"
 #include "common/utils/guiutils.h"
 #include "manager/definitions/dddmanagerwindow.h"

@@ -26,6 +26,8 @@
 #include "common/prompt/prompter.h"
 #include "common/style/applicationiconprovider.h"
 #include "common/style/applicationstyle.h"
+#include "common/style/numbericons.h"
+#include "common/style/stylingfiles.h"
 #include "common/styleparams/globalstyleparams.h"
 #include "common/styleparams/styleconstants.h"
 #include "common/styleparams/styledlistenerobjectstyle.h"
