@@ -116,7 +116,7 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
     for (int k = 0; k < amps.size(); ++k) {
         const TreeItem *amp = amps.at(k);
         dev.setAmpId(k, amp->child(QStringLiteral("amp-id"))->value().toString());
-        dev.setAmpOpMode(k, quint8(childBinary(amp, QStringLiteral("op-mode"))));
+        dev.setAmpOpMode(k, childBinary(amp, QStringLiteral("op-mode")));
     }
     // The module count, so that the modules written here read back.
     dev.setAmpCount(quint32(amps.size()));
@@ -168,7 +168,9 @@ void PresetBinaryFileMapper::writeInput(const TreeItem *input, InputBlock view, 
             writeEq(c, view.biquad(e++));
             break;
         case InColour:
-            view.setColour(binaryOf(c));
+            // A colour's stored form is its ARGB word, which the tree
+            // carries as a signed number.
+            view.setColour(quint32(binaryOf(c)));
             break;
         case InGain:
             view.setGain(binaryOf(c));

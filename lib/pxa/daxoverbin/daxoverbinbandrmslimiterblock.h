@@ -18,11 +18,11 @@ public:
     Pxa::BiquadBlock eqBiquad(int i) const { return biquad(i); }
 
     quint16 timeConstant() const { return u16(4); }
-    void setTimeConstant(quint32 v) { setU16(4, v); }
+    void setTimeConstant(qint64 v) { setU16(4, v); }
     quint16 releaseRate() const { return u16(6); }
-    void setReleaseRate(quint32 v) { setU16(6, v); }
+    void setReleaseRate(qint64 v) { setU16(6, v); }
     quint16 powerThreshold() const { return u16(8); }
-    void setPowerThreshold(quint32 v) { setU16(8, v); }
+    void setPowerThreshold(qint64 v) { setU16(8, v); }
     bool active() const { return bit8(10, 0); }
     void setActive(bool on) { setBit8(10, 0, on); }
 };

@@ -34,9 +34,9 @@ quint8 OutputBlock::channelCategory() const
     return quint8(bounds().data[pointer<Pxa::tSpeakerChannelMeta>(channelMetaAddress())]);
 }
 
-void OutputBlock::setChannelCategory(quint8 v)
+void OutputBlock::setChannelCategory(qint64 v)
 {
-    bounds().data[pointer<Pxa::tSpeakerChannelMeta>(channelMetaAddress())] = char(v);
+    Pxa::StructWrapperBase<Pxa::tSpeakerChannelMeta>(bounds(), channelMetaAddress()).setU8(0, v);
 }
 
 QVector<quint32> OutputBlock::firTaps() const

@@ -132,7 +132,7 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
     for (const Pxa::tSpeakerMeta::Field &f : Pxa::tSpeakerMeta::textFields)
         dev.setSpeakerMetaText(f.tag, meta->childValue(QLatin1String(f.tag)).toString());
     for (int k = 0; k < 2; ++k)
-        dev.setNominalBand(k, quint16(binaryOf(meta->child(kNominalBand, k))));
+        dev.setNominalBand(k, binaryOf(meta->child(kNominalBand, k)));
 
     const double sampleRate = Pxa::sampleRateOf(&preset);
     const QList<TreeItem *> outputs = outputsOf(preset);
@@ -199,7 +199,7 @@ void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock vie
                 view.setFirCheck(Pxa::writeScrambledTaps(view, view.firAddress(), taps, seed));
             }
         } else if (field == XOutChannelMeta) {
-            view.setChannelCategory(quint8(childBinary(c, kCategory)));
+            view.setChannelCategory(childBinary(c, kCategory));
         } else if (const QString &tag = c->description()->xmlTag(); !silentlyIgnored().contains(tag)) {
             qCWarning(Pxa::lcImage2).noquote() << "Ignoring item with tag" << QStringLiteral("\"%1\"").arg(tag) << "(child of output)";
         }

@@ -21,7 +21,7 @@ public:
     }
     Pxa::BiquadBlock eqBiquad(int m) const { return biquad(m); }
     quint16 powerThreshold() const { return u16(8); }
-    void setPowerThreshold(quint32 v) { setU16(8, v); }
+    void setPowerThreshold(qint64 v) { setU16(8, v); }
     bool active() const { return bit8(10, 0); }
     void setActive(bool on) { setBit8(10, 0, on); }
     quint8 biquadCount() const { return u8(11); }

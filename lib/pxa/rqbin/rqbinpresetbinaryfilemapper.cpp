@@ -10,8 +10,10 @@
 #include "pxa/image/biquadblock.h"
 #include "pxa/image/fileblock.h"
 #include "pxa/image/limiterblock.h"
+#include "pxa/image/structwrapperbase.h"
 #include "pxa/rqbin/rqbininputblock.h"
 #include "pxa/rqbin/rqbinoutputblock.h"
+#include "pxa/rqbin/rqbinrecords.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/tree/floatvector.h"
 #include "pxa/tree/presetdescription.h"
@@ -78,15 +80,15 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
                                                  .arg(QStringLiteral("hardware input count"))
                                                  .arg(index + 1)
                                                  .arg(dev.hardwareInputCount()));
-            const qint64 at = dev.hardwareInputOffset(index);
-            char *rec = dev.bounds().data + at;
+            auto rec = Pxa::StructWrapperBase<tHardwareInputRecord>::atOffset(dev.bounds(),
+                                                                               dev.hardwareInputOffset(index));
             const int stereo = c->childValue(QStringLiteral("stereo-channel")).toInt();
             const quint16 flags = quint16((childFlag(c, QStringLiteral("active")) ? 1 : 0)
                                           | (childFlag(c, QStringLiteral("aesspdifswitch")) ? 2 : 0)
                                           | (stereo == 1 ? 4 : 0) | (stereo == 2 ? 8 : 0));
-            qToLittleEndian<quint16>(quint16(childBinary(c, QStringLiteral("gain"))), rec);
-            qToLittleEndian<quint16>(flags, rec + 2);
-            rec[4] = char(childBinary(c, QStringLiteral("rq-inputtype")));
+            rec.setU16(0, childBinary(c, QStringLiteral("gain")));
+            rec.setU16(2, flags);
+            rec.setU8(4, childBinary(c, QStringLiteral("rq-inputtype")));
         } else if (tag == QLatin1String("name")) {
             dev.setName(c->value().toString());
         } else if (tag == QLatin1String("samplerate")) {

@@ -16,14 +16,14 @@ public:
     ~BandPeaklimiterBlock() override = default;
 
     quint32 biquadAddress() const { return u32(0); }
-    void setBiquadAddress(quint32 v) { setU32(0, v); }
+    void setBiquadAddress(qint64 v) { setU32(0, v); }
     Pxa::BiquadBlock biquad() const { return Pxa::ImageView::biquad(0); }
     quint16 attackRate() const { return u16(4); }
-    void setAttackRate(quint32 v) { setU16(4, v); }
+    void setAttackRate(qint64 v) { setU16(4, v); }
     quint16 releaseRate() const { return u16(6); }
-    void setReleaseRate(quint32 v) { setU16(6, v); }
+    void setReleaseRate(qint64 v) { setU16(6, v); }
     quint16 powerThreshold() const { return u16(8); }
-    void setPowerThreshold(quint32 v) { setU16(8, v); }
+    void setPowerThreshold(qint64 v) { setU16(8, v); }
     bool active() const { return bit8(10, 0); }
     void setActive(bool on) { setBit8(10, 0, on); }
     bool lookahead() const { return bit8(10, 1); }

@@ -36,7 +36,7 @@ bool allows(const TreeItem *item, const QString &tag)
 }
 
 // The child's stored form, for a child that the description has.
-bool binaryIfAllowed(const TreeItem *item, const QString &tag, quint32 *out)
+bool binaryIfAllowed(const TreeItem *item, const QString &tag, qint64 *out)
 {
     if (!allows(item, tag))
         return false;
@@ -178,7 +178,7 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
     const TreeItem *device = preset.item(Pxa::TIAddr{kDevice});
 
     dev.setName(preset.value(Pxa::TIAddr{kDevice, QStringLiteral("name")}).toString());
-    quint32 v = 0;
+    qint64 v = 0;
     if (binaryIfAllowed(device, QStringLiteral("samplerate"), &v))
         dev.setSampleRate(v);
     dev.setAutoPreDelay(flagOf(device, QStringLiteral("auto-pre-delay")));
@@ -230,8 +230,7 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
             }
         } else if (tag == kHwOut) {
             Pxa::HardwareOutputBlock hw = dev.hardwareOutput(nHw++);
-            const qint32 map = qint32(childBinary(c, QStringLiteral("output-map")));
-            hw.setOutputMap(map < 0 ? 255u : quint32(map));
+            hw.setOutputMap(childBinary(c, QStringLiteral("output-map")));
             hw.setPhaseInversion(flagOf(c, QStringLiteral("phase-inversion")));
         }
     }
@@ -371,8 +370,8 @@ int PresetBinaryFileMapper::writeFilterSections(const TreeItem *filter, OutputBl
         if (active && design && std::size_t(s) < design->sections().size()) {
             const Pxa::BiquadFilter &section = design->sections().at(std::size_t(s));
             b.setActive(true);
-            b.setFrequency(quint32(freq->binaryValueFromVariant(section.frequency())));
-            b.setQuality(quint32(quality->binaryValueFromVariant(section.q())));
+            b.setFrequency(freq->binaryValueFromVariant(section.frequency()));
+            b.setQuality(quality->binaryValueFromVariant(section.q()));
             b.orEqType(quint32(section.type()) & 0xFu);
         } else {
             b.setActive(false);

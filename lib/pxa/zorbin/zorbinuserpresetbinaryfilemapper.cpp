@@ -266,8 +266,8 @@ int UserPresetBinaryFileMapper::writeFilterSections(const TreeItem *userFilter, 
         if (design && std::size_t(s) < design->sections().size()) {
             const Pxa::BiquadFilter &section = design->sections().at(std::size_t(s));
             b.setFlags(quint16(b.flags() | Pxa::BiquadBlock::Valid | Pxa::BiquadBlock::Active));
-            b.setFrequency(quint32(frequency->binaryValueFromVariant(section.frequency())));
-            b.setQuality(quint32(quality->binaryValueFromVariant(section.q())));
+            b.setFrequency(frequency->binaryValueFromVariant(section.frequency()));
+            b.setQuality(quality->binaryValueFromVariant(section.q()));
             b.orEqType(quint32(section.type()) & 0xFu);
         } else {
             b.setFlags(quint16((b.flags() | Pxa::BiquadBlock::Valid) & ~Pxa::BiquadBlock::Active));
