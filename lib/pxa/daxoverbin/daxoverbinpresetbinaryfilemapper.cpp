@@ -6,6 +6,7 @@
 
 #include "pxa/tree/treeerrors.h"
 #include "pxa/core/logcategories.h"
+#include "pxa/image/bandlimitervalues.h"
 #include "pxa/image/imagefieldmap.h"
 #include "pxa/image/imagelimits.h"
 #include "pxa/image/mappertags.h"
@@ -176,21 +177,14 @@ void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock vie
             const QList<TreeItem *> eqs = c->children(kEq);
             for (int i = 0; i < eqs.size(); ++i)
                 writeEq(eqs.at(i), limiter.eqBiquad(i));
-            limiter.setPowerThreshold(childBinary(c, QStringLiteral("powerthreshold")));
+            Pxa::BandLimiterValues::write(c, limiter);
             limiter.setHoldTime(childBinary(c, QStringLiteral("hold-time")));
-            limiter.setAttackRate(childBinary(c, QStringLiteral("attack-rate")));
-            limiter.setReleaseRate(childBinary(c, QStringLiteral("release-rate")));
-            limiter.setActive(childFlag(c, QStringLiteral("active")));
-            limiter.setLookahead(childFlag(c, QStringLiteral("lookahead")));
         } else if (field == XOutRms) {
             BandRmslimiterBlock limiter = view.rmsLimiter(r++);
             const QList<TreeItem *> eqs = c->children(kEq);
             for (int i = 0; i < eqs.size(); ++i)
                 writeEq(eqs.at(i), limiter.eqBiquad(i));
-            limiter.setTimeConstant(childBinary(c, QStringLiteral("timeconstant")));
-            limiter.setReleaseRate(childBinary(c, QStringLiteral("release-rate")));
-            limiter.setPowerThreshold(childBinary(c, QStringLiteral("powerthreshold")));
-            limiter.setActive(childFlag(c, QStringLiteral("active")));
+            Pxa::BandLimiterValues::write(c, limiter);
         } else if (field == XOutFir) {
             const FloatVector taps = Pxa::floatVectorOf(c->value());
             if (!taps.isEmpty()) {
@@ -279,12 +273,8 @@ void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &vie
             if (b.isValid())
                 readEq(limiterEqs.append(), b);
         }
-        item->setChildBinaryValue(QStringLiteral("attack-rate"), limiter.attackRate());
-        item->setChildBinaryValue(QStringLiteral("release-rate"), limiter.releaseRate());
-        item->setChildBinaryValue(QStringLiteral("powerthreshold"), limiter.powerThreshold());
+        Pxa::BandLimiterValues::read(item, limiter);
         item->setChildBinaryValue(QStringLiteral("hold-time"), limiter.holdTime());
-        item->setChildValue(QStringLiteral("active"), limiter.active());
-        item->setChildValue(QStringLiteral("lookahead"), limiter.lookahead());
     }
 
     const int rmsEqs = std::min(m_presetDescription->maxChildCount(kRms, kEq), BiquadsPerLimiter);
@@ -299,10 +289,7 @@ void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &vie
             if (b.isValid())
                 readEq(limiterEqs.append(), b);
         }
-        item->setChildBinaryValue(QStringLiteral("timeconstant"), limiter.timeConstant());
-        item->setChildBinaryValue(QStringLiteral("release-rate"), limiter.releaseRate());
-        item->setChildBinaryValue(QStringLiteral("powerthreshold"), limiter.powerThreshold());
-        item->setChildValue(QStringLiteral("active"), limiter.active());
+        Pxa::BandLimiterValues::read(item, limiter);
     }
 
     output->child(kChannelMeta)->setChildBinaryValue(kCategory, view.channelCategory());

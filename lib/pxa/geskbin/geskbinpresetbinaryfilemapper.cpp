@@ -5,6 +5,7 @@
 
 #include "pxa/tree/treeerrors.h"
 #include "pxa/core/logcategories.h"
+#include "pxa/image/bandlimitervalues.h"
 #include "pxa/image/imagefieldmap.h"
 #include "pxa/image/imagelimits.h"
 #include "pxa/image/mappertags.h"
@@ -292,17 +293,13 @@ void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock vie
                 Pxa::refuseImageLimit("band peak limiter count", p + 1, peakLimiters);
             BandPeaklimiterBlock limiter = view.peakLimiter(p++);
             writeLimiterEqs(c, limiter, "band peak limiter EQ count");
-            limiter.setPowerThreshold(childBinary(c, QStringLiteral("powerthreshold")));
-            limiter.setActive(childFlag(c, QStringLiteral("active")));
+            Pxa::BandLimiterValues::writeShared(c, limiter);
         } else if (field == GOutRms) {
             if (r >= rmsLimiters)
                 Pxa::refuseImageLimit("band RMS limiter count", r + 1, rmsLimiters);
             BandRmslimiterBlock limiter = view.rmsLimiter(r++);
             writeLimiterEqs(c, limiter, "band RMS limiter EQ count");
-            limiter.setTimeConstant(childBinary(c, QStringLiteral("timeconstant")));
-            limiter.setReleaseRate(childBinary(c, QStringLiteral("release-rate")));
-            limiter.setPowerThreshold(childBinary(c, QStringLiteral("powerthreshold")));
-            limiter.setActive(childFlag(c, QStringLiteral("active")));
+            Pxa::BandLimiterValues::write(c, limiter);
         } else if (field == GOutFir) {
             writeFir(c, view, seed);
         } else {
@@ -424,8 +421,7 @@ void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &vie
         item->setChildCount(kEq, count);
         for (int m = 0; m < count; ++m)
             readEq(item->child(kEq, m), limiter.eqBiquad(m));
-        item->setChildBinaryValue(QStringLiteral("powerthreshold"), limiter.powerThreshold());
-        item->setChildValue(QStringLiteral("active"), limiter.active());
+        Pxa::BandLimiterValues::readShared(item, limiter);
     }
     const int rmss = m_presetDescription->maxChildCount(kOutput, kRms);
     for (int j = 0; j < rmss; ++j) {
@@ -435,10 +431,7 @@ void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &vie
         item->setChildCount(kEq, count);
         for (int m = 0; m < count; ++m)
             readEq(item->child(kEq, m), limiter.eqBiquad(m));
-        item->setChildBinaryValue(QStringLiteral("timeconstant"), limiter.timeConstant());
-        item->setChildBinaryValue(QStringLiteral("release-rate"), limiter.releaseRate());
-        item->setChildBinaryValue(QStringLiteral("powerthreshold"), limiter.powerThreshold());
-        item->setChildValue(QStringLiteral("active"), limiter.active());
+        Pxa::BandLimiterValues::read(item, limiter);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "pxa/core/crc16.h"
 #include "pxa/tree/treeerrors.h"
 #include "pxa/core/logcategories.h"
+#include "pxa/image/bandlimitervalues.h"
 #include "pxa/image/imagefields.h"
 #include "pxa/image/imagefieldmap.h"
 #include "pxa/image/imagelimits.h"
@@ -383,20 +384,13 @@ int PresetBinaryFileMapper::writeFilterSections(const TreeItem *filter, OutputBl
 void PresetBinaryFileMapper::writePeakLimiter(const TreeItem *limiter, BandPeaklimiterBlock view) const
 {
     writeEq(limiter->child(kEq), view.biquad());
-    view.setAttackRate(childBinary(limiter, QStringLiteral("attack-rate")));
-    view.setReleaseRate(childBinary(limiter, QStringLiteral("release-rate")));
-    view.setPowerThreshold(childBinary(limiter, QStringLiteral("powerthreshold")));
-    view.setActive(childFlag(limiter, kActive));
-    view.setLookahead(childFlag(limiter, QStringLiteral("lookahead")));
+    Pxa::BandLimiterValues::write(limiter, view);
 }
 
 void PresetBinaryFileMapper::writeRmsLimiter(const TreeItem *limiter, BandRmslimiterBlock view) const
 {
     writeEq(limiter->child(kEq), view.biquad());
-    view.setTimeConstant(childBinary(limiter, QStringLiteral("timeconstant")));
-    view.setReleaseRate(childBinary(limiter, QStringLiteral("release-rate")));
-    view.setPowerThreshold(childBinary(limiter, QStringLiteral("powerthreshold")));
-    view.setActive(childFlag(limiter, kActive));
+    Pxa::BandLimiterValues::write(limiter, view);
 }
 
 void PresetBinaryFileMapper::writeCrossoverFir(const TreeItem *item, Pxa::CrossoverFirBlock record) const
@@ -584,11 +578,7 @@ void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &vie
         const BandPeaklimiterBlock rec = view.peakLimiter(j);
         if (rec.biquad().isValid())
             readEq(l->child(kEq), rec.biquad());
-        l->setChildBinaryValue(QStringLiteral("attack-rate"), rec.attackRate());
-        l->setChildBinaryValue(QStringLiteral("release-rate"), rec.releaseRate());
-        l->setChildBinaryValue(QStringLiteral("powerthreshold"), rec.powerThreshold());
-        l->setChildValue(kActive, rec.active());
-        l->setChildValue(QStringLiteral("lookahead"), rec.lookahead());
+        Pxa::BandLimiterValues::read(l, rec);
     }
     const int rmss = output->description()->childSpec(QStringLiteral("band-rmslimiter")).maxCount;
     for (int j = 0; j < rmss; ++j) {
@@ -596,10 +586,7 @@ void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &vie
         const BandRmslimiterBlock rec = view.rmsLimiter(j);
         if (rec.biquad().isValid())
             readEq(l->child(kEq), rec.biquad());
-        l->setChildBinaryValue(QStringLiteral("timeconstant"), rec.timeConstant());
-        l->setChildBinaryValue(QStringLiteral("release-rate"), rec.releaseRate());
-        l->setChildBinaryValue(QStringLiteral("powerthreshold"), rec.powerThreshold());
-        l->setChildValue(kActive, rec.active());
+        Pxa::BandLimiterValues::read(l, rec);
     }
 
     TreeItem *xf = output->child(QStringLiteral("crossover-fir"));
