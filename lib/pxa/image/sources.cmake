@@ -24,6 +24,7 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/idcheck.cpp
   ${CMAKE_CURRENT_LIST_DIR}/imageerrors.h
   ${CMAKE_CURRENT_LIST_DIR}/imageerrors.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/imagefieldtable.h
   ${CMAKE_CURRENT_LIST_DIR}/imagefieldmap.h
   ${CMAKE_CURRENT_LIST_DIR}/imagefieldmap.cpp
   ${CMAKE_CURRENT_LIST_DIR}/imagefields.h

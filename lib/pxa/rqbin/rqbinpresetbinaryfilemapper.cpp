@@ -4,6 +4,7 @@
 
 #include "pxa/tree/treeerrors.h"
 #include "pxa/core/logcategories.h"
+#include "pxa/image/imagefieldtable.h"
 #include "pxa/image/imagelimits.h"
 #include "pxa/image/mappertags.h"
 #include "pxa/image/bandlimiterblock.h"
@@ -113,34 +114,27 @@ void PresetBinaryFileMapper::writeInput(const TreeItem *input, InputBlock view) 
     view.setStatus(InputBlock::Present, true);
     int eq = filterBiquadCount(input);
     int limiter = 0;
+    using Fields = Pxa::ImageFieldTable<InputBlock>;
+    static const Fields::Value values[] = {{"delay", &InputBlock::setDelay},
+                                           {"gain", &InputBlock::setGain},
+                                           {"pilot-frequency", &InputBlock::setPilotFrequency},
+                                           {"pilot-threshold", &InputBlock::setPilotThreshold}};
+    static const Fields::Status status[] = {{"mute", InputBlock::Mute},
+                                            {"phase-inversion", InputBlock::PhaseInversion},
+                                            {"phantom-power", InputBlock::PhantomPower},
+                                            {"highpass", InputBlock::Highpass},
+                                            {"attenuate", InputBlock::Attenuate},
+                                            {"pilot-active", InputBlock::PilotActive}};
     for (const TreeItem *c : input->children()) {
+        if (Fields::write(values, status, c, view))
+            continue;
         const QString &tag = c->description()->xmlTag();
-        if (tag == QLatin1String("delay"))
-            view.setDelay(binaryOf(c));
-        else if (tag == QLatin1String("gain"))
-            view.setGain(binaryOf(c));
-        else if (tag == QLatin1String("mute"))
-            view.setStatus(InputBlock::Mute, c->value().toBool());
-        else if (tag == QLatin1String("phase-inversion"))
-            view.setStatus(InputBlock::PhaseInversion, c->value().toBool());
-        else if (tag == QLatin1String("phantom-power"))
-            view.setStatus(InputBlock::PhantomPower, c->value().toBool());
-        else if (tag == QLatin1String("highpass"))
-            view.setStatus(InputBlock::Highpass, c->value().toBool());
-        else if (tag == QLatin1String("attenuate"))
-            view.setStatus(InputBlock::Attenuate, c->value().toBool());
-        else if (tag == QLatin1String("pilot-active"))
-            view.setStatus(InputBlock::PilotActive, c->value().toBool());
-        else if (tag == kEq)
+        if (tag == kEq)
             writeEq(c, view.eq(eq++));
         else if (tag == QLatin1String("fir"))
             view.setFirTaps(firOf(c));
         else if (tag == QLatin1String("peaklimiter") || tag == QLatin1String("rmslimiter"))
             writeLimiter(c, Pxa::LimiterBlock(view.bounds(), view.limiterOffset(limiter++)));
-        else if (tag == QLatin1String("pilot-frequency"))
-            view.setPilotFrequency(binaryOf(c));
-        else if (tag == QLatin1String("pilot-threshold"))
-            view.setPilotThreshold(binaryOf(c));
         else if (tag == QLatin1String("nr"))
             continue;
         else
@@ -153,27 +147,18 @@ void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock vie
     view.setStatus(OutputBlock::Present, true);
     int eq = filterBiquadCount(output);
     int bandLimiter = 0;
+    using Fields = Pxa::ImageFieldTable<OutputBlock>;
+    static const Fields::Value values[] = {{"delay", &OutputBlock::setDelay},   {"gain", &OutputBlock::setGain},
+                                           {"extgain", &OutputBlock::setExtGain}, {"maxv", &OutputBlock::setMaxV},
+                                           {"impedance", &OutputBlock::setImpedance}, {"maxw", &OutputBlock::setMaxW}};
+    static const Fields::Status status[] = {{"mute", OutputBlock::Mute},
+                                            {"phase-inversion", OutputBlock::PhaseInversion},
+                                            {"ignoredbypowerlimiter", OutputBlock::IgnoredByPowerLimiter}};
     for (const TreeItem *c : output->children()) {
+        if (Fields::write(values, status, c, view))
+            continue;
         const QString &tag = c->description()->xmlTag();
-        if (tag == QLatin1String("delay"))
-            view.setDelay(binaryOf(c));
-        else if (tag == QLatin1String("gain"))
-            view.setGain(binaryOf(c));
-        else if (tag == QLatin1String("extgain"))
-            view.setExtGain(binaryOf(c));
-        else if (tag == QLatin1String("maxv"))
-            view.setMaxV(binaryOf(c));
-        else if (tag == QLatin1String("impedance"))
-            view.setImpedance(binaryOf(c));
-        else if (tag == QLatin1String("maxw"))
-            view.setMaxW(binaryOf(c));
-        else if (tag == QLatin1String("mute"))
-            view.setStatus(OutputBlock::Mute, c->value().toBool());
-        else if (tag == QLatin1String("phase-inversion"))
-            view.setStatus(OutputBlock::PhaseInversion, c->value().toBool());
-        else if (tag == QLatin1String("ignoredbypowerlimiter"))
-            view.setStatus(OutputBlock::IgnoredByPowerLimiter, c->value().toBool());
-        else if (tag == kEq)
+        if (tag == kEq)
             writeEq(c, view.eq(eq++));
         else if (tag == QLatin1String("fir"))
             view.setFirTaps(firOf(c));
