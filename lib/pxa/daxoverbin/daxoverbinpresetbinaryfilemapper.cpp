@@ -15,6 +15,7 @@
 #include "pxa/image/fileblock.h"
 #include "pxa/image/crossoversections.h"
 #include "pxa/daxoverbin/daxoverbinoutputblock.h"
+#include "pxa/image/imagefieldtable.h"
 #include "pxa/image/imagefields.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/tree/floatvector.h"
@@ -150,24 +151,21 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
 void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock view, double sampleRate,
                                          quint32 seed, const Pxa::ImageFieldMap &fields) const
 {
+    using Fields = Pxa::ImageFieldTable<OutputBlock>;
+    static const Fields::ValueAt values[] = {{XOutDelay, &OutputBlock::setDelay},
+                                             {XOutGain, &OutputBlock::setGain},
+                                             {XOutImpedance, &OutputBlock::setImpedance},
+                                             {XOutFirLatency, &OutputBlock::setFirLatency}};
+    static const Fields::StatusAt status[] = {{XOutMute, OutputBlock::Mute},
+                                              {XOutPhaseInversion, OutputBlock::PhaseInversion}};
     int e = 0;
     int f = 0;
     int p = 0;
     int r = 0;
     for (const TreeItem *c : output->children()) {
         const int field = fields.fieldOf(c);
-        if (field == XOutDelay) {
-            view.setDelay(binaryOf(c));
-        } else if (field == XOutGain) {
-            view.setGain(binaryOf(c));
-        } else if (field == XOutImpedance) {
-            view.setImpedance(binaryOf(c));
-        } else if (field == XOutFirLatency) {
-            view.setFirLatency(binaryOf(c));
-        } else if (field == XOutMute) {
-            view.setStatus(OutputBlock::Mute, c->value().toBool());
-        } else if (field == XOutPhaseInversion) {
-            view.setStatus(OutputBlock::PhaseInversion, c->value().toBool());
+        if (Fields::write(values, status, field, c, view)) {
+            continue;
         } else if (field == XOutEq) {
             writeEq(c, view.biquad(e++));
         } else if (field == XOutFilter) {

@@ -29,6 +29,18 @@ struct ImageFieldTable
         typename View::StatusBit bit;
     };
 
+    // The same by the number that an ImageFieldMap gives an item.
+    struct ValueAt
+    {
+        int field;
+        void (View::*write)(qint64);
+    };
+    struct StatusAt
+    {
+        int field;
+        typename View::StatusBit bit;
+    };
+
     // Stores the item's value in the field of its tag; false when the tables
     // have no field for that tag.
     template<std::size_t NValues, std::size_t NStatus>
@@ -45,6 +57,26 @@ struct ImageFieldTable
         for (const Status &field : status) {
             if (tag == QLatin1String(field.tag)) {
                 view.setStatus(field.bit, item->value().toBool());
+                return true;
+            }
+        }
+        return false;
+    }
+    // Stores the item's value in the field of its number (field); false when
+    // the tables have no field of that number.
+    template<std::size_t NValues, std::size_t NStatus>
+    static bool write(const ValueAt (&values)[NValues], const StatusAt (&status)[NStatus], int field,
+                      const TreeItem *item, View &view)
+    {
+        for (const ValueAt &value : values) {
+            if (value.field == field) {
+                (view.*value.write)(BinaryMapperBase::binaryOf(item));
+                return true;
+            }
+        }
+        for (const StatusAt &bit : status) {
+            if (bit.field == field) {
+                view.setStatus(bit.bit, item->value().toBool());
                 return true;
             }
         }
