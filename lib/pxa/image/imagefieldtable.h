@@ -13,9 +13,10 @@ namespace Pxa {
 // The fields of a record that hold one tree value each, by the tag of the
 // item that they hold: a plain field takes the item's binary value through
 // its setter, a status bit the item's value as a flag (the record's
-// setStatus). A writer hands each child to the table first and deals with
-// the children the table has no field for.
-template<typename View>
+// setStatus, or the setter given for bits of type Bit). A writer hands each
+// child to the table first and deals with the children the table has no
+// field for.
+template<typename View, typename Bit = typename View::StatusBit>
 struct ImageFieldTable
 {
     struct Value
@@ -26,7 +27,7 @@ struct ImageFieldTable
     struct Status
     {
         const char *tag;
-        typename View::StatusBit bit;
+        Bit bit;
     };
 
     // The same by the number that an ImageFieldMap gives an item.
@@ -38,7 +39,7 @@ struct ImageFieldTable
     struct StatusAt
     {
         int field;
-        typename View::StatusBit bit;
+        Bit bit;
     };
 
     // Stores the item's value in the field of its tag; false when the tables
@@ -66,7 +67,7 @@ struct ImageFieldTable
     // the tables have no field of that number.
     template<std::size_t NValues, std::size_t NStatus>
     static bool write(const ValueAt (&values)[NValues], const StatusAt (&status)[NStatus], int field,
-                      const TreeItem *item, View &view)
+                      const TreeItem *item, View &view, void (View::*setStatus)(Bit, bool) = &View::setStatus)
     {
         for (const ValueAt &value : values) {
             if (value.field == field) {
@@ -76,7 +77,7 @@ struct ImageFieldTable
         }
         for (const StatusAt &bit : status) {
             if (bit.field == field) {
-                view.setStatus(bit.bit, item->value().toBool());
+                (view.*setStatus)(bit.bit, item->value().toBool());
                 return true;
             }
         }

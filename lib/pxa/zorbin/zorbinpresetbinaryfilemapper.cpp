@@ -7,6 +7,7 @@
 #include "pxa/tree/treeerrors.h"
 #include "pxa/core/logcategories.h"
 #include "pxa/image/bandlimitervalues.h"
+#include "pxa/image/imagefieldtable.h"
 #include "pxa/image/imagefields.h"
 #include "pxa/image/imagefieldmap.h"
 #include "pxa/image/imagelimits.h"
@@ -261,51 +262,24 @@ void PresetBinaryFileMapper::writeInput(const TreeItem *input, InputBlock view) 
 void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock view, quint32 seed,
                                          const Pxa::ImageFieldMap &fields) const
 {
+    using Fields = Pxa::ImageFieldTable<OutputBlock, quint16>;
+    static const Fields::ValueAt values[] = {
+        {ZOutDelay, &OutputBlock::setDelay},         {ZOutPostFirDelay, &OutputBlock::setPostFirDelay},
+        {ZOutGain, &OutputBlock::setGain},           {ZOutExtGain, &OutputBlock::setExtGain},
+        {ZOutMaxV, &OutputBlock::setMaxVoltage},     {ZOutImpedance, &OutputBlock::setImpedance},
+        {ZOutMaxW, &OutputBlock::setMaxPower},       {ZOutMeasurementId, &OutputBlock::setMeasurementId},
+        {ZOutInputType, &OutputBlock::setInputType}};
+    static const Fields::StatusAt flags[] = {{ZOutMute, OutputBlock::Mute},
+                                             {ZOutPhaseInversion, OutputBlock::PhaseInversion},
+                                             {ZOutIgnoredByPowerLimiter, OutputBlock::IgnoredByPowerLimiter},
+                                             {ZOutIsSpecial, OutputBlock::IsSpecial},
+                                             {ZOutLimiterConfigurable, OutputBlock::LimiterConfigurable}};
     int k = 0, f = 0, p = 0, r = 0;
     for (const TreeItem *c : output->children()) {
-        switch (fields.fieldOf(c)) {
-        case ZOutDelay:
-            view.setDelay(binaryOf(c));
-            break;
-        case ZOutPostFirDelay:
-            view.setPostFirDelay(binaryOf(c));
-            break;
-        case ZOutGain:
-            view.setGain(binaryOf(c));
-            break;
-        case ZOutExtGain:
-            view.setExtGain(binaryOf(c));
-            break;
-        case ZOutMaxV:
-            view.setMaxVoltage(binaryOf(c));
-            break;
-        case ZOutImpedance:
-            view.setImpedance(binaryOf(c));
-            break;
-        case ZOutMaxW:
-            view.setMaxPower(binaryOf(c));
-            break;
-        case ZOutMeasurementId:
-            view.setMeasurementId(binaryOf(c));
-            break;
-        case ZOutInputType:
-            view.setInputType(binaryOf(c));
-            break;
-        case ZOutMute:
-            view.setFlag(OutputBlock::Mute, c->value().toBool());
-            break;
-        case ZOutPhaseInversion:
-            view.setFlag(OutputBlock::PhaseInversion, c->value().toBool());
-            break;
-        case ZOutIgnoredByPowerLimiter:
-            view.setFlag(OutputBlock::IgnoredByPowerLimiter, c->value().toBool());
-            break;
-        case ZOutIsSpecial:
-            view.setFlag(OutputBlock::IsSpecial, c->value().toBool());
-            break;
-        case ZOutLimiterConfigurable:
-            view.setFlag(OutputBlock::LimiterConfigurable, c->value().toBool());
-            break;
+        const int field = fields.fieldOf(c);
+        if (Fields::write(values, flags, field, c, view, &OutputBlock::setFlag))
+            continue;
+        switch (field) {
         case ZOutLimiterType:
             view.orLimiterType(binaryOf(c));
             break;
