@@ -54,6 +54,12 @@ DPreset *BinaryConverter::presetFromBinary(const QByteArray &image) const
     return mapper->readImage(image);
 }
 
+void BinaryConverter::requireReadableImage(const QByteArray &image) const
+{
+    GenericBinaryFile::requireWholeImage(image);
+    const std::unique_ptr<DPreset> preset(presetFromBinary(image));
+}
+
 QByteArray BinaryConverter::binaryFromPreset(const DPreset &preset) const
 {
     const int pti = preset.presetTypeId();

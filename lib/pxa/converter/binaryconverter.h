@@ -27,6 +27,10 @@ public:
     // Throws TreeImportFailure ("Preset has unsupported type id: %1", the
     // header and mapper failures).
     DPreset *presetFromBinary(const QByteArray &image) const;
+    // Refuses with TreeImportFailure bytes that are not one whole image that
+    // this converter reads (GenericBinaryFile::requireWholeImage, then the
+    // failures of presetFromBinary).
+    void requireReadableImage(const QByteArray &image) const;
     // Throws TreeExportFailure ("Unsupported PTI for binary export: %1").
     QByteArray binaryFromPreset(const DPreset &preset) const;
     // One image per part that the preprocessor splits the preset into, or the

@@ -53,9 +53,9 @@ quint8 DeviceBlock::ampOpMode(int k) const
     return quint8(amp(k)[32]);
 }
 
-void DeviceBlock::setAmpOpMode(int k, quint8 mode)
+void DeviceBlock::setAmpOpMode(int k, qint64 mode)
 {
-    amp(k)[32] = char(mode);
+    Pxa::StructWrapperBase<Pxa::tAmp>(bounds(), ampsAddress() + 36u * quint32(k)).setU8(32, mode);
 }
 
 qint64 DeviceBlock::nameOffset() const

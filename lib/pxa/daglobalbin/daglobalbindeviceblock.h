@@ -35,7 +35,7 @@ public:
     QString ampId(int k) const;
     void setAmpId(int k, const QString &id);
     quint8 ampOpMode(int k) const;
-    void setAmpOpMode(int k, quint8 mode);
+    void setAmpOpMode(int k, qint64 mode);
 
     QString name() const;
     void setName(const QString &name);
@@ -48,17 +48,17 @@ public:
     quint32 outputsAddress() const { return u32(8); }
     quint32 ampsAddress() const { return u32(12); }
     quint16 analogGain() const { return u16(28); }
-    void setAnalogGain(quint32 v) { setU16(28, v); }
+    void setAnalogGain(qint64 v) { setU16(28, v); }
     quint16 aesGain() const { return u16(30); }
-    void setAesGain(quint32 v) { setU16(30, v); }
+    void setAesGain(qint64 v) { setU16(30, v); }
     quint16 ultimoGain() const { return u16(32); }
-    void setUltimoGain(quint32 v) { setU16(32, v); }
+    void setUltimoGain(qint64 v) { setU16(32, v); }
     bool status(StatusBit bit) const { return bit16(34, bit); }
     void setStatus(StatusBit bit, bool on) { setBit16(34, bit, on); }
     quint8 sampleRate() const { return u8(36); }
-    void setSampleRate(quint32 v) { setU8(36, v); }
+    void setSampleRate(qint64 v) { setU8(36, v); }
     quint8 ampCount() const { return u8(37); }
-    void setAmpCount(quint32 v) { setU8(37, v); }
+    void setAmpCount(qint64 v) { setU8(37, v); }
 };
 
 } // namespace DAGlobalBin

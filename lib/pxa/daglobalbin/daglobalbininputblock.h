@@ -34,15 +34,15 @@ public:
     quint32 speakerPresetRefAddress() const { return u32(4); }
     quint32 eqAddress() const { return u32(8); }
     quint32 colour() const { return u32(12); }
-    void setColour(quint32 v) { setU32(12, v); }
+    void setColour(qint64 v) { setU32(12, v); }
     quint32 delay192() const { return u32(16); }
-    void setDelay192(quint32 v) { setU32(16, v); }
+    void setDelay192(qint64 v) { setU32(16, v); }
     quint16 gain() const { return u16(28); }
-    void setGain(quint32 v) { setU16(28, v); }
+    void setGain(qint64 v) { setU16(28, v); }
     bool status(StatusBit bit) const { return bit16(30, bit); }
     void setStatus(StatusBit bit, bool on) { setBit16(30, bit, on); }
     quint8 inputType() const { return u8(32); }
-    void setInputType(quint32 v) { setU8(32, v); }
+    void setInputType(qint64 v) { setU8(32, v); }
 
     // The 52-byte reference, bound-tested.
     char *speakerPresetRef() const;

@@ -20,13 +20,13 @@ public:
     bool status(StatusBit bit) const { return bit16(12, bit); }
     void setStatus(StatusBit bit, bool on) { setBit16(12, bit, on); }
     quint8 inputRef() const { return u8(14); }
-    void setInputRef(quint32 v) { setU8(14, v); }
+    void setInputRef(qint64 v) { setU8(14, v); }
     quint8 speakerComponentChannelId() const { return u8(15); }
-    void setSpeakerComponentChannelId(quint32 v) { setU8(15, v); }
+    void setSpeakerComponentChannelId(qint64 v) { setU8(15, v); }
     quint8 ampRef() const { return u8(16); }
-    void setAmpRef(quint32 v) { setU8(16, v); }
+    void setAmpRef(qint64 v) { setU8(16, v); }
     quint8 ampChannel() const { return u8(17); }
-    void setAmpChannel(quint32 v) { setU8(17, v); }
+    void setAmpChannel(qint64 v) { setU8(17, v); }
 };
 
 } // namespace DAGlobalBin

@@ -4,6 +4,7 @@
 #include <QDebug>
 
 #include "pxa/core/logcategories.h"
+#include "pxa/image/imagefieldtable.h"
 #include "pxa/image/imagefieldmap.h"
 #include "pxa/image/imagelimits.h"
 #include "pxa/image/mappertags.h"
@@ -116,7 +117,7 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
     for (int k = 0; k < amps.size(); ++k) {
         const TreeItem *amp = amps.at(k);
         dev.setAmpId(k, amp->child(QStringLiteral("amp-id"))->value().toString());
-        dev.setAmpOpMode(k, quint8(childBinary(amp, QStringLiteral("op-mode"))));
+        dev.setAmpOpMode(k, childBinary(amp, QStringLiteral("op-mode")));
     }
     // The module count, so that the modules written here read back.
     dev.setAmpCount(quint32(amps.size()));
@@ -126,38 +127,34 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
 void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock view,
                                          const Pxa::ImageFieldMap &fields) const
 {
+    using Fields = Pxa::ImageFieldTable<OutputBlock>;
+    static const Fields::ValueAt values[] = {{OutInputRef, &OutputBlock::setInputRef},
+                                             {OutSpeakerChannel, &OutputBlock::setSpeakerComponentChannelId},
+                                             {OutAmpRef, &OutputBlock::setAmpRef},
+                                             {OutAmpChannel, &OutputBlock::setAmpChannel}};
+    static const Fields::StatusAt status[] = {{OutMute, OutputBlock::Mute}, {OutSolo, OutputBlock::Solo}};
     for (const TreeItem *c : output->children()) {
-        switch (fields.fieldOf(c)) {
-        case OutMute:
-            view.setStatus(OutputBlock::Mute, c->value().toBool());
-            break;
-        case OutSolo:
-            view.setStatus(OutputBlock::Solo, c->value().toBool());
-            break;
-        case OutInputRef:
-            view.setInputRef(binaryOf(c));
-            break;
-        case OutSpeakerChannel:
-            view.setSpeakerComponentChannelId(binaryOf(c));
-            break;
-        case OutAmpRef:
-            view.setAmpRef(binaryOf(c));
-            break;
-        case OutAmpChannel:
-            view.setAmpChannel(binaryOf(c));
-            break;
-        default:
+        if (!Fields::write(values, status, fields.fieldOf(c), c, view))
             qCWarning(Pxa::lcImage2).noquote() << "Ignoring item with tag" << QStringLiteral("\"%1\"").arg(c->xmlTag()) << "(child of output)";
-        }
     }
 }
 
 void PresetBinaryFileMapper::writeInput(const TreeItem *input, InputBlock view, bool taken,
                                         const Pxa::ImageFieldMap &fields) const
 {
+    using Fields = Pxa::ImageFieldTable<InputBlock>;
+    static const Fields::ValueAt values[] = {
+        {InGain, &InputBlock::setGain}, {InDelay, &InputBlock::setDelay192}, {InType, &InputBlock::setInputType}};
+    static const Fields::StatusAt status[] = {{InMute, InputBlock::Mute},
+                                              {InSolo, InputBlock::Solo},
+                                              {InBypassDelay, InputBlock::BypassDelay},
+                                              {InBypassEq, InputBlock::BypassEq}};
     int e = 0;
     for (const TreeItem *c : input->children()) {
-        switch (fields.fieldOf(c)) {
+        const int field = fields.fieldOf(c);
+        if (Fields::write(values, status, field, c, view))
+            continue;
+        switch (field) {
         case InName:
             view.setName(c->value().toString());
             break;
@@ -168,28 +165,9 @@ void PresetBinaryFileMapper::writeInput(const TreeItem *input, InputBlock view, 
             writeEq(c, view.biquad(e++));
             break;
         case InColour:
-            view.setColour(binaryOf(c));
-            break;
-        case InGain:
-            view.setGain(binaryOf(c));
-            break;
-        case InDelay:
-            view.setDelay192(binaryOf(c));
-            break;
-        case InType:
-            view.setInputType(binaryOf(c));
-            break;
-        case InMute:
-            view.setStatus(InputBlock::Mute, c->value().toBool());
-            break;
-        case InSolo:
-            view.setStatus(InputBlock::Solo, c->value().toBool());
-            break;
-        case InBypassDelay:
-            view.setStatus(InputBlock::BypassDelay, c->value().toBool());
-            break;
-        case InBypassEq:
-            view.setStatus(InputBlock::BypassEq, c->value().toBool());
+            // A colour's stored form is its ARGB word, which the tree
+            // carries as a signed number.
+            view.setColour(quint32(binaryOf(c)));
             break;
         case InPhaseInversion:
             view.setStatus(InputBlock::PhaseInversion, binaryOf(c) != 0);

@@ -67,9 +67,9 @@ quint16 DeviceBlock::nominalBand(int k) const
     return qFromLittleEndian<quint16>(speakerMeta() + 2 * (k & 1));
 }
 
-void DeviceBlock::setNominalBand(int k, quint16 v)
+void DeviceBlock::setNominalBand(int k, qint64 v)
 {
-    qToLittleEndian<quint16>(v, speakerMeta() + 2 * (k & 1));
+    Pxa::StructWrapperBase<Pxa::tSpeakerMeta>(bounds(), speakerMetaAddress()).setU16(2 * (k & 1), v);
 }
 
 qint64 DeviceBlock::nameOffset() const

@@ -28,7 +28,7 @@ public:
     QString speakerMetaText(const char *tag) const;
     void setSpeakerMetaText(const char *tag, const QString &text);
     quint16 nominalBand(int k) const;
-    void setNominalBand(int k, quint16 v);
+    void setNominalBand(int k, qint64 v);
 
     QString name() const;
     void setName(const QString &name);
@@ -47,7 +47,7 @@ public:
     int xoverType() const { return (u16(34) >> 1) & 0xF; }
     void orXoverType(quint32 v) { or16(34, (v & 0xFu) << 1); }
     quint8 sampleRate() const { return u8(36); }
-    void setSampleRate(quint32 v) { setU8(36, v); }
+    void setSampleRate(qint64 v) { setU8(36, v); }
 };
 
 } // namespace DAXoverBin

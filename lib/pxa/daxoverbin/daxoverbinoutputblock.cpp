@@ -17,13 +17,13 @@ void OutputBlock::writeLayout(const AddressSchemer &s, quint8 i)
     for (int j = 0; j < s.peakLimiterCount(); ++j) {
         const quint32 k = quint32(s.peakLimiterCount()) * i + quint32(j);
         BandPeaklimiterBlock(bounds(), s.peakLimiterOffset(i) + 12u * quint32(j))
-            .writeLayout(s.peakLimiterBiquadOffset(quint8(k)));
+            .setBiquadAddress(s.peakLimiterBiquadOffset(quint8(k)));
     }
     setU32(20, s.rmsLimiterOffset(i));
     for (int j = 0; j < s.rmsLimiterCount(); ++j) {
         const quint32 k = quint32(s.rmsLimiterCount()) * i + quint32(j);
         BandRmslimiterBlock(bounds(), s.rmsLimiterOffset(i) + 12u * quint32(j))
-            .writeLayout(s.rmsLimiterBiquadOffset(quint8(k)));
+            .setBiquadAddress(s.rmsLimiterBiquadOffset(quint8(k)));
     }
     setU32(0, s.firTapsOffset(i));
     setU16(46, s.firTapCount(i));
@@ -34,9 +34,9 @@ quint8 OutputBlock::channelCategory() const
     return quint8(bounds().data[pointer<Pxa::tSpeakerChannelMeta>(channelMetaAddress())]);
 }
 
-void OutputBlock::setChannelCategory(quint8 v)
+void OutputBlock::setChannelCategory(qint64 v)
 {
-    bounds().data[pointer<Pxa::tSpeakerChannelMeta>(channelMetaAddress())] = char(v);
+    Pxa::StructWrapperBase<Pxa::tSpeakerChannelMeta>(bounds(), channelMetaAddress()).setU8(0, v);
 }
 
 QVector<quint32> OutputBlock::firTaps() const

@@ -36,15 +36,15 @@ public:
     quint32 peakLimitersAddress() const { return u32(16); }
     quint32 rmsLimitersAddress() const { return u32(20); }
     quint32 delay() const { return u32(24); }
-    void setDelay(quint32 v) { setU32(24, v); }
+    void setDelay(qint64 v) { setU32(24, v); }
     quint16 firLatency() const { return u16(38); }
-    void setFirLatency(quint32 v) { setU16(38, v); }
+    void setFirLatency(qint64 v) { setU16(38, v); }
     quint16 firCheck() const { return u16(40); }
-    void setFirCheck(quint32 v) { setU16(40, v); }
+    void setFirCheck(qint64 v) { setU16(40, v); }
     quint16 gain() const { return u16(42); }
-    void setGain(quint32 v) { setU16(42, v); }
+    void setGain(qint64 v) { setU16(42, v); }
     quint16 impedance() const { return u16(44); }
-    void setImpedance(quint32 v) { setU16(44, v); }
+    void setImpedance(qint64 v) { setU16(44, v); }
     quint16 tapCount() const { return u16(46); }
     bool status(StatusBit bit) const { return bit16(48, bit); }
     void setStatus(StatusBit bit, bool on) { setBit16(48, bit, on); }
@@ -62,7 +62,7 @@ public:
     }
     // Byte 0 of the channel metadata, bound-tested.
     quint8 channelCategory() const;
-    void setChannelCategory(quint8 v);
+    void setChannelCategory(qint64 v);
 
     // The tapCount() stored words at the FIR address, as stored (scrambled).
     QVector<quint32> firTaps() const;

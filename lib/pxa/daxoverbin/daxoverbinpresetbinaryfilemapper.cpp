@@ -6,6 +6,7 @@
 
 #include "pxa/tree/treeerrors.h"
 #include "pxa/core/logcategories.h"
+#include "pxa/image/bandlimitervalues.h"
 #include "pxa/image/imagefieldmap.h"
 #include "pxa/image/imagelimits.h"
 #include "pxa/image/mappertags.h"
@@ -14,6 +15,7 @@
 #include "pxa/image/fileblock.h"
 #include "pxa/image/crossoversections.h"
 #include "pxa/daxoverbin/daxoverbinoutputblock.h"
+#include "pxa/image/imagefieldtable.h"
 #include "pxa/image/imagefields.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/tree/floatvector.h"
@@ -132,7 +134,7 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
     for (const Pxa::tSpeakerMeta::Field &f : Pxa::tSpeakerMeta::textFields)
         dev.setSpeakerMetaText(f.tag, meta->childValue(QLatin1String(f.tag)).toString());
     for (int k = 0; k < 2; ++k)
-        dev.setNominalBand(k, quint16(binaryOf(meta->child(kNominalBand, k))));
+        dev.setNominalBand(k, binaryOf(meta->child(kNominalBand, k)));
 
     const double sampleRate = Pxa::sampleRateOf(&preset);
     const QList<TreeItem *> outputs = outputsOf(preset);
@@ -149,24 +151,21 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
 void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock view, double sampleRate,
                                          quint32 seed, const Pxa::ImageFieldMap &fields) const
 {
+    using Fields = Pxa::ImageFieldTable<OutputBlock>;
+    static const Fields::ValueAt values[] = {{XOutDelay, &OutputBlock::setDelay},
+                                             {XOutGain, &OutputBlock::setGain},
+                                             {XOutImpedance, &OutputBlock::setImpedance},
+                                             {XOutFirLatency, &OutputBlock::setFirLatency}};
+    static const Fields::StatusAt status[] = {{XOutMute, OutputBlock::Mute},
+                                              {XOutPhaseInversion, OutputBlock::PhaseInversion}};
     int e = 0;
     int f = 0;
     int p = 0;
     int r = 0;
     for (const TreeItem *c : output->children()) {
         const int field = fields.fieldOf(c);
-        if (field == XOutDelay) {
-            view.setDelay(binaryOf(c));
-        } else if (field == XOutGain) {
-            view.setGain(binaryOf(c));
-        } else if (field == XOutImpedance) {
-            view.setImpedance(binaryOf(c));
-        } else if (field == XOutFirLatency) {
-            view.setFirLatency(binaryOf(c));
-        } else if (field == XOutMute) {
-            view.setStatus(OutputBlock::Mute, c->value().toBool());
-        } else if (field == XOutPhaseInversion) {
-            view.setStatus(OutputBlock::PhaseInversion, c->value().toBool());
+        if (Fields::write(values, status, field, c, view)) {
+            continue;
         } else if (field == XOutEq) {
             writeEq(c, view.biquad(e++));
         } else if (field == XOutFilter) {
@@ -176,21 +175,14 @@ void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock vie
             const QList<TreeItem *> eqs = c->children(kEq);
             for (int i = 0; i < eqs.size(); ++i)
                 writeEq(eqs.at(i), limiter.eqBiquad(i));
-            limiter.setPowerThreshold(childBinary(c, QStringLiteral("powerthreshold")));
+            Pxa::BandLimiterValues::write(c, limiter);
             limiter.setHoldTime(childBinary(c, QStringLiteral("hold-time")));
-            limiter.setAttackRate(childBinary(c, QStringLiteral("attack-rate")));
-            limiter.setReleaseRate(childBinary(c, QStringLiteral("release-rate")));
-            limiter.setActive(childFlag(c, QStringLiteral("active")));
-            limiter.setLookahead(childFlag(c, QStringLiteral("lookahead")));
         } else if (field == XOutRms) {
             BandRmslimiterBlock limiter = view.rmsLimiter(r++);
             const QList<TreeItem *> eqs = c->children(kEq);
             for (int i = 0; i < eqs.size(); ++i)
                 writeEq(eqs.at(i), limiter.eqBiquad(i));
-            limiter.setTimeConstant(childBinary(c, QStringLiteral("timeconstant")));
-            limiter.setReleaseRate(childBinary(c, QStringLiteral("release-rate")));
-            limiter.setPowerThreshold(childBinary(c, QStringLiteral("powerthreshold")));
-            limiter.setActive(childFlag(c, QStringLiteral("active")));
+            Pxa::BandLimiterValues::write(c, limiter);
         } else if (field == XOutFir) {
             const FloatVector taps = Pxa::floatVectorOf(c->value());
             if (!taps.isEmpty()) {
@@ -199,7 +191,7 @@ void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock vie
                 view.setFirCheck(Pxa::writeScrambledTaps(view, view.firAddress(), taps, seed));
             }
         } else if (field == XOutChannelMeta) {
-            view.setChannelCategory(quint8(childBinary(c, kCategory)));
+            view.setChannelCategory(childBinary(c, kCategory));
         } else if (const QString &tag = c->description()->xmlTag(); !silentlyIgnored().contains(tag)) {
             qCWarning(Pxa::lcImage2).noquote() << "Ignoring item with tag" << QStringLiteral("\"%1\"").arg(tag) << "(child of output)";
         }
@@ -279,12 +271,8 @@ void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &vie
             if (b.isValid())
                 readEq(limiterEqs.append(), b);
         }
-        item->setChildBinaryValue(QStringLiteral("attack-rate"), limiter.attackRate());
-        item->setChildBinaryValue(QStringLiteral("release-rate"), limiter.releaseRate());
-        item->setChildBinaryValue(QStringLiteral("powerthreshold"), limiter.powerThreshold());
+        Pxa::BandLimiterValues::read(item, limiter);
         item->setChildBinaryValue(QStringLiteral("hold-time"), limiter.holdTime());
-        item->setChildValue(QStringLiteral("active"), limiter.active());
-        item->setChildValue(QStringLiteral("lookahead"), limiter.lookahead());
     }
 
     const int rmsEqs = std::min(m_presetDescription->maxChildCount(kRms, kEq), BiquadsPerLimiter);
@@ -299,10 +287,7 @@ void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &vie
             if (b.isValid())
                 readEq(limiterEqs.append(), b);
         }
-        item->setChildBinaryValue(QStringLiteral("timeconstant"), limiter.timeConstant());
-        item->setChildBinaryValue(QStringLiteral("release-rate"), limiter.releaseRate());
-        item->setChildBinaryValue(QStringLiteral("powerthreshold"), limiter.powerThreshold());
-        item->setChildValue(QStringLiteral("active"), limiter.active());
+        Pxa::BandLimiterValues::read(item, limiter);
     }
 
     output->child(kChannelMeta)->setChildBinaryValue(kCategory, view.channelCategory());

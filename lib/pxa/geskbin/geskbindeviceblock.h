@@ -73,20 +73,20 @@ public:
     quint32 componentSpecAddress() const { return u32(32); }
     quint16 beamBlobLength() const { return u16(40); }
     quint16 analogGain() const { return u16(42); }
-    void setAnalogGain(quint32 v) { setU16(42, v); }
+    void setAnalogGain(qint64 v) { setU16(42, v); }
     quint16 aesGain() const { return u16(44); }
-    void setAesGain(quint32 v) { setU16(44, v); }
+    void setAesGain(qint64 v) { setU16(44, v); }
     quint16 ultimoGain() const { return u16(46); }
-    void setUltimoGain(quint32 v) { setU16(46, v); }
+    void setUltimoGain(qint64 v) { setU16(46, v); }
     quint16 totalTapCount() const { return u16(48); }
     bool status(StatusBit bit) const { return bit16(50, bit); }
     void setStatus(StatusBit bit, bool on) { setBit16(50, bit, on); }
     quint8 sampleRate() const { return u8(52); }
-    void setSampleRate(quint32 v) { setU8(52, v); }
+    void setSampleRate(qint64 v) { setU8(52, v); }
     quint8 algorithmId() const { return u8(53); }
-    void setAlgorithmId(quint32 v) { setU8(53, v); }
+    void setAlgorithmId(qint64 v) { setU8(53, v); }
     quint8 algorithmVersion() const { return u8(54); }
-    void setAlgorithmVersion(quint32 v) { setU8(54, v); }
+    void setAlgorithmVersion(qint64 v) { setU8(54, v); }
 };
 
 } // namespace GeskBin

@@ -25,16 +25,16 @@ public:
     quint32 firAddress() const { return u32(0); }
     quint32 eqAddress() const { return u32(4); }
     quint16 firCrc() const { return u16(24); }
-    void setFirCrc(quint32 v) { setU16(24, v); }
+    void setFirCrc(qint64 v) { setU16(24, v); }
     quint16 gain() const { return u16(26); }
-    void setGain(quint32 v) { setU16(26, v); }
+    void setGain(qint64 v) { setU16(26, v); }
     quint16 delay() const { return u16(28); }
-    void setDelay(quint32 v) { setU16(28, v); }
+    void setDelay(qint64 v) { setU16(28, v); }
     quint16 tapCount() const { return u16(30); }
     bool status(StatusBit bit) const { return bit16(32, bit); }
     void setStatus(StatusBit bit, bool on) { setBit16(32, bit, on); }
     quint8 inputType() const { return u8(34); }
-    void setInputType(quint32 v) { setU8(34, v); }
+    void setInputType(qint64 v) { setU8(34, v); }
 
     Pxa::BiquadBlock eq(int k) const { return biquadAt(eqAddress(), k); }
     // The stored (scrambled) words of the record's tap count.

@@ -32,24 +32,24 @@ public:
     quint32 peakLimitersAddress() const { return u32(12); }
     quint32 rmsLimitersAddress() const { return u32(16); }
     quint16 firCrc() const { return u16(32); }
-    void setFirCrc(quint32 v) { setU16(32, v); }
+    void setFirCrc(qint64 v) { setU16(32, v); }
     quint16 gain() const { return u16(34); }
-    void setGain(quint32 v) { setU16(34, v); }
+    void setGain(qint64 v) { setU16(34, v); }
     quint16 delay() const { return u16(36); }
-    void setDelay(quint32 v) { setU16(36, v); }
+    void setDelay(qint64 v) { setU16(36, v); }
     quint16 impedance() const { return u16(38); }
-    void setImpedance(quint32 v) { setU16(38, v); }
+    void setImpedance(qint64 v) { setU16(38, v); }
     quint16 maxV() const { return u16(40); }
-    void setMaxV(quint32 v) { setU16(40, v); }
+    void setMaxV(qint64 v) { setU16(40, v); }
     quint16 maxW() const { return u16(42); }
-    void setMaxW(quint32 v) { setU16(42, v); }
+    void setMaxW(qint64 v) { setU16(42, v); }
     quint16 extGain() const { return u16(44); }
-    void setExtGain(quint32 v) { setU16(44, v); }
+    void setExtGain(qint64 v) { setU16(44, v); }
     quint16 tapCount() const { return u16(46); }
     bool status(StatusBit bit) const { return bit16(48, bit); }
     void setStatus(StatusBit bit, bool on) { setBit16(48, bit, on); }
     quint8 inputType() const { return u8(50); }
-    void setInputType(quint32 v) { setU8(50, v); }
+    void setInputType(qint64 v) { setU8(50, v); }
 
     Pxa::BiquadBlock biquadSlot(int k) const { return biquadAt(biquadsAddress(), k); }
     Pxa::FilterBlock filter(int k) const { return Pxa::FilterBlock(bounds(), filtersAddress() + 8u * quint32(k)); }

@@ -5,6 +5,7 @@
 
 #include "pxa/tree/treeerrors.h"
 #include "pxa/core/logcategories.h"
+#include "pxa/image/bandlimitervalues.h"
 #include "pxa/image/imagefieldmap.h"
 #include "pxa/image/imagelimits.h"
 #include "pxa/image/mappertags.h"
@@ -13,6 +14,7 @@
 #include "pxa/image/crossoversections.h"
 #include "pxa/geskbin/geskbininputblock.h"
 #include "pxa/geskbin/geskbinoutputblock.h"
+#include "pxa/image/imagefieldtable.h"
 #include "pxa/image/imagefields.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/tree/floatvector.h"
@@ -210,24 +212,17 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
 void PresetBinaryFileMapper::writeInput(const TreeItem *input, InputBlock view, int eqSlots, quint32 seed,
                                         const Pxa::ImageFieldMap &fields) const
 {
+    using Fields = Pxa::ImageFieldTable<InputBlock>;
+    static const Fields::ValueAt values[] = {
+        {GInDelay, &InputBlock::setDelay}, {GInGain, &InputBlock::setGain}, {GInType, &InputBlock::setInputType}};
+    static const Fields::StatusAt status[] = {{GInMute, InputBlock::Mute},
+                                              {GInPhaseInversion, InputBlock::PhaseInversion}};
     int k = 0;
     for (const TreeItem *c : input->children()) {
-        switch (fields.fieldOf(c)) {
-        case GInDelay:
-            view.setDelay(binaryOf(c));
-            break;
-        case GInGain:
-            view.setGain(binaryOf(c));
-            break;
-        case GInMute:
-            view.setStatus(InputBlock::Mute, c->value().toBool());
-            break;
-        case GInPhaseInversion:
-            view.setStatus(InputBlock::PhaseInversion, c->value().toBool());
-            break;
-        case GInType:
-            view.setInputType(binaryOf(c));
-            break;
+        const int field = fields.fieldOf(c);
+        if (Fields::write(values, status, field, c, view))
+            continue;
+        switch (field) {
         case GInEq:
             if (k >= eqSlots)
                 Pxa::refuseImageLimit("input EQ count", k + 1, eqSlots);
@@ -254,32 +249,23 @@ void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock vie
         for (int i = 0; i < eqs.size(); ++i)
             writeEq(eqs.at(i), limiter.eqBiquad(i));
     };
+    using Fields = Pxa::ImageFieldTable<OutputBlock>;
+    static const Fields::ValueAt values[] = {
+        {GOutDelay, &OutputBlock::setDelay},   {GOutGain, &OutputBlock::setGain},
+        {GOutImpedance, &OutputBlock::setImpedance}, {GOutMaxV, &OutputBlock::setMaxV},
+        {GOutMaxW, &OutputBlock::setMaxW},     {GOutExtGain, &OutputBlock::setExtGain},
+        {GOutType, &OutputBlock::setInputType}};
+    static const Fields::StatusAt status[] = {{GOutMute, OutputBlock::Mute},
+                                              {GOutPhaseInversion, OutputBlock::PhaseInversion},
+                                              {GOutIgnoredByPowerLimiter, OutputBlock::IgnoredByPowerLimiter}};
     int e = 0;
     int f = 0;
     int p = 0;
     int r = 0;
     for (const TreeItem *c : output->children()) {
         const int field = fields.fieldOf(c);
-        if (field == GOutDelay) {
-            view.setDelay(binaryOf(c));
-        } else if (field == GOutGain) {
-            view.setGain(binaryOf(c));
-        } else if (field == GOutImpedance) {
-            view.setImpedance(binaryOf(c));
-        } else if (field == GOutMaxV) {
-            view.setMaxV(binaryOf(c));
-        } else if (field == GOutMaxW) {
-            view.setMaxW(binaryOf(c));
-        } else if (field == GOutExtGain) {
-            view.setExtGain(binaryOf(c));
-        } else if (field == GOutMute) {
-            view.setStatus(OutputBlock::Mute, c->value().toBool());
-        } else if (field == GOutPhaseInversion) {
-            view.setStatus(OutputBlock::PhaseInversion, c->value().toBool());
-        } else if (field == GOutIgnoredByPowerLimiter) {
-            view.setStatus(OutputBlock::IgnoredByPowerLimiter, c->value().toBool());
-        } else if (field == GOutType) {
-            view.setInputType(binaryOf(c));
+        if (Fields::write(values, status, field, c, view)) {
+            continue;
         } else if (field == GOutEq) {
             // The layout step has made sure that EQs and sections fit the slots.
             writeEq(c, view.biquadSlot(e++));
@@ -292,17 +278,13 @@ void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock vie
                 Pxa::refuseImageLimit("band peak limiter count", p + 1, peakLimiters);
             BandPeaklimiterBlock limiter = view.peakLimiter(p++);
             writeLimiterEqs(c, limiter, "band peak limiter EQ count");
-            limiter.setPowerThreshold(childBinary(c, QStringLiteral("powerthreshold")));
-            limiter.setActive(childFlag(c, QStringLiteral("active")));
+            Pxa::BandLimiterValues::writeShared(c, limiter);
         } else if (field == GOutRms) {
             if (r >= rmsLimiters)
                 Pxa::refuseImageLimit("band RMS limiter count", r + 1, rmsLimiters);
             BandRmslimiterBlock limiter = view.rmsLimiter(r++);
             writeLimiterEqs(c, limiter, "band RMS limiter EQ count");
-            limiter.setTimeConstant(childBinary(c, QStringLiteral("timeconstant")));
-            limiter.setReleaseRate(childBinary(c, QStringLiteral("release-rate")));
-            limiter.setPowerThreshold(childBinary(c, QStringLiteral("powerthreshold")));
-            limiter.setActive(childFlag(c, QStringLiteral("active")));
+            Pxa::BandLimiterValues::write(c, limiter);
         } else if (field == GOutFir) {
             writeFir(c, view, seed);
         } else {
@@ -424,8 +406,7 @@ void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &vie
         item->setChildCount(kEq, count);
         for (int m = 0; m < count; ++m)
             readEq(item->child(kEq, m), limiter.eqBiquad(m));
-        item->setChildBinaryValue(QStringLiteral("powerthreshold"), limiter.powerThreshold());
-        item->setChildValue(QStringLiteral("active"), limiter.active());
+        Pxa::BandLimiterValues::readShared(item, limiter);
     }
     const int rmss = m_presetDescription->maxChildCount(kOutput, kRms);
     for (int j = 0; j < rmss; ++j) {
@@ -435,10 +416,7 @@ void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &vie
         item->setChildCount(kEq, count);
         for (int m = 0; m < count; ++m)
             readEq(item->child(kEq, m), limiter.eqBiquad(m));
-        item->setChildBinaryValue(QStringLiteral("timeconstant"), limiter.timeConstant());
-        item->setChildBinaryValue(QStringLiteral("release-rate"), limiter.releaseRate());
-        item->setChildBinaryValue(QStringLiteral("powerthreshold"), limiter.powerThreshold());
-        item->setChildValue(QStringLiteral("active"), limiter.active());
+        Pxa::BandLimiterValues::read(item, limiter);
     }
 }
 

@@ -24,13 +24,13 @@ public:
     ~BandLimiterBlock() override = default;
 
     quint32 biquadAddress() const { return u32(0); }
-    void setBiquadAddress(quint32 v) { setU32(0, v); }
+    void setBiquadAddress(qint64 v) { setU32(0, v); }
     quint16 attackOrTimeConstant() const { return u16(4); }
-    void setAttackOrTimeConstant(quint32 v) { setU16(4, v); }
+    void setAttackOrTimeConstant(qint64 v) { setU16(4, v); }
     quint16 releaseRate() const { return u16(6); }
-    void setReleaseRate(quint32 v) { setU16(6, v); }
+    void setReleaseRate(qint64 v) { setU16(6, v); }
     quint16 powerThreshold() const { return u16(8); }
-    void setPowerThreshold(quint32 v) { setU16(8, v); }
+    void setPowerThreshold(qint64 v) { setU16(8, v); }
 
     bool isValid() const { return bit8(10, 7); }
     void markValid() { setBit8(10, 7, true); }

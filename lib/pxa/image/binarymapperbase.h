@@ -45,8 +45,9 @@ public:
 
     // The stored form of an item's value (its description's binary value),
     // of a child's value, and a child's value as a flag.
-    static quint32 binaryOf(const TreeItem *item);
-    static quint32 childBinary(const TreeItem *item, const QString &tag);
+    // It keeps its sign, so that a field refuses a negative value.
+    static qint64 binaryOf(const TreeItem *item);
+    static qint64 childBinary(const TreeItem *item, const QString &tag);
     static bool childFlag(const TreeItem *item, const QString &tag);
 
     static quint16 routingCellWord(const RoutingItem &cell, quint16 word);

@@ -77,12 +77,12 @@ void fillEq(TreeItem *eq, const BiquadBlock &b)
 
 } // namespace
 
-quint32 BinaryMapperBase::binaryOf(const TreeItem *item)
+qint64 BinaryMapperBase::binaryOf(const TreeItem *item)
 {
-    return quint32(item->description()->binaryValueFromVariant(item->value()));
+    return item->description()->binaryValueFromVariant(item->value());
 }
 
-quint32 BinaryMapperBase::childBinary(const TreeItem *item, const QString &tag)
+qint64 BinaryMapperBase::childBinary(const TreeItem *item, const QString &tag)
 {
     return binaryOf(item->child(tag));
 }

@@ -28,13 +28,13 @@ public:
     ~BiquadBlock() override = default;
 
     quint32 quality() const { return u32(0); }
-    void setQuality(quint32 v) { setU32(0, v); }
+    void setQuality(qint64 v) { setU32(0, v); }
     quint16 flags() const { return u16(4); }
     void setFlags(quint16 v) { setU16(4, v); }
     quint16 gain() const { return u16(6); }
-    void setGain(quint32 v) { setU16(6, v); }
+    void setGain(qint64 v) { setU16(6, v); }
     quint16 frequency() const { return u16(8); }
-    void setFrequency(quint32 v) { setU16(8, v); }
+    void setFrequency(qint64 v) { setU16(8, v); }
 
     bool isValid() const { return flags() & Valid; }
     bool isEq() const { return flags() & IsEq; }

@@ -36,8 +36,8 @@ int writeCrossoverSections(const TreeItem *filter, const PresetDescription &desc
             const BiquadFilter &s = sections.at(size_t(i));
             b.setFlags(quint16(b.flags() | BiquadBlock::Valid | BiquadBlock::Active));
             b.orEqType(quint32(s.type()) & 0xFu);
-            b.setFrequency(quint32(frequency->binaryValueFromVariant(s.frequency())));
-            b.setQuality(quint32(quality->binaryValueFromVariant(s.q())));
+            b.setFrequency(frequency->binaryValueFromVariant(s.frequency()));
+            b.setQuality(quality->binaryValueFromVariant(s.q()));
         } else {
             b.setFlags(quint16((b.flags() | BiquadBlock::Valid) & ~BiquadBlock::Active));
         }

@@ -27,12 +27,12 @@ public:
     quint32 baseAddress() const { return u32(0); }
     quint32 payloadSize() const { return u32(4); }
     quint32 formatVersion() const { return u32(8); }
-    void setFormatVersion(quint32 v) { setU32(8, v); }
+    void setFormatVersion(qint64 v) { setU32(8, v); }
     quint32 namesAddress() const { return u32(16); }
     quint32 reservedAddress() const { return u32(20); }
     quint32 deviceBlockAddressValue() const { return u32(24); }
     quint32 presetTypeId() const { return u32(28); }
-    void setPresetTypeId(quint32 v) { setU32(28, v); }
+    void setPresetTypeId(qint64 v) { setU32(28, v); }
     quint16 crc() const { return u16(44); }
     void setCrc(quint16 v) { setU16(44, v); }
     quint8 userPresetByte() const { return u8(47); }

@@ -21,15 +21,15 @@ public:
     ~FilterBlock() override = default;
 
     quint16 frequency() const { return u16(0); }
-    void setFrequency(quint32 v) { setU16(0, v); }
+    void setFrequency(qint64 v) { setU16(0, v); }
     quint8 maxOrder() const { return u8(2); }
-    void setMaxOrder(quint32 v) { setU8(2, v); }
+    void setMaxOrder(qint64 v) { setU8(2, v); }
     quint8 filterType() const { return u8(4); }
-    void setFilterType(quint32 v) { setU8(4, v); }
+    void setFilterType(qint64 v) { setU8(4, v); }
     quint8 characteristic() const { return u8(5); }
-    void setCharacteristic(quint32 v) { setU8(5, v); }
+    void setCharacteristic(qint64 v) { setU8(5, v); }
     quint8 order() const { return u8(6); }
-    void setOrder(quint32 v) { setU8(6, v); }
+    void setOrder(qint64 v) { setU8(6, v); }
 
     bool isActive() const { return bit8(7, 0); }
     void setActive(bool on) { setBit8(7, 0, on); }

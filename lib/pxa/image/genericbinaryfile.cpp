@@ -1,6 +1,9 @@
 #include "pxa/image/genericbinaryfile.h"
 
+#include <QString>
+
 #include "pxa/core/crc16.h"
+#include "pxa/tree/treeerrors.h"
 
 namespace Pxa {
 
@@ -39,6 +42,15 @@ quint16 GenericBinaryFile::computeCrc(quint32 length) const
     if (n > 46)
         crc = Crc16CcittFalse::update(crc, p + 46, std::size_t(n - 46));
     return Crc16CcittFalse::finish(crc);
+}
+
+void GenericBinaryFile::requireWholeImage(const QByteArray &bytes)
+{
+    const GenericBinaryFile image(bytes);
+    const qint64 expected = qint64(FileBlock::HeaderSize) + qint64(image.fileBlock().payloadSize());
+    if (image.size() != expected)
+        throw TreeImportFailure(
+            QStringLiteral("Image size %1 differs from the %2 bytes its header gives").arg(image.size()).arg(expected));
 }
 
 } // namespace Pxa

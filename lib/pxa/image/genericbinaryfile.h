@@ -33,6 +33,11 @@ public:
     // taken as 0; a length of 0 gives 0xFFFF.
     quint16 computeCrc(quint32 length) const;
 
+    // Refuses with TreeImportFailure bytes that are not one whole image: no
+    // header ("Filesize too small (...)"), or a size other than the header's
+    // 60 bytes plus its payload size.
+    static void requireWholeImage(const QByteArray &bytes);
+
 private:
     QByteArray m_bytes;
 };

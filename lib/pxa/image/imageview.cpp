@@ -58,17 +58,14 @@ void ImageView::requireField(qint64 field, qint64 width) const
         throw TreeImportFailure(QStringLiteral("pointer<%1> out of bounds").arg(QStringLiteral("field")));
 }
 
-quint32 ImageView::requireFits(qint64 field, quint32 v, int bits) const
+quint32 ImageView::requireFits(qint64 field, qint64 v, int bits) const
 {
-    const quint32 unsignedMaximum = (1u << bits) - 1u;
-    const quint32 signedMinimum = ~((1u << (bits - 1)) - 1u); // -2^(bits-1) as quint32
-    if (v <= unsignedMaximum || v >= signedMinimum)
-        return v;
-    // Shown as the number the writer meant: a large quint32 came from a negative int.
-    const qint64 meant = v > 0x7FFFFFFFu ? qint64(qint32(v)) : qint64(v);
+    const qint64 maximum = (qint64(1) << bits) - 1;
+    if (v >= 0 && v <= maximum)
+        return quint32(v);
     throw TreeExportFailure(QStringLiteral("Preset does not fit the image: %1 does not fit the %2-bit field at byte "
                                            "%3 of %4")
-                                .arg(meant)
+                                .arg(v)
                                 .arg(bits)
                                 .arg(field)
                                 .arg(QLatin1String(recordName())));

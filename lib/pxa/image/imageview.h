@@ -99,13 +99,13 @@ public:
     quint8 u8(qint64 field) const { return get<quint8>(field); }
     quint16 u16(qint64 field) const { return get<quint16>(field); }
     quint32 u32(qint64 field) const { return get<quint32>(field); }
-    // An 8- or 16-bit field takes a value that it holds either unsigned or
-    // as two's complement (a negative number converted to quint32); any
-    // other value is refused with TreeExportFailure naming the value and the
-    // field, never cut to the field's width.
-    void setU8(qint64 field, quint32 v) { set<quint8>(field, quint8(requireFits(field, v, 8) & 0xFFu)); }
-    void setU16(qint64 field, quint32 v) { set<quint16>(field, quint16(requireFits(field, v, 16) & 0xFFFFu)); }
-    void setU32(qint64 field, quint32 v) { set<quint32>(field, v); }
+    // Every field is unsigned: it takes a value from 0 to the largest number
+    // its width holds. Any other value, a negative one included, is refused
+    // with TreeExportFailure naming the value, the width and the byte, never
+    // cut to the field's width nor stored as two's complement.
+    void setU8(qint64 field, qint64 v) { set<quint8>(field, quint8(requireFits(field, v, 8))); }
+    void setU16(qint64 field, qint64 v) { set<quint16>(field, quint16(requireFits(field, v, 16))); }
+    void setU32(qint64 field, qint64 v) { set<quint32>(field, requireFits(field, v, 32)); }
 
     bool bit8(qint64 field, int bit) const { return (u8(field) >> bit) & 1u; }
     bool bit16(qint64 field, int bit) const { return (u16(field) >> bit) & 1u; }
@@ -124,7 +124,7 @@ protected:
 
 private:
     void requireField(qint64 field, qint64 width) const;
-    quint32 requireFits(qint64 field, quint32 v, int bits) const;
+    quint32 requireFits(qint64 field, qint64 v, int bits) const;
 
     ImageBounds m_bounds;
     qint64 m_offset = 0;

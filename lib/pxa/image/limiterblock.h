@@ -23,11 +23,11 @@ public:
     ~LimiterBlock() override = default;
 
     quint16 attackOrTimeConstant() const { return u16(0); }
-    void setAttackOrTimeConstant(quint32 v) { setU16(0, v); }
+    void setAttackOrTimeConstant(qint64 v) { setU16(0, v); }
     quint16 releaseRate() const { return u16(2); }
-    void setReleaseRate(quint32 v) { setU16(2, v); }
+    void setReleaseRate(qint64 v) { setU16(2, v); }
     quint16 powerThreshold() const { return u16(4); }
-    void setPowerThreshold(quint32 v) { setU16(4, v); }
+    void setPowerThreshold(qint64 v) { setU16(4, v); }
 
     bool isValid() const { return bit8(6, 7); }
     void markValid() { setBit8(6, 7, true); }

@@ -5,6 +5,10 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/abstractpresetpreprocessor.h
   ${CMAKE_CURRENT_LIST_DIR}/abstractpresetpreprocessor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bandlimiterblock.h
+  ${CMAKE_CURRENT_LIST_DIR}/bandlimitervalues.h
+  ${CMAKE_CURRENT_LIST_DIR}/bandlimiterview.h
+  ${CMAKE_CURRENT_LIST_DIR}/bandpeaklimiterview.h
+  ${CMAKE_CURRENT_LIST_DIR}/bandrmslimiterview.h
   ${CMAKE_CURRENT_LIST_DIR}/binarymapperbase.h
   ${CMAKE_CURRENT_LIST_DIR}/binarymapperbase.cpp
   ${CMAKE_CURRENT_LIST_DIR}/binarymappercodecs.cpp
@@ -20,6 +24,7 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/idcheck.cpp
   ${CMAKE_CURRENT_LIST_DIR}/imageerrors.h
   ${CMAKE_CURRENT_LIST_DIR}/imageerrors.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/imagefieldtable.h
   ${CMAKE_CURRENT_LIST_DIR}/imagefieldmap.h
   ${CMAKE_CURRENT_LIST_DIR}/imagefieldmap.cpp
   ${CMAKE_CURRENT_LIST_DIR}/imagefields.h

@@ -49,14 +49,14 @@ public:
     quint32 hardwareInputsAddress() const { return u32(24); }
 
     quint8 sampleRate() const { return u8(29); }
-    void setSampleRate(quint32 v) { setU8(29, v); }
+    void setSampleRate(qint64 v) { setU8(29, v); }
     quint8 algorithmId() const { return u8(30); }
-    void setAlgorithmId(quint32 v) { setU8(30, v); }
+    void setAlgorithmId(qint64 v) { setU8(30, v); }
     quint8 beamParameterCount() const { return u8(31); }
     quint8 hardwareInputCount() const { return u8(33); }
     quint8 biquadsPerBandLimiter() const { return u8(34); }
     quint8 algorithmVersion() const { return u8(35); }
-    void setAlgorithmVersion(quint32 v) { setU8(35, v); }
+    void setAlgorithmVersion(qint64 v) { setU8(35, v); }
 };
 
 } // namespace RqBin

@@ -27,16 +27,16 @@ public:
     ~InputBlock() override = default;
 
     quint16 pilotFrequency() const { return u16(0); }
-    void setPilotFrequency(quint32 v) { setU16(0, v); }
+    void setPilotFrequency(qint64 v) { setU16(0, v); }
     quint8 pilotThreshold() const { return u8(2); }
-    void setPilotThreshold(quint32 v) { setU8(2, v); }
+    void setPilotThreshold(qint64 v) { setU8(2, v); }
     quint32 eqAddress() const { return u32(4); }
     quint32 limitersAddress() const { return u32(8); }
     quint32 firAddress() const { return u32(12); }
     quint16 gain() const { return u16(16); }
-    void setGain(quint32 v) { setU16(16, v); }
+    void setGain(qint64 v) { setU16(16, v); }
     quint16 delay() const { return u16(18); }
-    void setDelay(quint32 v) { setU16(18, v); }
+    void setDelay(qint64 v) { setU16(18, v); }
     bool status(StatusBit bit) const { return bit16(20, bit); }
     void setStatus(StatusBit bit, bool on) { setBit16(20, bit, on); }
 

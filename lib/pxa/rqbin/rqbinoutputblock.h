@@ -28,17 +28,17 @@ public:
     quint32 bandLimitersAddress() const { return u32(8); }
     quint32 firAddress() const { return u32(12); }
     quint16 gain() const { return u16(16); }
-    void setGain(quint32 v) { setU16(16, v); }
+    void setGain(qint64 v) { setU16(16, v); }
     quint16 delay() const { return u16(18); }
-    void setDelay(quint32 v) { setU16(18, v); }
+    void setDelay(qint64 v) { setU16(18, v); }
     quint16 extGain() const { return u16(20); }
-    void setExtGain(quint32 v) { setU16(20, v); }
+    void setExtGain(qint64 v) { setU16(20, v); }
     quint16 maxV() const { return u16(22); }
-    void setMaxV(quint32 v) { setU16(22, v); }
+    void setMaxV(qint64 v) { setU16(22, v); }
     quint16 impedance() const { return u16(24); }
-    void setImpedance(quint32 v) { setU16(24, v); }
+    void setImpedance(qint64 v) { setU16(24, v); }
     quint16 maxW() const { return u16(26); }
-    void setMaxW(quint32 v) { setU16(26, v); }
+    void setMaxW(qint64 v) { setU16(26, v); }
     bool status(StatusBit bit) const { return bit16(28, bit); }
     void setStatus(StatusBit bit, bool on) { setBit16(28, bit, on); }
 

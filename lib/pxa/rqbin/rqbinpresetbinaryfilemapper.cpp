@@ -4,14 +4,17 @@
 
 #include "pxa/tree/treeerrors.h"
 #include "pxa/core/logcategories.h"
+#include "pxa/image/imagefieldtable.h"
 #include "pxa/image/imagelimits.h"
 #include "pxa/image/mappertags.h"
 #include "pxa/image/bandlimiterblock.h"
 #include "pxa/image/biquadblock.h"
 #include "pxa/image/fileblock.h"
 #include "pxa/image/limiterblock.h"
+#include "pxa/image/structwrapperbase.h"
 #include "pxa/rqbin/rqbininputblock.h"
 #include "pxa/rqbin/rqbinoutputblock.h"
+#include "pxa/rqbin/rqbinrecords.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/tree/floatvector.h"
 #include "pxa/tree/presetdescription.h"
@@ -78,15 +81,15 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
                                                  .arg(QStringLiteral("hardware input count"))
                                                  .arg(index + 1)
                                                  .arg(dev.hardwareInputCount()));
-            const qint64 at = dev.hardwareInputOffset(index);
-            char *rec = dev.bounds().data + at;
+            auto rec = Pxa::StructWrapperBase<tHardwareInputRecord>::atOffset(dev.bounds(),
+                                                                               dev.hardwareInputOffset(index));
             const int stereo = c->childValue(QStringLiteral("stereo-channel")).toInt();
             const quint16 flags = quint16((childFlag(c, QStringLiteral("active")) ? 1 : 0)
                                           | (childFlag(c, QStringLiteral("aesspdifswitch")) ? 2 : 0)
                                           | (stereo == 1 ? 4 : 0) | (stereo == 2 ? 8 : 0));
-            qToLittleEndian<quint16>(quint16(childBinary(c, QStringLiteral("gain"))), rec);
-            qToLittleEndian<quint16>(flags, rec + 2);
-            rec[4] = char(childBinary(c, QStringLiteral("rq-inputtype")));
+            rec.setU16(0, childBinary(c, QStringLiteral("gain")));
+            rec.setU16(2, flags);
+            rec.setU8(4, childBinary(c, QStringLiteral("rq-inputtype")));
         } else if (tag == QLatin1String("name")) {
             dev.setName(c->value().toString());
         } else if (tag == QLatin1String("samplerate")) {
@@ -111,34 +114,27 @@ void PresetBinaryFileMapper::writeInput(const TreeItem *input, InputBlock view) 
     view.setStatus(InputBlock::Present, true);
     int eq = filterBiquadCount(input);
     int limiter = 0;
+    using Fields = Pxa::ImageFieldTable<InputBlock>;
+    static const Fields::Value values[] = {{"delay", &InputBlock::setDelay},
+                                           {"gain", &InputBlock::setGain},
+                                           {"pilot-frequency", &InputBlock::setPilotFrequency},
+                                           {"pilot-threshold", &InputBlock::setPilotThreshold}};
+    static const Fields::Status status[] = {{"mute", InputBlock::Mute},
+                                            {"phase-inversion", InputBlock::PhaseInversion},
+                                            {"phantom-power", InputBlock::PhantomPower},
+                                            {"highpass", InputBlock::Highpass},
+                                            {"attenuate", InputBlock::Attenuate},
+                                            {"pilot-active", InputBlock::PilotActive}};
     for (const TreeItem *c : input->children()) {
+        if (Fields::write(values, status, c, view))
+            continue;
         const QString &tag = c->description()->xmlTag();
-        if (tag == QLatin1String("delay"))
-            view.setDelay(binaryOf(c));
-        else if (tag == QLatin1String("gain"))
-            view.setGain(binaryOf(c));
-        else if (tag == QLatin1String("mute"))
-            view.setStatus(InputBlock::Mute, c->value().toBool());
-        else if (tag == QLatin1String("phase-inversion"))
-            view.setStatus(InputBlock::PhaseInversion, c->value().toBool());
-        else if (tag == QLatin1String("phantom-power"))
-            view.setStatus(InputBlock::PhantomPower, c->value().toBool());
-        else if (tag == QLatin1String("highpass"))
-            view.setStatus(InputBlock::Highpass, c->value().toBool());
-        else if (tag == QLatin1String("attenuate"))
-            view.setStatus(InputBlock::Attenuate, c->value().toBool());
-        else if (tag == QLatin1String("pilot-active"))
-            view.setStatus(InputBlock::PilotActive, c->value().toBool());
-        else if (tag == kEq)
+        if (tag == kEq)
             writeEq(c, view.eq(eq++));
         else if (tag == QLatin1String("fir"))
             view.setFirTaps(firOf(c));
         else if (tag == QLatin1String("peaklimiter") || tag == QLatin1String("rmslimiter"))
             writeLimiter(c, Pxa::LimiterBlock(view.bounds(), view.limiterOffset(limiter++)));
-        else if (tag == QLatin1String("pilot-frequency"))
-            view.setPilotFrequency(binaryOf(c));
-        else if (tag == QLatin1String("pilot-threshold"))
-            view.setPilotThreshold(binaryOf(c));
         else if (tag == QLatin1String("nr"))
             continue;
         else
@@ -151,27 +147,18 @@ void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock vie
     view.setStatus(OutputBlock::Present, true);
     int eq = filterBiquadCount(output);
     int bandLimiter = 0;
+    using Fields = Pxa::ImageFieldTable<OutputBlock>;
+    static const Fields::Value values[] = {{"delay", &OutputBlock::setDelay},   {"gain", &OutputBlock::setGain},
+                                           {"extgain", &OutputBlock::setExtGain}, {"maxv", &OutputBlock::setMaxV},
+                                           {"impedance", &OutputBlock::setImpedance}, {"maxw", &OutputBlock::setMaxW}};
+    static const Fields::Status status[] = {{"mute", OutputBlock::Mute},
+                                            {"phase-inversion", OutputBlock::PhaseInversion},
+                                            {"ignoredbypowerlimiter", OutputBlock::IgnoredByPowerLimiter}};
     for (const TreeItem *c : output->children()) {
+        if (Fields::write(values, status, c, view))
+            continue;
         const QString &tag = c->description()->xmlTag();
-        if (tag == QLatin1String("delay"))
-            view.setDelay(binaryOf(c));
-        else if (tag == QLatin1String("gain"))
-            view.setGain(binaryOf(c));
-        else if (tag == QLatin1String("extgain"))
-            view.setExtGain(binaryOf(c));
-        else if (tag == QLatin1String("maxv"))
-            view.setMaxV(binaryOf(c));
-        else if (tag == QLatin1String("impedance"))
-            view.setImpedance(binaryOf(c));
-        else if (tag == QLatin1String("maxw"))
-            view.setMaxW(binaryOf(c));
-        else if (tag == QLatin1String("mute"))
-            view.setStatus(OutputBlock::Mute, c->value().toBool());
-        else if (tag == QLatin1String("phase-inversion"))
-            view.setStatus(OutputBlock::PhaseInversion, c->value().toBool());
-        else if (tag == QLatin1String("ignoredbypowerlimiter"))
-            view.setStatus(OutputBlock::IgnoredByPowerLimiter, c->value().toBool());
-        else if (tag == kEq)
+        if (tag == kEq)
             writeEq(c, view.eq(eq++));
         else if (tag == QLatin1String("fir"))
             view.setFirTaps(firOf(c));

@@ -18,19 +18,19 @@ public:
 
     // n is 0 or 1 (the copy's position among its siblings of the same tag).
     quint16 frequency(int n) const { return u16(2 * n); }
-    void setFrequency(int n, quint32 v) { setU16(2 * n, v); }
+    void setFrequency(int n, qint64 v) { setU16(2 * n, v); }
     quint8 characteristic(int n) const { return u8(4 + n); }
-    void setCharacteristic(int n, quint32 v) { setU8(4 + n, v); }
+    void setCharacteristic(int n, qint64 v) { setU8(4 + n, v); }
     quint8 order(int n) const { return u8(6 + n); }
-    void setOrder(int n, quint32 v) { setU8(6 + n, v); }
+    void setOrder(int n, qint64 v) { setU8(6 + n, v); }
     quint16 targetDelay() const { return u16(8); }
-    void setTargetDelay(quint32 v) { setU16(8, v); }
+    void setTargetDelay(qint64 v) { setU16(8, v); }
     quint8 targetSpl() const { return u8(10); }
-    void setTargetSpl(quint32 v) { setU8(10, v); }
+    void setTargetSpl(qint64 v) { setU8(10, v); }
     quint8 smoothing() const { return u8(11); }
-    void setSmoothing(quint32 v) { setU8(11, v); }
+    void setSmoothing(qint64 v) { setU8(11, v); }
     quint8 algorithmId() const { return u8(12); }
-    void setAlgorithmId(quint32 v) { setU8(12, v); }
+    void setAlgorithmId(qint64 v) { setU8(12, v); }
     bool flag(int bit) const { return bit8(13, bit); }
     void setFlag(int bit, bool on) { setBit8(13, bit, on); }
 };

@@ -15,7 +15,9 @@ public:
     ~HardwareOutputBlock() override = default;
 
     quint8 outputMap() const { return u8(0); }
-    void setOutputMap(quint32 v) { setU8(0, v); }
+    // The output this hardware output plays, 0 to 254; a negative value
+    // (none) is stored as 255.
+    void setOutputMap(qint64 v) { setU8(0, v < 0 ? 255 : v); }
     bool phaseInversion() const { return bit8(1, 0); }
     void setPhaseInversion(bool on) { setBit8(1, 0, on); }
 };

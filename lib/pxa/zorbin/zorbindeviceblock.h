@@ -49,13 +49,13 @@ public:
     quint32 hardwareOutputsAddress() const { return u32(20); }
 
     quint16 gain() const { return u16(36); }
-    void setGain(quint32 v) { setU16(36, v); }
+    void setGain(qint64 v) { setU16(36, v); }
     quint16 analogGain() const { return u16(38); }
-    void setAnalogGain(quint32 v) { setU16(38, v); }
+    void setAnalogGain(qint64 v) { setU16(38, v); }
     quint16 aesGain() const { return u16(40); }
-    void setAesGain(quint32 v) { setU16(40, v); }
+    void setAesGain(qint64 v) { setU16(40, v); }
     quint16 ultimoGain() const { return u16(42); }
-    void setUltimoGain(quint32 v) { setU16(42, v); }
+    void setUltimoGain(qint64 v) { setU16(42, v); }
     quint16 totalTapCount() const { return u16(44); }
     bool autoPreDelay() const { return bit16(46, 0); }
     void setAutoPreDelay(bool on) { setBit16(46, 0, on); }
@@ -66,7 +66,7 @@ public:
     bool fallbackToAes() const { return bit16(46, 6); }
     void setFallbackToAes(bool on) { setBit16(46, 6, on); }
     quint8 sampleRate() const { return u8(48); }
-    void setSampleRate(quint32 v) { setU8(48, v); }
+    void setSampleRate(qint64 v) { setU8(48, v); }
     bool stereoLink(int i) const { return i >= 0 && i < 8 && bit8(49, i); }
     void setStereoLink(int i, bool on)
     {

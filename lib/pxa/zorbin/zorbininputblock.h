@@ -15,17 +15,17 @@ public:
     ~InputBlock() override = default;
 
     quint32 eqAddress() const { return u32(0); }
-    void setEqAddress(quint32 v) { setU32(0, v); }
+    void setEqAddress(qint64 v) { setU32(0, v); }
     quint16 gain() const { return u16(20); }
-    void setGain(quint32 v) { setU16(20, v); }
+    void setGain(qint64 v) { setU16(20, v); }
     quint16 delay() const { return u16(22); }
-    void setDelay(quint32 v) { setU16(22, v); }
+    void setDelay(qint64 v) { setU16(22, v); }
     bool mute() const { return bit16(24, 0); }
     void setMute(bool on) { setBit16(24, 0, on); }
     bool phaseInversion() const { return bit16(24, 1); }
     void setPhaseInversion(bool on) { setBit16(24, 1, on); }
     quint8 inputType() const { return u8(26); }
-    void setInputType(quint32 v) { setU8(26, v); }
+    void setInputType(qint64 v) { setU8(26, v); }
 };
 
 } // namespace ZorBin

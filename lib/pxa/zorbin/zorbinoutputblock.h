@@ -51,23 +51,23 @@ public:
     void setFirTaps(const QVector<quint32> &words);
 
     quint16 firCrc() const { return u16(36); }
-    void setFirCrc(quint32 v) { setU16(36, v); }
+    void setFirCrc(qint64 v) { setU16(36, v); }
     quint16 postFirDelay() const { return u16(38); }
-    void setPostFirDelay(quint32 v) { setU16(38, v); }
+    void setPostFirDelay(qint64 v) { setU16(38, v); }
     quint16 measurementId() const { return u16(40); }
-    void setMeasurementId(quint32 v) { setU16(40, v); }
+    void setMeasurementId(qint64 v) { setU16(40, v); }
     quint16 gain() const { return u16(42); }
-    void setGain(quint32 v) { setU16(42, v); }
+    void setGain(qint64 v) { setU16(42, v); }
     quint16 delay() const { return u16(44); }
-    void setDelay(quint32 v) { setU16(44, v); }
+    void setDelay(qint64 v) { setU16(44, v); }
     quint16 impedance() const { return u16(46); }
-    void setImpedance(quint32 v) { setU16(46, v); }
+    void setImpedance(qint64 v) { setU16(46, v); }
     quint16 maxVoltage() const { return u16(48); }
-    void setMaxVoltage(quint32 v) { setU16(48, v); }
+    void setMaxVoltage(qint64 v) { setU16(48, v); }
     quint16 maxPower() const { return u16(50); }
-    void setMaxPower(quint32 v) { setU16(50, v); }
+    void setMaxPower(qint64 v) { setU16(50, v); }
     quint16 extGain() const { return u16(52); }
-    void setExtGain(quint32 v) { setU16(52, v); }
+    void setExtGain(qint64 v) { setU16(52, v); }
     quint16 tapCount() const { return u16(54); }
     quint16 flags() const { return u16(56); }
     bool flag(quint16 f) const { return flags() & f; }
@@ -75,7 +75,7 @@ public:
     int limiterType() const { return (flags() >> 4) & 0xF; }
     void orLimiterType(quint32 v) { or16(56, (v & 0xFu) << 4); }
     quint8 inputType() const { return u8(58); }
-    void setInputType(quint32 v) { setU8(58, v); }
+    void setInputType(qint64 v) { setU8(58, v); }
 };
 
 } // namespace ZorBin

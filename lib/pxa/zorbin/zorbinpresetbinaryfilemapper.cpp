@@ -6,6 +6,8 @@
 #include "pxa/core/crc16.h"
 #include "pxa/tree/treeerrors.h"
 #include "pxa/core/logcategories.h"
+#include "pxa/image/bandlimitervalues.h"
+#include "pxa/image/imagefieldtable.h"
 #include "pxa/image/imagefields.h"
 #include "pxa/image/imagefieldmap.h"
 #include "pxa/image/imagelimits.h"
@@ -36,7 +38,7 @@ bool allows(const TreeItem *item, const QString &tag)
 }
 
 // The child's stored form, for a child that the description has.
-bool binaryIfAllowed(const TreeItem *item, const QString &tag, quint32 *out)
+bool binaryIfAllowed(const TreeItem *item, const QString &tag, qint64 *out)
 {
     if (!allows(item, tag))
         return false;
@@ -178,7 +180,7 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
     const TreeItem *device = preset.item(Pxa::TIAddr{kDevice});
 
     dev.setName(preset.value(Pxa::TIAddr{kDevice, QStringLiteral("name")}).toString());
-    quint32 v = 0;
+    qint64 v = 0;
     if (binaryIfAllowed(device, QStringLiteral("samplerate"), &v))
         dev.setSampleRate(v);
     dev.setAutoPreDelay(flagOf(device, QStringLiteral("auto-pre-delay")));
@@ -230,8 +232,7 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
             }
         } else if (tag == kHwOut) {
             Pxa::HardwareOutputBlock hw = dev.hardwareOutput(nHw++);
-            const qint32 map = qint32(childBinary(c, QStringLiteral("output-map")));
-            hw.setOutputMap(map < 0 ? 255u : quint32(map));
+            hw.setOutputMap(childBinary(c, QStringLiteral("output-map")));
             hw.setPhaseInversion(flagOf(c, QStringLiteral("phase-inversion")));
         }
     }
@@ -261,51 +262,24 @@ void PresetBinaryFileMapper::writeInput(const TreeItem *input, InputBlock view) 
 void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock view, quint32 seed,
                                          const Pxa::ImageFieldMap &fields) const
 {
+    using Fields = Pxa::ImageFieldTable<OutputBlock, quint16>;
+    static const Fields::ValueAt values[] = {
+        {ZOutDelay, &OutputBlock::setDelay},         {ZOutPostFirDelay, &OutputBlock::setPostFirDelay},
+        {ZOutGain, &OutputBlock::setGain},           {ZOutExtGain, &OutputBlock::setExtGain},
+        {ZOutMaxV, &OutputBlock::setMaxVoltage},     {ZOutImpedance, &OutputBlock::setImpedance},
+        {ZOutMaxW, &OutputBlock::setMaxPower},       {ZOutMeasurementId, &OutputBlock::setMeasurementId},
+        {ZOutInputType, &OutputBlock::setInputType}};
+    static const Fields::StatusAt flags[] = {{ZOutMute, OutputBlock::Mute},
+                                             {ZOutPhaseInversion, OutputBlock::PhaseInversion},
+                                             {ZOutIgnoredByPowerLimiter, OutputBlock::IgnoredByPowerLimiter},
+                                             {ZOutIsSpecial, OutputBlock::IsSpecial},
+                                             {ZOutLimiterConfigurable, OutputBlock::LimiterConfigurable}};
     int k = 0, f = 0, p = 0, r = 0;
     for (const TreeItem *c : output->children()) {
-        switch (fields.fieldOf(c)) {
-        case ZOutDelay:
-            view.setDelay(binaryOf(c));
-            break;
-        case ZOutPostFirDelay:
-            view.setPostFirDelay(binaryOf(c));
-            break;
-        case ZOutGain:
-            view.setGain(binaryOf(c));
-            break;
-        case ZOutExtGain:
-            view.setExtGain(binaryOf(c));
-            break;
-        case ZOutMaxV:
-            view.setMaxVoltage(binaryOf(c));
-            break;
-        case ZOutImpedance:
-            view.setImpedance(binaryOf(c));
-            break;
-        case ZOutMaxW:
-            view.setMaxPower(binaryOf(c));
-            break;
-        case ZOutMeasurementId:
-            view.setMeasurementId(binaryOf(c));
-            break;
-        case ZOutInputType:
-            view.setInputType(binaryOf(c));
-            break;
-        case ZOutMute:
-            view.setFlag(OutputBlock::Mute, c->value().toBool());
-            break;
-        case ZOutPhaseInversion:
-            view.setFlag(OutputBlock::PhaseInversion, c->value().toBool());
-            break;
-        case ZOutIgnoredByPowerLimiter:
-            view.setFlag(OutputBlock::IgnoredByPowerLimiter, c->value().toBool());
-            break;
-        case ZOutIsSpecial:
-            view.setFlag(OutputBlock::IsSpecial, c->value().toBool());
-            break;
-        case ZOutLimiterConfigurable:
-            view.setFlag(OutputBlock::LimiterConfigurable, c->value().toBool());
-            break;
+        const int field = fields.fieldOf(c);
+        if (Fields::write(values, flags, field, c, view, &OutputBlock::setFlag))
+            continue;
+        switch (field) {
         case ZOutLimiterType:
             view.orLimiterType(binaryOf(c));
             break;
@@ -371,8 +345,8 @@ int PresetBinaryFileMapper::writeFilterSections(const TreeItem *filter, OutputBl
         if (active && design && std::size_t(s) < design->sections().size()) {
             const Pxa::BiquadFilter &section = design->sections().at(std::size_t(s));
             b.setActive(true);
-            b.setFrequency(quint32(freq->binaryValueFromVariant(section.frequency())));
-            b.setQuality(quint32(quality->binaryValueFromVariant(section.q())));
+            b.setFrequency(freq->binaryValueFromVariant(section.frequency()));
+            b.setQuality(quality->binaryValueFromVariant(section.q()));
             b.orEqType(quint32(section.type()) & 0xFu);
         } else {
             b.setActive(false);
@@ -384,20 +358,13 @@ int PresetBinaryFileMapper::writeFilterSections(const TreeItem *filter, OutputBl
 void PresetBinaryFileMapper::writePeakLimiter(const TreeItem *limiter, BandPeaklimiterBlock view) const
 {
     writeEq(limiter->child(kEq), view.biquad());
-    view.setAttackRate(childBinary(limiter, QStringLiteral("attack-rate")));
-    view.setReleaseRate(childBinary(limiter, QStringLiteral("release-rate")));
-    view.setPowerThreshold(childBinary(limiter, QStringLiteral("powerthreshold")));
-    view.setActive(childFlag(limiter, kActive));
-    view.setLookahead(childFlag(limiter, QStringLiteral("lookahead")));
+    Pxa::BandLimiterValues::write(limiter, view);
 }
 
 void PresetBinaryFileMapper::writeRmsLimiter(const TreeItem *limiter, BandRmslimiterBlock view) const
 {
     writeEq(limiter->child(kEq), view.biquad());
-    view.setTimeConstant(childBinary(limiter, QStringLiteral("timeconstant")));
-    view.setReleaseRate(childBinary(limiter, QStringLiteral("release-rate")));
-    view.setPowerThreshold(childBinary(limiter, QStringLiteral("powerthreshold")));
-    view.setActive(childFlag(limiter, kActive));
+    Pxa::BandLimiterValues::write(limiter, view);
 }
 
 void PresetBinaryFileMapper::writeCrossoverFir(const TreeItem *item, Pxa::CrossoverFirBlock record) const
@@ -585,11 +552,7 @@ void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &vie
         const BandPeaklimiterBlock rec = view.peakLimiter(j);
         if (rec.biquad().isValid())
             readEq(l->child(kEq), rec.biquad());
-        l->setChildBinaryValue(QStringLiteral("attack-rate"), rec.attackRate());
-        l->setChildBinaryValue(QStringLiteral("release-rate"), rec.releaseRate());
-        l->setChildBinaryValue(QStringLiteral("powerthreshold"), rec.powerThreshold());
-        l->setChildValue(kActive, rec.active());
-        l->setChildValue(QStringLiteral("lookahead"), rec.lookahead());
+        Pxa::BandLimiterValues::read(l, rec);
     }
     const int rmss = output->description()->childSpec(QStringLiteral("band-rmslimiter")).maxCount;
     for (int j = 0; j < rmss; ++j) {
@@ -597,10 +560,7 @@ void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &vie
         const BandRmslimiterBlock rec = view.rmsLimiter(j);
         if (rec.biquad().isValid())
             readEq(l->child(kEq), rec.biquad());
-        l->setChildBinaryValue(QStringLiteral("timeconstant"), rec.timeConstant());
-        l->setChildBinaryValue(QStringLiteral("release-rate"), rec.releaseRate());
-        l->setChildBinaryValue(QStringLiteral("powerthreshold"), rec.powerThreshold());
-        l->setChildValue(kActive, rec.active());
+        Pxa::BandLimiterValues::read(l, rec);
     }
 
     TreeItem *xf = output->child(QStringLiteral("crossover-fir"));

@@ -6,6 +6,7 @@
 #include "pxa/core/exception.h"
 #include "pxa/core/logcategories.h"
 #include "pxa/dsp/iirfilter.h"
+#include "pxa/image/bandlimitervalues.h"
 #include "pxa/image/imagelimits.h"
 #include "pxa/image/mappertags.h"
 #include "pxa/preset/dpreset.h"
@@ -207,14 +208,10 @@ void UserPresetBinaryFileMapper::writeOutput(const Pxa::DPreset &preset, const P
             writeFilter(c, view.filter(f++));
         else if (tag == kUserPeak) {
             BandPeaklimiterBlock l = view.peakLimiter(0);
-            l.setPowerThreshold(childBinary(c, QStringLiteral("powerthreshold")));
-            l.setActive(childFlag(c, kActive));
+            Pxa::BandLimiterValues::writeShared(c, l);
         } else if (tag == kUserRms) {
             BandRmslimiterBlock l = view.rmsLimiter(0);
-            l.setTimeConstant(childBinary(c, QStringLiteral("timeconstant")));
-            l.setReleaseRate(childBinary(c, QStringLiteral("release-rate")));
-            l.setPowerThreshold(childBinary(c, QStringLiteral("powerthreshold")));
-            l.setActive(childFlag(c, kActive));
+            Pxa::BandLimiterValues::write(c, l);
         } else
             qCDebug(Pxa::lcImage) << "Ignoring item with tag" << tag << "(child of output)";
     }
@@ -266,8 +263,8 @@ int UserPresetBinaryFileMapper::writeFilterSections(const TreeItem *userFilter, 
         if (design && std::size_t(s) < design->sections().size()) {
             const Pxa::BiquadFilter &section = design->sections().at(std::size_t(s));
             b.setFlags(quint16(b.flags() | Pxa::BiquadBlock::Valid | Pxa::BiquadBlock::Active));
-            b.setFrequency(quint32(frequency->binaryValueFromVariant(section.frequency())));
-            b.setQuality(quint32(quality->binaryValueFromVariant(section.q())));
+            b.setFrequency(frequency->binaryValueFromVariant(section.frequency()));
+            b.setQuality(quality->binaryValueFromVariant(section.q()));
             b.orEqType(quint32(section.type()) & 0xFu);
         } else {
             b.setFlags(quint16((b.flags() | Pxa::BiquadBlock::Valid) & ~Pxa::BiquadBlock::Active));
@@ -358,15 +355,9 @@ void UserPresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock 
             addChildOrThrow(output, QStringLiteral("maxw"))->setBinaryValue(view.maxPower());
             addChildOrThrow(output, QStringLiteral("impedance"))->setBinaryValue(view.impedance());
             TreeItem *peak = addChildOrThrow(output, kUserPeak);
-            const BandPeaklimiterBlock p = view.peakLimiter(0);
-            peak->setChildBinaryValue(QStringLiteral("powerthreshold"), p.powerThreshold());
-            peak->setChildValue(kActive, p.active());
+            Pxa::BandLimiterValues::readShared(peak, view.peakLimiter(0));
             TreeItem *rms = addChildOrThrow(output, kUserRms);
-            const BandRmslimiterBlock r = view.rmsLimiter(0);
-            rms->setChildBinaryValue(QStringLiteral("timeconstant"), r.timeConstant());
-            rms->setChildBinaryValue(QStringLiteral("release-rate"), r.releaseRate());
-            rms->setChildBinaryValue(QStringLiteral("powerthreshold"), r.powerThreshold());
-            rms->setChildValue(kActive, r.active());
+            Pxa::BandLimiterValues::read(rms, view.rmsLimiter(0));
         }
         break;
     case 0:

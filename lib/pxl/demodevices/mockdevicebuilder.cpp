@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+#include "pxa/converter/binaryconverter.h"
+#include "pxa/core/exception.h"
 #include "pxa/devices/presetlistsyncer.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/request/submitdevicedatarequest.h"
@@ -179,8 +181,18 @@ std::unique_ptr<ZorMockDevice> MockDeviceBuilder::buildFromProject(const QSqlDat
     int imported = 0;
     if (hasTable(database, QStringLiteral("binary_presets"))) {
         const BinaryPresetListSqlModel binaries(database);
-        for (int row = 0; row < binaries.rowCount(); ++row)
-            imported += device->addPresetImage(binaries.presetData(row), false) ? 1 : 0;
+        for (int row = 0; row < binaries.rowCount(); ++row) {
+            const QByteArray image = binaries.presetData(row);
+            try {
+                device->binaryConverter->requireReadableImage(image);
+            } catch (const Pxa::Exception &e) {
+                qCWarning(lcDevices).noquote() << "Project file used for MockDevice" << database.databaseName()
+                                               << "holds the binary preset" << binaries.presetName(row)
+                                               << "that cannot be read:" << e.message() << "Left out.";
+                continue;
+            }
+            imported += device->addPresetImage(image, false) ? 1 : 0;
+        }
     } else {
         PresetListSqlModel presets(QStringLiteral("presets"), m_registry, {}, nullptr, database);
         presets.select();

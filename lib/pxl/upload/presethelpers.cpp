@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "pxa/converter/binaryconverter.h"
+#include "pxa/core/exception.h"
 #include "pxa/devices/presetlistsyncer.h"
 #include "pxa/image/presetvalues.h"
 #include "pxa/preset/dpreset.h"
@@ -114,6 +115,14 @@ QVector<PresetUpload> submitBinaryPresetRows(const QVector<int> &rows, ProjectDe
 {
     checkRows(rows);
     Pxa::PresetListSyncer *syncer = syncerOf(uploader);
+    // Every image is checked before the first is sent.
+    for (const int row : rows) {
+        try {
+            uploader.requireSendableImage(binaryTable.presetData(row));
+        } catch (const Pxa::Exception &e) {
+            throw PresetRowFailed(row, e.message());
+        }
+    }
 
     QVector<PresetUpload> uploads(rows.size());
     for (int i = 0; i < rows.size(); ++i) {

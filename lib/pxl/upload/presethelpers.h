@@ -56,7 +56,8 @@ QVector<XoverDuplicatePair> filterDuplicatesByIds(const QVector<XoverDuplicatePa
 QVector<PresetUpload> submitPresetRows(const QVector<int> &rows, ProjectDeviceUploader &uploader);
 
 // As submitPresetRows, with the stored images and names of a binary preset
-// table, sent as they are.
+// table, sent as they are; an image that is not one whole image the device
+// reads throws PresetRowFailed with the reason before anything is sent.
 QVector<PresetUpload> submitBinaryPresetRows(const QVector<int> &rows, ProjectDeviceUploader &uploader,
                                              BinaryPresetListSqlModel &binaryTable);
 

@@ -8,6 +8,7 @@
 #include "pxa/core/exception.h"
 #include "pxa/deviceinterface/device.h"
 #include "pxa/image/abstractpresetpreprocessor.h"
+#include "pxa/image/genericbinaryfile.h"
 #include "pxa/devices/presetlistsyncer.h"
 #include "pxa/devices/presetlistsynceramp2.h"
 #include "pxa/identity/modelrecords.h"
@@ -131,14 +132,20 @@ ProjectDeviceUploader *ProjectDeviceUploader::uploadProject(const QSharedPointer
         delete uploader;
         return nullptr;
     }
-    // Every image is built before the first request: a preset that no image
-    // holds fails the run with its cause, and nothing reaches the device.
-    if (!project->hasBinaryPresets()) {
-        QVector<int> rows;
-        for (int row = 0; row < uploader->m_presetTable->rowCount(); ++row)
-            rows.append(row);
+    // Every image is built, or every stored image checked, before the first
+    // request: a preset that no image holds fails the run with its cause,
+    // and nothing reaches the device.
+    {
         QString name;
-        const QString cause = uploader->imageFailure(rows, &name);
+        QString cause;
+        if (project->hasBinaryPresets()) {
+            cause = uploader->storedImageFailure(&name);
+        } else {
+            QVector<int> rows;
+            for (int row = 0; row < uploader->m_presetTable->rowCount(); ++row)
+                rows.append(row);
+            cause = uploader->imageFailure(rows, &name);
+        }
         if (!cause.isEmpty()) {
             const QString text = failureText(UploadPreset, uploader->deviceName(), name, nullptr,
                                              Pxa::AbstractRequest::ApplicationError, cause);
@@ -403,6 +410,29 @@ QString ProjectDeviceUploader::imageFailure(const QVector<int> &rows, QString *p
         }
     }
     return QString();
+}
+
+QString ProjectDeviceUploader::storedImageFailure(QString *presetName) const
+{
+    const std::unique_ptr<BinaryPresetListSqlModel> binary = m_project->binaryPresetModel();
+    for (int row = 0; binary && row < binary->rowCount(); ++row) {
+        *presetName = binary->presetName(row);
+        try {
+            requireSendableImage(binary->presetData(row));
+        } catch (const Pxa::Exception &e) {
+            return e.message();
+        }
+    }
+    return QString();
+}
+
+void ProjectDeviceUploader::requireSendableImage(const QByteArray &image) const
+{
+    const Pxa::BinaryConverter *converter = m_device ? m_device->binaryConverter : nullptr;
+    if (converter)
+        converter->requireReadableImage(image);
+    else
+        Pxa::GenericBinaryFile::requireWholeImage(image);
 }
 
 // ---------------------------------------------------------------- upload sequence

@@ -82,6 +82,10 @@ public:
     PresetListSqlModel *presetTable() const;
     // Null when the device had none or is gone.
     Pxa::PresetListSyncer *presetListSyncer() const;
+    // Refuses with TreeImportFailure a stored image that is not one whole
+    // image the device's converter reads (without a converter: not one
+    // whole image), so that nothing truncated or unreadable is sent.
+    void requireSendableImage(const QByteArray &image) const;
 
     // The entries return the uploader of the run (it deletes itself when the
     // run ends), or null when the run ended before anything was sent.
@@ -142,6 +146,10 @@ private:
     // whose preset an image cannot hold (its name into *presetName) and why;
     // empty when all build.
     QString imageFailure(const QVector<int> &rows, QString *presetName) const;
+    // The cause why a stored binary preset cannot be sent (not one whole
+    // image the device's converter reads), naming the preset; empty when
+    // every one can.
+    QString storedImageFailure(QString *presetName) const;
     void queueProjectUpload(bool deleteUserPresets);
 
     void deleteAllUserPresets();

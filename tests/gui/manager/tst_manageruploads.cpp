@@ -79,6 +79,7 @@ private slots:
     void droppedPresetsAskAboutDuplicates();
     void droppedDefinitionIsCheckedWhole_data();
     void droppedDefinitionIsCheckedWhole();
+    void valueBeyondItsFieldFailsTheUpload_data();
     void valueBeyondItsFieldFailsTheUpload();
 
 private:
@@ -527,15 +528,25 @@ void TestManagerUploads::droppedDefinitionIsCheckedWhole()
 // still cannot reach the amplifier cut to its field: the images are built
 // before anything is sent, the upload fails with the value named and the
 // amplifier's crossover list stays as it was.
+void TestManagerUploads::valueBeyondItsFieldFailsTheUpload_data()
+{
+    QTest::addColumn<QByteArray>("threshold");
+    QTest::addColumn<QString>("value"); // as the refusal names it
+    QTest::newRow("above 16 bits") << QByteArray("1e9") << "1000000000";
+    QTest::newRow("below 0") << QByteArray("-1") << "-1";
+}
+
 void TestManagerUploads::valueBeyondItsFieldFailsTheUpload()
 {
+    QFETCH(QByteArray, threshold);
+    QFETCH(QString, value);
     m_window = makeWindow();
     Pxa::PresetListSyncerAmp2 *syncer = addDemoAmp2();
     QVERIFY(syncer);
     const QString path = HalcyraTest::writeCrossoverDdd(
         *m_registry, m_data->path(), QStringLiteral("xo"), 176, 4, {QStringLiteral("p1")}, QString(),
         QStringLiteral("kv.line.a"), QStringLiteral("top"), {1, 2}, {},
-        [](const QByteArray &xml) { return HalcyraTest::withElementText(xml, "powerthreshold", "1e9"); });
+        [&](const QByteArray &xml) { return HalcyraTest::withElementText(xml, "powerthreshold", threshold); });
     QVERIFY(!path.isEmpty());
     QSharedPointer<Pxl::AbstractPresetDb> store(Pxl::DbManager::openReadOnly(m_registry.get(), path).release());
     QVERIFY(store);
@@ -548,8 +559,9 @@ void TestManagerUploads::valueBeyondItsFieldFailsTheUpload()
     QCOMPARE(prompter->boxes.first().icon, QMessageBox::Critical);
     QCOMPARE(prompter->boxes.first().title, QStringLiteral("Failed Uploading Project"));
     QCOMPARE(prompter->boxes.first().text,
-             QStringLiteral("Uploading the preset \"p1\" to \"Amp <2>\" failed: Preset does not fit the image: "
-                            "1000000000 does not fit the 16-bit field at byte 8 of DAXoverBin::tBandPeaklimiter"));
+             QStringLiteral("Uploading the preset \"p1\" to \"Amp <2>\" failed: Preset does not fit the image: %1 "
+                            "does not fit the 16-bit field at byte 8 of DAXoverBin::tBandPeaklimiter")
+                 .arg(value));
     QCOMPARE(syncer->xoverPresetInfoList().presetCount(), 0);
 }
 

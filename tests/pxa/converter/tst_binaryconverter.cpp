@@ -71,6 +71,30 @@ std::unique_ptr<DPreset> preset6500(ZorBinDescriptions &d)
     return p;
 }
 
+// A repository with one description read from a shipped definition file.
+class OneFamilyRepo : public DeviceConfigRepo
+{
+public:
+    OneFamilyRepo(const QString &fax, int pti) : m_pti(pti) { readFaxDescription(fax, &m_description); }
+    PresetDescription *presetDescriptionForPti(int pti) const override
+    {
+        return pti == m_pti ? &m_description : nullptr;
+    }
+    BinaryMapperBase *binaryMapperForPti(int pti) const override
+    {
+        return createPresetImageMapper(pti, presetDescriptionForPti(pti));
+    }
+    AbstractPresetPreprocessor *presetPreprocessorForDeviceType(int) const override
+    {
+        return const_cast<TrivialPresetPreprocessor *>(&m_trivial);
+    }
+
+private:
+    int m_pti;
+    mutable PresetDescription m_description;
+    TrivialPresetPreprocessor m_trivial;
+};
+
 template<typename E>
 QString failure(const std::function<void()> &f)
 {
@@ -93,6 +117,10 @@ private slots:
     void refusesUnknownTypes();
     void splitsIntoParts();
     void exportsFiles();
+    void negativeValuesAreRefusedByEveryFamily_data();
+    void negativeValuesAreRefusedByEveryFamily();
+    void everyExportRefusesANegativeValue_data();
+    void everyExportRefusesANegativeValue();
     void carriesCustomControllerValues();
 
 private:
@@ -176,6 +204,95 @@ void TestBinaryConverter::exportsFiles()
     p->setPresetTypeId(9999);
     QVERIFY_EXCEPTION_THROWN(exporter.writeImageFile(*p, dir.filePath("other.bin")), TreeExportFailure);
     QVERIFY(!QFile::exists(dir.filePath("other.bin")));
+}
+
+// No family stores a negative number: every field of every layout is
+// unsigned, so a value below 0 is refused with its field named instead of
+// reaching the device as a large one.
+void TestBinaryConverter::negativeValuesAreRefusedByEveryFamily_data()
+{
+    QTest::addColumn<QString>("fax");
+    QTest::addColumn<int>("pti");
+    QTest::addColumn<QString>("parent"); // the device's child, one of it
+    QTest::addColumn<QString>("item");   // the parent's child that holds -1
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("ZorBin output gain") << ":/fax/dsp.fax" << 6500 << "output" << "gain"
+                                        << "-1 does not fit the 16-bit field at byte 42 of ZorBin::tOutput";
+    QTest::newRow("RqBin output delay") << ":/fax/rq.fax" << 251 << "output" << "delay"
+                                        << "-1 does not fit the 16-bit field at byte 18 of RqBin::tOutput";
+    QTest::newRow("RqBin hardware input gain")
+        << ":/fax/rq.fax" << 251 << "xhardwareinput" << "gain"
+        << "-1 does not fit the 16-bit field at byte 0 of Pxa::tHardwareInput";
+    QTest::newRow("GeskBin output delay") << ":/fax/gesk.fax" << 252 << "output" << "delay"
+                                          << "-1 does not fit the 16-bit field at byte 36 of GeskBin::tOutput";
+    QTest::newRow("DAXoverBin output gain") << ":/fax/dsp_amp_xover.fax" << 4000 << "output" << "gain"
+                                            << "-1 does not fit the 16-bit field at byte 42 of DAXoverBin::tOutput";
+    QTest::newRow("DAXoverBin nominal band")
+        << ":/fax/dsp_amp_xover.fax" << 4000 << "speaker-meta" << "nominal-band"
+        << "-1 does not fit the 16-bit field at byte 0 of Pxa::tSpeakerMeta";
+    QTest::newRow("DAGlobalBin output amplifier channel")
+        << ":/fax/dsp_amp_global.fax" << 4001 << "output" << "amp-channel"
+        << "-1 does not fit the 8-bit field at byte 17 of DAGlobalBin::tOutput";
+}
+
+void TestBinaryConverter::negativeValuesAreRefusedByEveryFamily()
+{
+    QFETCH(QString, fax);
+    QFETCH(int, pti);
+    QFETCH(QString, parent);
+    QFETCH(QString, item);
+    QFETCH(QString, refusal);
+    OneFamilyRepo repo(fax, pti);
+    DPreset preset(repo.presetDescriptionForPti(pti));
+    preset.setPresetTypeId(pti);
+    if (!preset.deviceItem()->hasChild(parent))
+        preset.setChildCount(TIAddr{"device"}, parent, 1);
+    preset.deviceItem()->child(parent)->child(item)->setBinaryValue(-1);
+    QCOMPARE(failure<TreeExportFailure>([&] { BinaryConverter(&repo).binaryFromPreset(preset); }),
+             QStringLiteral("Preset does not fit the image: ") + refusal);
+}
+
+// Every way an image leaves the library refuses the value the same way, and
+// no file is left behind.
+void TestBinaryConverter::everyExportRefusesANegativeValue_data()
+{
+    QTest::addColumn<QString>("door");
+    QTest::newRow("image") << "image";
+    QTest::newRow("images of the parts") << "parts";
+    QTest::newRow("image file") << "image file";
+    QTest::newRow("C array file") << "C array file";
+    QTest::newRow("image and C array files") << "both files";
+}
+
+void TestBinaryConverter::everyExportRefusesANegativeValue()
+{
+    QFETCH(QString, door);
+    binaryConverterTestRepo repo(&d);
+    auto p = preset6500(d);
+    p->setChildCount(TIAddr{"device"}, "output", 1);
+    p->item(TIAddr{"device", "output", 0})->child("gain")->setBinaryValue(-1);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString image = dir.filePath("preset.bin");
+    const QString source = dir.filePath("preset.c");
+    const BinaryConverter converter(&repo);
+    PresetImageExporter exporter(&repo);
+    const QString refusal = failure<TreeExportFailure>([&] {
+        if (door == QLatin1String("image"))
+            converter.binaryFromPreset(*p);
+        else if (door == QLatin1String("parts"))
+            converter.binariesFromPreset(*p, DeviceData(), TwoParts());
+        else if (door == QLatin1String("image file"))
+            exporter.writeImageFile(*p, image);
+        else if (door == QLatin1String("C array file"))
+            exporter.writeCArrayFile(*p, source, false);
+        else
+            exporter.writeImageAndCArray(*p, image, source, false, nullptr);
+    });
+    QCOMPARE(refusal, QStringLiteral("Preset does not fit the image: -1 does not fit the 16-bit field at byte 42 of "
+                                     "ZorBin::tOutput"));
+    QVERIFY(!QFile::exists(image));
+    QVERIFY(!QFile::exists(source));
 }
 
 void TestBinaryConverter::carriesCustomControllerValues()

@@ -10,6 +10,7 @@
 #include "pxa/tree/tiaddr.h"
 #include "pxa/tree/treeitem.h"
 #include "support/faxdescription.h"
+#include "support/recordedimage.h"
 #include "support/testmain.h"
 
 using Pxa::TreeItem;
@@ -126,6 +127,17 @@ private slots:
         QCOMPARE(back->presetTypeId(), 4001);
         QCOMPARE(dumpOf(*back), dumpOf(*preset));
         QCOMPARE(mapper.writeImage(*back), image);
+    }
+
+    // The image of a fixed preset holds the bytes recorded for it, and the
+    // recorded bytes read and written again stay the same.
+    void writesTheRecordedImage()
+    {
+        DAGlobalBin::PresetBinaryFileMapper mapper(&desc);
+        std::unique_ptr<Pxa::DPreset> preset(makePreset(mapper));
+        const QString difference = HalcyraTest::differenceFromRecordedImage(
+            mapper, *preset, QStringLiteral("pxa/daglobalbin/images/global.bin"), true);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
     void noOutputsIsShorter()

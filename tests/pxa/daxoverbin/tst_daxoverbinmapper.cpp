@@ -12,6 +12,7 @@
 #include "pxa/tree/presetdescription.h"
 #include "pxa/tree/presetdescriptionreader.h"
 #include "support/faxdescription.h"
+#include "support/recordedimage.h"
 #include "support/testmain.h"
 #include "support/testsettings.h"
 
@@ -161,6 +162,25 @@ private slots:
         QCOMPARE(back->presetTypeId(), 4000);
         QCOMPARE(MapperTree::dumpOf(*back, notStored), MapperTree::dumpOf(*preset, notStored));
         QCOMPARE(mapper.writeImage(*back), image);
+    }
+
+    // The images of fixed presets hold the bytes recorded for them, and the
+    // recorded bytes read and written again stay the same.
+    void writesTheRecordedImages_data()
+    {
+        QTest::addColumn<QVector<int>>("taps");
+        QTest::addColumn<QString>("recorded");
+        QTest::newRow("512 and 256 taps") << QVector<int>{512, 256} << "pxa/daxoverbin/images/taps512and256.bin";
+        QTest::newRow("no taps and 256") << QVector<int>{0, 256} << "pxa/daxoverbin/images/taps0and256.bin";
+    }
+    void writesTheRecordedImages()
+    {
+        QFETCH(QVector<int>, taps);
+        QFETCH(QString, recorded);
+        DAXoverBin::PresetBinaryFileMapper mapper(&desc);
+        std::unique_ptr<Pxa::DPreset> preset(makePreset(mapper, taps));
+        const QString difference = HalcyraTest::differenceFromRecordedImage(mapper, *preset, recorded, true);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
     void statusBits_data()

@@ -12,6 +12,7 @@
 #include "pxa/tree/presetdescription.h"
 #include "pxa/tree/presetdescriptionreader.h"
 #include "support/faxdescription.h"
+#include "support/recordedimage.h"
 #include "support/testmain.h"
 #include "support/testsettings.h"
 
@@ -155,6 +156,25 @@ private slots:
         QCOMPARE(back->presetTypeId(), 252);
         QCOMPARE(MapperTree::dumpOf(*back, notStored), MapperTree::dumpOf(*preset, notStored));
         QCOMPARE(mapper.writeImage(*back), image);
+    }
+
+    // The images of fixed presets hold the bytes recorded for them, and the
+    // recorded bytes read and written again stay the same.
+    void writesTheRecordedImages_data()
+    {
+        QTest::addColumn<int>("outputs");
+        QTest::addColumn<QString>("recorded");
+        QTest::newRow("one output") << 1 << "pxa/geskbin/images/oneoutput.bin";
+        QTest::newRow("two outputs") << 2 << "pxa/geskbin/images/twooutputs.bin";
+    }
+    void writesTheRecordedImages()
+    {
+        QFETCH(int, outputs);
+        QFETCH(QString, recorded);
+        GeskBin::PresetBinaryFileMapper mapper(&desc);
+        std::unique_ptr<Pxa::DPreset> preset(makePreset(mapper, outputs));
+        const QString difference = HalcyraTest::differenceFromRecordedImage(mapper, *preset, recorded, true);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
     void secondOutput()

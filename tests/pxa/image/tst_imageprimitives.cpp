@@ -40,6 +40,8 @@ private slots:
     void imageCrc();
     void arrayAndBiquadBounds();
     void bandLimiterBiquads();
+    void fieldsHoldOnlyWhatTheirWidthHolds_data();
+    void fieldsHoldOnlyWhatTheirWidthHolds();
     void scrambledTapsInOnePass_data();
     void scrambledTapsInOnePass();
 };
@@ -206,6 +208,59 @@ void TestImagePrimitives::bandLimiterBiquads()
     QCOMPARE(quint8(b[65]), quint8(0x12));
     QCOMPARE(quint8(b[70]), quint8(0x80 | 0x40 | 0x08));
     QCOMPARE(qFromLittleEndian<quint16>(b.constData() + 80), quint16(2000));
+}
+
+// Every field is unsigned: a value below 0 or above the width's largest
+// number is refused with the value, the width and the byte named, and the
+// field keeps what it held; it is never cut or stored as two's complement.
+void TestImagePrimitives::fieldsHoldOnlyWhatTheirWidthHolds_data()
+{
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<qint64>("value");
+    QTest::addColumn<QString>("refusal"); // empty: stored as it is
+    const QString tail = QStringLiteral(" does not fit the %1-bit field at byte %2 of Pxa::tBandLimiter");
+    const auto refused = [&](qint64 v, int bits, int byte) {
+        return QStringLiteral("Preset does not fit the image: %1").arg(v) + tail.arg(bits).arg(byte);
+    };
+    QTest::newRow("8 bits: 0") << 8 << qint64(0) << QString();
+    QTest::newRow("8 bits: 255") << 8 << qint64(255) << QString();
+    QTest::newRow("8 bits: 256") << 8 << qint64(256) << refused(256, 8, 11);
+    QTest::newRow("8 bits: -1") << 8 << qint64(-1) << refused(-1, 8, 11);
+    QTest::newRow("8 bits: -128") << 8 << qint64(-128) << refused(-128, 8, 11);
+    QTest::newRow("16 bits: 65535") << 16 << qint64(65535) << QString();
+    QTest::newRow("16 bits: 65536") << 16 << qint64(65536) << refused(65536, 16, 4);
+    QTest::newRow("16 bits: -1") << 16 << qint64(-1) << refused(-1, 16, 4);
+    QTest::newRow("16 bits: -32768") << 16 << qint64(-32768) << refused(-32768, 16, 4);
+    QTest::newRow("32 bits: 4294967295") << 32 << qint64(0xFFFFFFFF) << QString();
+    QTest::newRow("32 bits: 4294967296") << 32 << qint64(0x100000000) << refused(0x100000000, 32, 0);
+    QTest::newRow("32 bits: -1") << 32 << qint64(-1) << refused(-1, 32, 0);
+}
+
+void TestImagePrimitives::fieldsHoldOnlyWhatTheirWidthHolds()
+{
+    QFETCH(int, bits);
+    QFETCH(qint64, value);
+    QFETCH(QString, refusal);
+    GenericBinaryFile image{QByteArray(72, '\0')};
+    BandLimiterBlock block(image.fileBlock().bounds(), qint64(60));
+    const int byte = bits == 8 ? 11 : bits == 16 ? 4 : 0;
+    const auto write = [&] {
+        if (bits == 8)
+            block.setU8(byte, value);
+        else if (bits == 16)
+            block.setU16(byte, value);
+        else
+            block.setU32(byte, value);
+    };
+    QString failure;
+    try {
+        write();
+    } catch (const TreeExportFailure &e) {
+        failure = e.message();
+    }
+    QCOMPARE(failure, refusal);
+    const qint64 stored = bits == 8 ? block.u8(byte) : bits == 16 ? block.u16(byte) : block.u32(byte);
+    QCOMPARE(stored, refusal.isEmpty() ? value : qint64(0));
 }
 
 HALCYRA_TEST_MAIN(TestImagePrimitives)

@@ -12,6 +12,7 @@
 #include "pxa/tree/treeitem.h"
 #include "pxa/tree/treeitemdescription.h"
 #include "support/faxdescription.h"
+#include "support/recordedimage.h"
 #include "support/mappertree.h"
 #include "support/testmain.h"
 
@@ -100,6 +101,25 @@ private slots:
         QCOMPARE(back->presetTypeId(), 251);
         QCOMPARE(dumpOf(*back), dumpOf(*preset));
         QCOMPARE(mapper.writeImage(*back), image);
+    }
+
+    // The images of fixed presets hold the bytes recorded for them, and the
+    // recorded bytes read and written again stay the same.
+    void writesTheRecordedImages_data()
+    {
+        QTest::addColumn<int>("outputs");
+        QTest::addColumn<QString>("recorded");
+        QTest::newRow("one output") << 1 << "pxa/rqbin/images/oneoutput.bin";
+        QTest::newRow("two outputs") << 2 << "pxa/rqbin/images/twooutputs.bin";
+    }
+    void writesTheRecordedImages()
+    {
+        QFETCH(int, outputs);
+        QFETCH(QString, recorded);
+        RqBin::PresetBinaryFileMapper mapper(&desc);
+        std::unique_ptr<Pxa::DPreset> preset(makePreset(mapper, outputs, 3));
+        const QString difference = HalcyraTest::differenceFromRecordedImage(mapper, *preset, recorded, true);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
     void ignoredByPowerLimiterReadsBack()

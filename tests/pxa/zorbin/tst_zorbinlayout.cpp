@@ -284,7 +284,7 @@ void TestZorBinLayout::hardwareOutputNone()
     const ZorBin::AddressSchemer s(maxima(0, 0, 0, 0), 1, 1, 2, {0});
     ZorBinImage image(laidOut(s));
     ZorBin::DeviceBlock dev = image.deviceBlock();
-    dev.hardwareOutput(1).setOutputMap(quint32(-1));
+    dev.hardwareOutput(1).setOutputMap(-1);
     dev.hardwareOutput(1).setPhaseInversion(true);
     QCOMPARE(quint8(image.bytes()[208 + 4]), quint8(255));
     QCOMPARE(quint8(image.bytes()[208 + 5]), quint8(1));

@@ -10,6 +10,8 @@
 #include "pxa/preset/dpreset.h"
 #include "pxa/tree/floatvector.h"
 #include "pxa/tree/tiaddr.h"
+#include "support/recordedimage.h"
+#include "support/testsettings.h"
 #include "support/testmain.h"
 #include "support/zorbinpresets.h"
 #include "support/imagebytes.h"
@@ -145,6 +147,8 @@ private slots:
     void initTestCase();
     void roundTrip_data();
     void roundTrip();
+    void writesTheRecordedImages_data();
+    void writesTheRecordedImages();
     void headerOfWrittenImage();
     void virtualOutputsAreSkipped();
     void outputThatIsOff();
@@ -167,7 +171,9 @@ private:
 
 void TestZorBinMapper::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
+    // The FIR taps are scrambled with the seed of the settings: the
+    // program's own one.
+    useEmptyTestSettings(QStringLiteral("HalcyraZorBinTest"));
 }
 
 void TestZorBinMapper::roundTrip_data()
@@ -192,6 +198,30 @@ void TestZorBinMapper::roundTrip()
     QCOMPARE(dumpPreset(*back), dumpPreset(*p));
     // and the image of the read preset is the same image
     QCOMPARE(mapper.writeImage(*back), img);
+}
+
+// The images of fixed presets hold the bytes recorded for them, and the
+// recorded bytes read and written again stay the same.
+void TestZorBinMapper::writesTheRecordedImages_data()
+{
+    QTest::addColumn<int>("pti");
+    QTest::addColumn<bool>("maximal");
+    QTest::addColumn<QString>("recorded");
+    QTest::newRow("6500 defaults") << 6500 << false << "pxa/zorbin/images/defaults6500.bin";
+    QTest::newRow("6401 defaults") << 6401 << false << "pxa/zorbin/images/defaults6401.bin";
+    QTest::newRow("6500 maximal") << 6500 << true << "pxa/zorbin/images/maximal6500.bin";
+}
+
+void TestZorBinMapper::writesTheRecordedImages()
+{
+    QFETCH(int, pti);
+    QFETCH(bool, maximal);
+    QFETCH(QString, recorded);
+    PresetDescription *desc = pti == 6500 ? &d.zor6500 : &d.zor6401;
+    std::unique_ptr<DPreset> p = maximal ? maximalPreset(desc, 100) : storablePreset(desc, pti);
+    ZorBin::PresetBinaryFileMapper mapper(desc);
+    const QString difference = HalcyraTest::differenceFromRecordedImage(mapper, *p, recorded, true);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 void TestZorBinMapper::headerOfWrittenImage()

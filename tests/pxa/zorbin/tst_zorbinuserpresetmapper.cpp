@@ -14,6 +14,7 @@
 #include "support/faxdescription.h"
 #include "support/imagebytes.h"
 #include "support/presetinspection.h"
+#include "support/recordedimage.h"
 #include "support/testmain.h"
 #include "support/zorbinpresets.h"
 
@@ -122,6 +123,7 @@ private slots:
     void filterListsOfDifferentLength();
     void withoutBasePresetNoSections();
     void roundTrip();
+    void writesTheRecordedImage();
     void unsupportedLimiterCount();
     void refusesCountsBeyondUserPresets_data();
     void refusesCountsBeyondUserPresets();
@@ -134,6 +136,7 @@ private:
     // A base preset whose output 0 has the filters with these maximum orders;
     // an order of 0 stands for a filter that is not special.
     std::unique_ptr<DPreset> makeBase(const QVector<int> &maxOrders);
+    std::unique_ptr<DPreset> makeStageUser(DPreset *base);
 
     ZorBinDescriptions d;
     PresetDescription user;
@@ -414,11 +417,12 @@ void TestZorBinUserPresetMapper::withoutBasePresetNoSections()
     QCOMPARE(outputFilterFlags(img, 0, 2), quint8(0));
 }
 
-void TestZorBinUserPresetMapper::roundTrip()
+// Three inputs and two outputs with names, links, gains, delays, EQs,
+// filters and limiters, over a base preset of three outputs.
+std::unique_ptr<DPreset> TestZorBinUserPresetMapper::makeStageUser(DPreset *base)
 {
-    auto base = makeBase({4, 2, 6});
     auto p = makeUser(3, 2);
-    p->setContext(QSharedPointer<BaseContext>::create(base.get()));
+    p->setContext(QSharedPointer<BaseContext>::create(base));
     TreeItem *dev = p->deviceItem();
     dev->setChildValue("name", QStringLiteral("Stage left"));
     dev->child("stereo-link", 1)->setValue(true);
@@ -453,12 +457,30 @@ void TestZorBinUserPresetMapper::roundTrip()
     out0->child("rmslimiter")->setChildValue("release-rate", 3.25);
     out0->child("peaklimiter")->setChildValue("active", false);
 
+    return p;
+}
+
+void TestZorBinUserPresetMapper::roundTrip()
+{
+    auto base = makeBase({4, 2, 6});
+    auto p = makeStageUser(base.get());
     ZorBin::UserPresetBinaryFileMapper mapper(&user);
     const QByteArray img = mapper.writeImage(*p);
     std::unique_ptr<DPreset> back(mapper.readImage(img));
     QCOMPARE(back->presetTypeId(), 6501);
     QCOMPARE(snapshotDifferences(presetSnapshot(*p), presetSnapshot(*back)), QStringList());
     QCOMPARE(mapper.writeImage(*back).size(), img.size());
+}
+
+// The image of a fixed user preset holds the bytes recorded for it.
+void TestZorBinUserPresetMapper::writesTheRecordedImage()
+{
+    auto base = makeBase({4, 2, 6});
+    auto p = makeStageUser(base.get());
+    ZorBin::UserPresetBinaryFileMapper mapper(&user);
+    const QString difference =
+        HalcyraTest::differenceFromRecordedImage(mapper, *p, QStringLiteral("pxa/zorbin/images/user.bin"), false);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 void TestZorBinUserPresetMapper::unsupportedLimiterCount()

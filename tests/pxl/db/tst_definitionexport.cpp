@@ -3,6 +3,8 @@
 #include <QSqlQuery>
 
 #include "pxa/crypto/cryptosettings.h"
+#include "pxa/preset/dpreset.h"
+#include "pxa/tree/treeitem.h"
 #include "pxl/db/dbmanager.h"
 #include "pxl/db/presetlistsqlmodel.h"
 #include "pxl/db/projectsettings.h"
@@ -23,6 +25,7 @@ private slots:
     void exportWithoutPresets();
     void exportOntoExistingFile();
     void failedExportRemovesItsFile();
+    void valueNoFieldHoldsFailsTheExport();
     void signatureOracle();
     void definitionFixture();
 
@@ -151,6 +154,27 @@ void TestDefinitionExport::failedExportRemovesItsFile()
     QVERIFY(!QFileInfo::exists(target + "~"));
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("kept"));
+}
+
+// A preset value that its image field cannot hold fails the export of the
+// binary presets with the preset and the field named, and leaves no file.
+void TestDefinitionExport::valueNoFieldHoldsFailsTheExport()
+{
+    Pxa::DPreset *preset = m_project->presetModel()->presetAt(0);
+    QVERIFY(preset);
+    Pxa::TreeItem *output = preset->deviceItem()->child(QStringLiteral("output"));
+    QVERIFY(output);
+    const QVariant gain = output->childValue(QStringLiteral("gain"));
+    output->child(QStringLiteral("gain"))->setBinaryValue(-1);
+    const QString target = m_dir.filePath("negative.ddd");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Failed converting preset First : Preset does not fit the "
+                                                          "image: -1 does not fit the 16-bit field at byte \\d+ of "
+                                                          "\\w+::tOutput$"));
+    const int result = m_project->exportDdd(target, true, true);
+    output->setChildValue(QStringLiteral("gain"), gain);
+    QCOMPARE(result, 2);
+    QVERIFY(!QFileInfo::exists(target));
+    QVERIFY(!QSqlDatabase::contains("ddd_export"));
 }
 
 // The signature as the documented fields give it, computed by Python's hashlib.

@@ -158,6 +158,8 @@ private slots:
     void binaryRowsAreStoredAsTheyAreUnderTheirRowNumbers();
     void presetRowsAreStoredUnderTheirNames();
     void rowsBeyondTheSlotFieldAreRefusedBeforeAnythingIsSent();
+    void storedImagesThatCannotBeReadAreRefusedBeforeAnythingIsSent_data();
+    void storedImagesThatCannotBeReadAreRefusedBeforeAnythingIsSent();
     void aRowWithoutPresetFailsWithTheTextOfItsCause();
     void imagesAreRenamedWithoutTouchingTheOriginals();
 
@@ -320,6 +322,59 @@ void TestPresetHelpers::rowsBeyondTheSlotFieldAreRefusedBeforeAnythingIsSent()
     QVERIFY_EXCEPTION_THROWN(submitPresetRows({-1}, uploader), PresetRowOutOfRange);
 
     // Nothing reached the device: a read answers after anything sent before it.
+    QCOMPARE(storedImage(device.get(), Index(0, false, 0)), QByteArray());
+}
+
+// A stored image is sent only when it is one whole image that the device's
+// converter reads: a cut, padded or foreign blob is refused with its reason,
+// and the good row before it is not sent either.
+void TestPresetHelpers::storedImagesThatCannotBeReadAreRefusedBeforeAnythingIsSent_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("empty") << "empty";
+    QTest::newRow("cut inside the header") << "header";
+    QTest::newRow("one byte short") << "short";
+    QTest::newRow("one byte more") << "long";
+    QTest::newRow("unknown preset type") << "type";
+}
+
+void TestPresetHelpers::storedImagesThatCannotBeReadAreRefusedBeforeAnythingIsSent()
+{
+    QFETCH(QString, damage);
+    const auto device = buildAmp2();
+    ProjectDb project(QStringLiteral("damaged"));
+    std::unique_ptr<DPreset> preset(m_registry->createPreset(4000));
+    const QByteArray good = device->binaryConverter->binaryFromPreset(*preset);
+    QByteArray bad = good;
+    QString reason;
+    if (damage == QLatin1String("empty")) {
+        bad.clear();
+        reason = QStringLiteral("Filesize too small (0, expected >60)");
+    } else if (damage == QLatin1String("header")) {
+        bad.truncate(59);
+        reason = QStringLiteral("Filesize too small (59, expected >60)");
+    } else if (damage == QLatin1String("short")) {
+        bad.chop(1);
+        reason = QStringLiteral("Image size %1 differs from the %2 bytes its header gives").arg(bad.size()).arg(good.size());
+    } else if (damage == QLatin1String("long")) {
+        bad.append('\0');
+        reason = QStringLiteral("Image size %1 differs from the %2 bytes its header gives").arg(bad.size()).arg(good.size());
+    } else {
+        const char pti9999[4] = {char(0x0F), char(0x27), 0, 0};
+        bad.replace(28, 4, pti9999, 4);
+        reason = QStringLiteral("Preset has unsupported type id: 9999");
+    }
+    QVERIFY(project.addBinary(QStringLiteral("Good"), good));
+    QVERIFY(project.addBinary(QStringLiteral("Bad"), bad));
+    BinaryPresetListSqlModel binaries(project.db);
+    ProjectDeviceUploader uploader(nullptr, device.get());
+
+    try {
+        submitBinaryPresetRows({0, 1}, uploader, binaries);
+        QFAIL("a damaged image was sent");
+    } catch (const PresetRowFailed &e) {
+        QCOMPARE(e.message(), QStringLiteral("Preset row 1: ") + reason);
+    }
     QCOMPARE(storedImage(device.get(), Index(0, false, 0)), QByteArray());
 }
 

@@ -78,6 +78,8 @@ private slots:
     void vendorNotSetSendsNoIdentityBlock();
     void longModelNameFillsItsField();
     void rejectedPresetShowsOneBoxAndStopsTheRun();
+    void damagedStoredImageShowsOneBoxAndSendsNothing_data();
+    void damagedStoredImageShowsOneBoxAndSendsNothing();
     void definitionChecks_data();
     void definitionChecks();
     void designerChecks_data();
@@ -268,6 +270,46 @@ void TestProjectDeviceUploader::longModelNameFillsItsField()
     QCOMPARE(block.mid(2, 24), QByteArray("ABCDEFGHIJKLMNOPQRSTUVWX"));
     QCOMPARE(block.mid(26, 2), QByteArray::fromHex("0700"));
     QCOMPARE(block.mid(28), QByteArray(22, '\0'));
+}
+
+// A definition's stored image that is not one whole image the device reads
+// ends the run before anything is sent, with the preset and the reason named.
+void TestProjectDeviceUploader::damagedStoredImageShowsOneBoxAndSendsNothing_data()
+{
+    QTest::addColumn<int>("size"); // of a stored image of zero bytes
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("cut inside the header") << 59 << "Filesize too small (59, expected >60)";
+    QTest::newRow("longer than its header says") << 61 << "Image size 61 differs from the 60 bytes its header gives";
+    QTest::newRow("of no known type") << 60 << "Preset has unsupported type id: 0";
+}
+
+void TestProjectDeviceUploader::damagedStoredImageShowsOneBoxAndSendsNothing()
+{
+    QFETCH(int, size);
+    QFETCH(QString, reason);
+    HalcyraTest::DspDefinitionSpec fixture;
+    fixture.deviceType = 150;
+    const QSharedPointer<AbstractPresetDb> project = definition(
+        fixture, {QStringLiteral("CREATE TABLE binary_presets (id INTEGER PRIMARY KEY, name TEXT NOT NULL, "
+                                 "data BLOB NOT NULL)"),
+                  QStringLiteral("INSERT INTO binary_presets (name, data) VALUES ('Damaged', zeroblob(%1))").arg(size)});
+    QVERIFY(project);
+    QVERIFY(project->hasBinaryPresets());
+    Amp amp;
+    QVERIFY(startAmp(amp, 0x51A0005u, 141, 4, 3, OldModel, eightFactoryPresets()));
+    auto dialogs = std::make_shared<RecordingUploadDialogs>();
+    dialogs->acceptTexts = {QStringLiteral("Do it!")};
+    QObject window;
+    const QString text = QStringLiteral("Uploading the preset \"Damaged\" to \"Stage <Left>\" failed: ") + reason;
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(text));
+    QVERIFY(!ProjectDeviceUploader::uploadProject(project, amp.link->device, false, nullptr, dialogs, &window));
+    QCOMPARE(dialogs->titles().last(), QStringLiteral("Failed Uploading Project"));
+    QCOMPARE(dialogs->boxes.last().icon, UploadDialogs::Critical);
+    QCOMPARE(dialogs->boxes.last().text, text);
+    const SentCommands s = sent(amp);
+    QVERIFY(s.storedSlots.isEmpty());
+    QVERIFY(s.erasedSlots.isEmpty());
+    QCOMPARE(s.deviceDataWrites.size(), 0);
 }
 
 void TestProjectDeviceUploader::rejectedPresetShowsOneBoxAndStopsTheRun()
