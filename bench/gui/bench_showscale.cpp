@@ -585,6 +585,16 @@ const char *goalVerdict(double seconds, double goal, double scaledGoal)
     return seconds <= goal ? "met" : (seconds <= scaledGoal ? "met at the ceiling" : "NOT met");
 }
 
+// Every turn of the event loop that took the GUI thread over 16 ms of CPU,
+// and when it ended after the action.
+void printLongTurns(const ActionCost &c)
+{
+    std::printf("%-34s %zu turns over 16 ms:", "", c.longGuiBlocks.size());
+    for (const auto &[cpu, at] : c.longGuiBlocks)
+        std::printf(" %.1f ms (at %.0f ms)", cpu * 1e3, at * 1e3);
+    std::printf("\n");
+}
+
 // The first map of each change; a goal of 0 means none.
 void printFirstMaps(benchmark::State &state, const char *key, const ActionCost &c, double goalSeconds, double ceiling)
 {
@@ -776,10 +786,7 @@ void BM_ShowScaleLinesSixAreasTenPositions_ActionsUntilMapsOnScreen(benchmark::S
             // loop that took the GUI thread over 16 ms of CPU.
             printCost(state, "switch_on", "Simulation Off -> On", on, 1.0, kernel, ceiling.best(), cores);
             printFirstMaps(state, "switch_on", on, 0.0, ceiling.best());
-            std::printf("%-34s %zu turns over 16 ms:", "", on.longGuiBlocks.size());
-            for (const auto &[cpu, at] : on.longGuiBlocks)
-                std::printf(" %.1f ms (at %.0f ms)", cpu * 1e3, at * 1e3);
-            std::printf("\n");
+            printLongTurns(on);
             state.SetIterationTime(on.wall);
             continue;
         }
@@ -822,6 +829,11 @@ void BM_ShowScaleLinesSixAreasTenPositions_ActionsUntilMapsOnScreen(benchmark::S
                 printCost(state, "drag20", "drag of 20 moves (to the last map)", c, 20 * 0.016 + 1.0, kernel,
                           ceiling.best(), cores);
                 printFirstMaps(state, "drag20", c, 0.1, ceiling.best());
+                std::printf("%-34s first map per move (ms):", "");
+                for (const double first : c.firstMaps)
+                    std::printf(" %.0f", first * 1e3);
+                std::printf("\n");
+                printLongTurns(c);
             }
             state.SetIterationTime(on.wall);
             continue;

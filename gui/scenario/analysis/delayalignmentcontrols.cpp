@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QScrollBar>
+#include <QSortFilterProxyModel>
 
 #include "common/utils/uiscaler.h"
 #include "pxl/scenario/abstractpersistentobjectsmodel.h"
@@ -15,6 +16,7 @@
 #include "pxl/scenario/loudspeakersystemobject.h"
 #include "pxl/scenario/scenariodbmanager.h"
 #include "pxl/scenario/scenariolistenermodel.h"
+#include "scenario/views/scenarioviewhelpers.h"
 
 namespace {
 
@@ -37,7 +39,10 @@ void keepListWide(QComboBox *box)
     QAbstractItemModel *model = box->model();
     QObject::connect(model, &QAbstractItemModel::rowsInserted, box, fit);
     QObject::connect(model, &QAbstractItemModel::rowsRemoved, box, fit);
-    QObject::connect(model, &QAbstractItemModel::dataChanged, box, fit);
+    // Names that change: not each step of a drag or each level that comes,
+    // which measured every name of the list again (a hundred systems).
+    if (!connectListedChanges(qobject_cast<QSortFilterProxyModel *>(model), box, [fit](int) { fit(); }))
+        QObject::connect(model, &QAbstractItemModel::dataChanged, box, fit);
     QObject::connect(model, &QAbstractItemModel::modelReset, box, fit);
     QObject::connect(model, &QAbstractItemModel::layoutChanged, box, fit);
     fit();

@@ -21,7 +21,7 @@ MappingProgressIndicator::MappingProgressIndicator(QWidget *parent)
     m_progressBar->setValue(24);
     layout->addWidget(m_progressBar);
     m_progressTimer.setSingleShot(true);
-    m_progressTimer.setInterval(0);
+    m_progressTimer.setInterval(progressStepMs);
     connect(&m_progressTimer, &QTimer::timeout, this, &MappingProgressIndicator::applyProgress);
     updateVisibility();
 }

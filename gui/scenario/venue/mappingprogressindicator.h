@@ -22,6 +22,8 @@ public:
     void clearWatchers();
 
     QProgressBar *progressBar() const { return m_progressBar; }
+    // The bar on screen takes a new value at most this often (updateProgress).
+    static constexpr int progressStepMs = 100;
     int watcherCount() const { return m_watchers.size(); }
 
     // The mean share done over the watchers: a watcher whose progress range
@@ -30,9 +32,10 @@ public:
 
 private:
     void updateVisibility();
-    // A bar on screen takes the progress in the next turn of the event loop
-    // (the watchers report every block of every map) and shows it with the
-    // window's next paint; a hidden one at once.
+    // A bar on screen takes the progress at most every progressStepMs (the
+    // watchers report every block of every map, and each new value draws the
+    // strip again through its opacity effect) and shows it with the window's
+    // next paint; a hidden one at once.
     void updateProgress();
     void applyProgress();
 

@@ -66,6 +66,17 @@ void PositionPlotItem::update()
     updateLabel();
 }
 
+bool PositionPlotItem::takeChange(const QString &key)
+{
+    if (key != QLatin1String("calc.spl_total")) {
+        update();
+        return true;
+    }
+    if (m_position)
+        updateLabel();
+    return m_label->isVisible();
+}
+
 void PositionPlotItem::updateSymbol()
 {
     const bool selected = isHovered() || isActive();

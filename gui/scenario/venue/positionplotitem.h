@@ -3,6 +3,7 @@
 #include <QLineF>
 #include <QPointF>
 #include <QPointer>
+#include <QString>
 
 #include <memory>
 
@@ -44,6 +45,11 @@ public:
 
     // The map's update: geometry, symbol, label.
     void update();
+    // The map's update for a change of the position's key; whether the view
+    // must be drawn again for it. The position's computed level shows in the
+    // hover label alone: while that is hidden, a new level (every position's
+    // after each move of a system) leaves the view as it is.
+    bool takeChange(const QString &key);
     void updateSymbol();
 
     double opacity() const { return m_opacity; }

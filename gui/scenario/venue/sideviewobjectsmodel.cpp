@@ -7,6 +7,7 @@
 #include "pxl/scenario/devicesmodel.h"
 #include "pxl/scenario/filtermodellistenerpositions.h"
 #include "pxl/scenario/filtermodelloudspeakersystems.h"
+#include "scenario/views/scenarioviewhelpers.h"
 
 SideViewObjectsModel::SideViewObjectsModel(Pxl::DevicesModel *devices, Pxl::AbstractPersistentObjectsModel *listeners,
                                            QObject *parent)
@@ -45,10 +46,20 @@ void SideViewObjectsModel::forward(QSortFilterProxyModel *proxy, bool listeners)
         beginResetModel();
         endResetModel();
     });
-    connect(proxy, &QAbstractItemModel::dataChanged, this,
-            [this, listeners](const QModelIndex &from, const QModelIndex &to, const QVector<int> &roles) {
-                emit dataChanged(index(from.row() + offset(listeners)), index(to.row() + offset(listeners)), roles);
-            });
+    // The selector shows names and icons: a row follows the changes of
+    // those (not each step of a drag, which made the selector measure every
+    // row's name and icon again).
+    const bool listed = connectListedChanges(proxy, this, [this, listeners](int row) {
+        const QModelIndex at = index(row + offset(listeners));
+        emit dataChanged(at, at);
+    });
+    if (!listed) {
+        connect(proxy, &QAbstractItemModel::dataChanged, this,
+                [this, listeners](const QModelIndex &from, const QModelIndex &to, const QVector<int> &roles) {
+                    emit dataChanged(index(from.row() + offset(listeners)), index(to.row() + offset(listeners)),
+                                     roles);
+                });
+    }
 }
 
 int SideViewObjectsModel::rowCount(const QModelIndex &parent) const

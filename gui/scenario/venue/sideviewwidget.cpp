@@ -47,6 +47,11 @@ protected:
     }
     void updateItem(Pxl::ListenerPosition *, PositionSidePlotItem *item) override { item->update(); }
     void refresh() override { m_view->scheduleReplot(); }
+    void onChange(Pxl::ListenerPosition *, PositionSidePlotItem *item, const QString &key) override
+    {
+        if (item->takeChange(key) && !structuralRefreshOnly())
+            refresh();
+    }
 
 private:
     SideViewWidget *m_view;

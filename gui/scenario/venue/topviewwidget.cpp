@@ -57,6 +57,11 @@ protected:
                key == QLatin1String("dir_phi") || key == QLatin1String("colour") ||
                key == QLatin1String("calc.spl_total");
     }
+    void onChange(Pxl::ListenerPosition *, PositionTopPlotItem *item, const QString &key) override
+    {
+        if (acceptsChange(key) && item->takeChange(key) && !structuralRefreshOnly())
+            refresh();
+    }
 
 private:
     TopViewWidget *m_view;

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QPointF>
+#include <QSortFilterProxyModel>
 #include <QTableView>
 
 #include <qwt_plot_curve.h>
@@ -12,6 +13,8 @@
 #include <limits>
 
 #include "pxa/dsp/filter.h"
+#include "pxl/scenario/abstractpersistentobjectsmodel.h"
+#include "pxl/scenario/loudspeakersystemobject.h"
 
 namespace {
 
@@ -70,4 +73,28 @@ void setDbCurveSamples(QwtPlotCurve *curve, const QVector<double> &magnitudes, d
     for (int i = 0; i < magnitudes.size(); ++i)
         points.append(QPointF(i * omegaStep / (2.0 * M_PI), viewHelpersPowerDb(magnitudes[i] * magnitudes[i])));
     curve->setSamples(points);
+}
+
+bool changesListedObject(const QString &key)
+{
+    // A loudspeaker system's place and aim, a listener object's ("pos_x",
+    // "dir_phi"), and a listener position's computed level.
+    return !(Pxl::LoudspeakerSystemObject::isPositionKey(key) || key.startsWith(QLatin1String("pos_"))
+             || key == QLatin1String("dir_phi") || key == QLatin1String("calc.spl_total"));
+}
+
+bool connectListedChanges(QSortFilterProxyModel *proxy, QObject *context, std::function<void(int row)> changed)
+{
+    auto *objects = proxy ? qobject_cast<Pxl::AbstractPersistentObjectsModel *>(proxy->sourceModel()) : nullptr;
+    if (!objects)
+        return false;
+    QObject::connect(objects, &Pxl::AbstractPersistentObjectsModel::objectChanged, context,
+                     [proxy, objects, changed = std::move(changed)](int row, const QString &key) {
+                         if (!changesListedObject(key))
+                             return;
+                         const QModelIndex at = proxy->mapFromSource(objects->index(row, 0));
+                         if (at.isValid())
+                             changed(at.row());
+                     });
+    return true;
 }

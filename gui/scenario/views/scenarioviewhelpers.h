@@ -1,8 +1,13 @@
 #pragma once
 
+#include <QObject>
+#include <QString>
 #include <QVector>
 
+#include <functional>
+
 class QComboBox;
+class QSortFilterProxyModel;
 class QTableView;
 class QwtPlotCurve;
 
@@ -28,3 +33,16 @@ void setMagnitudeCurveSamples(QwtPlotCurve *curve, const Pxa::Filter &filter, co
 // Linear magnitudes on a uniform angular-frequency grid (point i at
 // i * omegaStep) in dB over frequency in Hz, floored as above.
 void setDbCurveSamples(QwtPlotCurve *curve, const QVector<double> &magnitudes, double omegaStep);
+
+// Whether a change of a scenario object's value (the key that
+// Pxl::AbstractPersistentObjectsModel::objectChanged names) can change what
+// a list of the objects by name shows, their names and icons: a move or turn
+// of the object, or its computed level, cannot.
+bool changesListedObject(const QString &key);
+// Calls `changed` with the row of `proxy` (a filter over a
+// Pxl::AbstractPersistentObjectsModel) whose object changed in a way that
+// changesListedObject() names, while `context` lives. A drag of one object
+// among a hundred changes every row's model many times a second; a list of
+// names follows the changes of its names only. Nothing is connected, and
+// false returned, when the proxy's source is no such model.
+bool connectListedChanges(QSortFilterProxyModel *proxy, QObject *context, std::function<void(int row)> changed);

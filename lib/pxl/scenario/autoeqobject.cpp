@@ -441,7 +441,10 @@ void AutoEqObject::onDeviceChanged(int row, const QString &key)
     DevicesModel *devices = manager ? manager->devicesModel() : nullptr;
     DeviceObject *device = devices ? devices->deviceObjectAt(row) : nullptr;
     if (auto *system = qobject_cast<LoudspeakerSystemObject *>(device)) {
-        if (!speakers().contains(system))
+        // One of speakers(), read from the system alone: each step of a drag
+        // among a hundred systems changes one of them.
+        const QVariant stored = system->value(QStringLiteral("ls.auto_eq_id"));
+        if (!stored.isValid() || stored.isNull() || stored.toInt() != id())
             return;
     }
     invalidateSourceCurve();

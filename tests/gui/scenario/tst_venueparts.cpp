@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFutureInterface>
 #include <QFutureWatcher>
+#include <QElapsedTimer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -145,6 +146,34 @@ private slots:
         // A destroyed watcher leaves the list.
         watchers.clear();
         QCOMPARE(indicator->watcherCount(), 0);
+    }
+
+    // A bar on screen follows the watchers' reports (one per block of every
+    // map) at most every progressStepMs: a burst of them is one new value.
+    void progressStepsNotEachReport()
+    {
+        QWidget canvas;
+        canvas.resize(600, 400);
+        auto *indicator = new MappingProgressIndicator(&canvas);
+        DrivenWatcher watcher(0, 100);
+        indicator->addWatcher(&watcher.watcher);
+        canvas.show();
+        QTRY_VERIFY(indicator->isVisible());
+        QSignalSpy values(indicator->progressBar(), &QProgressBar::valueChanged);
+        QElapsedTimer burst;
+        burst.start();
+        for (int value = 1; value <= 60; ++value) {
+            watcher.work.setProgressValue(value);
+            QCoreApplication::processEvents();
+        }
+        // One value a step at most (a loaded machine takes several steps).
+        const qint64 steps = burst.elapsed() / MappingProgressIndicator::progressStepMs;
+        QVERIFY2(values.count() <= steps + 1, qPrintable(QStringLiteral("%1 values in %2 ms")
+                                                             .arg(values.count())
+                                                             .arg(burst.elapsed())));
+        QTRY_COMPARE(indicator->progressBar()->value(), 60);
+        watcher.work.reportFinished();
+        QTRY_VERIFY(!indicator->isVisible());
     }
 
     // While maps compute, the progress bar shows in the top right corner of

@@ -34,7 +34,9 @@
 #include "scenario/venue/splmappasses.h"
 #include "scenario/venue/speakersideplotitem.h"
 #include "common/plots/geomgraphicsitem.h"
+#include "pxl/scenario/listenerposition.h"
 #include "pxl/scenario/loudspeakercomponentobject.h"
+#include "pxl/scenario/loudspeakersystemobject.h"
 #include "support/autosplayrig.h"
 #include <qwt_plot_item.h>
 
@@ -302,6 +304,33 @@ private slots:
         QTest::mouseClick(side.link(), Qt::LeftButton);
         QVERIFY(side.link()->isChecked());
         QCOMPARE(side.view->plane().line().p1(), QPointF(-4, 1));
+    }
+
+    // The plane selector lists names: it follows a rename, and neither a
+    // move of a system or a position nor a position's new level, which
+    // made it measure every row's name and icon again at each step of a
+    // drag.
+    void selectorFollowsNamesNotMoves()
+    {
+        Venue venue(speakerRows(5, "Main", 2, 0, 6, 0));
+        QVERIFY(venue.ok());
+        Pxl::ListenerPosition *position = venue.addPosition(QVector3D(2, 3, 0), 90.0, "Mix");
+        Pxl::LoudspeakerSystemObject *system = venue.system(QStringLiteral("Main"));
+        QVERIFY(position && system);
+        SideWindow side(venue);
+        QComboBox *selector = side.selector();
+        QSignalSpy changes(selector->model(), &QAbstractItemModel::dataChanged);
+        system->setValue(QStringLiteral("ls.pos_x"), 3.5);
+        system->setValue(QStringLiteral("ls.dir_phi"), 20.0);
+        position->setValue(QStringLiteral("pos_y"), 4.0);
+        position->invalidateSpl();
+        QCOMPARE(changes.count(), 0);
+
+        system->setValue(QStringLiteral("name"), QStringLiteral("Main Left"));
+        position->setValue(QStringLiteral("name"), QStringLiteral("FOH"));
+        QCOMPARE(changes.count(), 2);
+        QVERIFY(selector->findText(QStringLiteral("Main Left")) >= 0);
+        QVERIFY(selector->findText(QStringLiteral("FOH")) >= 0);
     }
 
     void fading_data()

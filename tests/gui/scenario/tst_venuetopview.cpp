@@ -25,6 +25,7 @@
 #include "common/plots/geomgraphicsitem.h"
 #include "common/plots/stylableplotpicker.h"
 #include "pxa/dsp/fractionaloctavebands.h"
+#include "pxl/scenario/listenerposition.h"
 #include "pxl/scenario/virtualmatrixobject.h"
 #include "pxl/core/metatypes.h"
 #include "pxl/scenario/scenarioconfiguration.h"
@@ -980,7 +981,10 @@ private slots:
     }
 
     // A position's label shows its total level with one decimal, or "-"
-    // while it has none.
+    // while it has none. The label shows while the pin is hovered: a new
+    // level draws the view's kept layer again only then (every move of a
+    // system brings each position's level anew, at a hundred systems in
+    // as many turns of the event loop).
     void positionLabelShowsItsLevel()
     {
         QLocale::setDefault(QLocale::c());
@@ -995,6 +999,30 @@ private slots:
         venue.rig.source->pending.last().complete(93.25);
         QTRY_COMPARE(item->label()->text().text(),
                      QStringLiteral("<b>Mix &amp; FOH</b><br/>93.3 dB<br/>x = 1.50 m | y = -2.00 m | z = 1.20 m"));
+
+        const auto newLevel = [&](double level, const char *shown) {
+            const int asked = venue.rig.source->pending.size();
+            position->invalidateSpl();
+            QTRY_COMPARE(venue.rig.source->pending.size(), asked + 1);
+            venue.rig.source->pending.last().complete(level);
+            QTRY_COMPARE(item->label()->text().text(),
+                         QStringLiteral("<b>Mix &amp; FOH</b><br/>%1<br/>x = 1.50 m | y = -2.00 m | z = 1.20 m")
+                             .arg(QLatin1String(shown)));
+            top.view->canvas()->grab();
+        };
+        QVERIFY(!item->label()->isVisible());
+        top.view->canvas()->grab();
+        int draws = top.view->keptLayerDraws();
+        newLevel(88.0, "88.0 dB");
+        QCOMPARE(top.view->keptLayerDraws(), draws);
+
+        moveTo(top.view, pinPixel(top.view, position));
+        QTRY_VERIFY(item->label()->isVisible());
+        top.view->canvas()->grab();
+        draws = top.view->keptLayerDraws();
+        newLevel(77.46, "77.5 dB");
+        QVERIFY(top.view->keptLayerDraws() > draws);
+        SAVE_SCREENSHOT(top.window.get(), QStringLiteral("venue_top_position_level_hovered"));
     }
 
     // The cabinets' outlines are kept as images while they stay in place: an
