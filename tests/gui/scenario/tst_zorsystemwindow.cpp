@@ -1752,8 +1752,16 @@ void TestZorSystemWindow::userShowFitsTheScreen()
         QVERIFY(click(plots, QStringLiteral("Delay Alignment")));
         LabelFit::settle(&shown);
         QVERIFY(click(plots, QStringLiteral("Side View")));
-        if (state == QLatin1String("Audience"))
+        if (state == QLatin1String("Audience") || state == QLatin1String("Subsystem"))
             emit shown.sideView()->listenerDoubleClicked(area);
+        // The area's subsystem, made in the Audience editor, on the Subsystem tab.
+        if (state == QLatin1String("Subsystem")) {
+            auto *create = shown.findChild<QPushButton *>(QStringLiteral("createAutoEqButton"));
+            QVERIFY(create && create->isVisible() && create->isEnabled());
+            const int subsystems = scenario->autoEqsModel()->rowCount();
+            QTest::mouseClick(create, Qt::LeftButton);
+            QTRY_COMPARE(scenario->autoEqsModel()->rowCount(), subsystems + 1);
+        }
         else if (state == QLatin1String("Device"))
             emit shown.sideView()->deviceDoubleClicked(line);
         QVERIFY2(click(plots, state) || click(editors, state), qPrintable(state));
