@@ -1705,7 +1705,7 @@ void TestZorSystemWindow::userShowFitsTheScreen_data()
 {
     HalcyraTest::addWindowScreenRows({QStringLiteral("Side View"), QStringLiteral("Spectrum"),
                                       QStringLiteral("Delay Alignment"), QStringLiteral("Scenario"),
-                                      QStringLiteral("Audience"), QStringLiteral("Device"),
+                                      QStringLiteral("Audience"), QStringLiteral("Device"), QStringLiteral("DSP Amp"),
                                       QStringLiteral("Subsystem"), QStringLiteral("Preset Lib")});
 }
 
@@ -1752,6 +1752,19 @@ void TestZorSystemWindow::userShowFitsTheScreen()
         QVERIFY(click(plots, QStringLiteral("Delay Alignment")));
         LabelFit::settle(&shown);
         QVERIFY(click(plots, QStringLiteral("Side View")));
+        // A DSP amplifier added by hand, on the Device tab.
+        if (state == QLatin1String("DSP Amp")) {
+            QAction *addAmp = nullptr;
+            for (QAction *action : shown.deviceActions()) {
+                if (action->objectName() == QLatin1String("addDspAmpAction"))
+                    addAmp = action;
+            }
+            QVERIFY(addAmp);
+            const int before = devices->rowCount();
+            addAmp->trigger();
+            QTRY_COMPARE(devices->rowCount(), before + 1);
+            emit shown.sideView()->deviceDoubleClicked(devices->deviceObjectAt(devices->rowCount() - 1));
+        }
         if (state == QLatin1String("Audience") || state == QLatin1String("Subsystem"))
             emit shown.sideView()->listenerDoubleClicked(area);
         // The area's subsystem, made in the Audience editor, on the Subsystem tab.
@@ -1764,7 +1777,8 @@ void TestZorSystemWindow::userShowFitsTheScreen()
         }
         else if (state == QLatin1String("Device"))
             emit shown.sideView()->deviceDoubleClicked(line);
-        QVERIFY2(click(plots, state) || click(editors, state), qPrintable(state));
+        QVERIFY2(click(plots, state) || click(editors, state == QLatin1String("DSP Amp") ? QStringLiteral("Device") : state),
+                 qPrintable(state));
         LabelFit::settle(&shown);
         const QSize least = shown.minimumSizeHint().expandedTo(shown.minimumSize());
         qInfo("%s: window %d x %d, least %d x %d, room %d x %d", qPrintable(state), shown.width(), shown.height(),
