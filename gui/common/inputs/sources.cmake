@@ -9,6 +9,8 @@ target_sources(halcyra_gui_common PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/cautiouscombobox.cpp
   ${CMAKE_CURRENT_LIST_DIR}/placeholdercombobox.h
   ${CMAKE_CURRENT_LIST_DIR}/placeholdercombobox.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wholeitemscombobox.h
+  ${CMAKE_CURRENT_LIST_DIR}/wholeitemscombobox.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frequencydoublespinbox.h
   ${CMAKE_CURRENT_LIST_DIR}/frequencydoublespinbox.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lineedit.h

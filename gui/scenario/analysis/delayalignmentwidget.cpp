@@ -37,10 +37,16 @@ DelayAlignmentWidget::DelayAlignmentWidget(Pxl::ScenarioDbManager *manager, Alig
     auto *layout = new QHBoxLayout(this);
     layout->setObjectName(QStringLiteral("horizontalLayout"));
     m_plot->setObjectName(QStringLiteral("plot"));
-    m_plot->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
+    // Grows into the room there is, and shrinks down to what keeps its axes
+    // readable (its least size, not its preferred one): the tab never makes
+    // the window taller or wider than a small screen.
+    m_plot->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_plot->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
     m_table->setObjectName(QStringLiteral("table"));
-    m_table->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
+    // As wide as its columns where there is room; narrower (scrolling
+    // sideways) where the window has none: the table's columns never widen
+    // the window.
+    m_table->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     m_table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);

@@ -4,9 +4,10 @@
 #include <QHBoxLayout>
 #include <QIcon>
 
+#include "common/inputs/wholeitemscombobox.h"
 #include "common/utils/uiscaler.h"
 
-SpectrumControls::SpectrumControls(QWidget *parent) : PlotControl(parent), m_box(new QComboBox(this))
+SpectrumControls::SpectrumControls(QWidget *parent) : PlotControl(parent), m_box(new WholeItemsComboBox(this))
 {
     setObjectName(QStringLiteral("SpectrumControls"));
     resize(130, 47);

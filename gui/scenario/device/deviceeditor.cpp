@@ -626,7 +626,7 @@ void DeviceEditor::updateLayout()
     } else if (object->category() == Pxl::DeviceObject::Amplifier2) {
         layout.showAmplifier2Controls = true;
     } else {
-        m_dspEditor->setMinimumHeight(400);
+        m_dspEditor->setLeastHeight(400);
         layout.showAmplifierControls = true;
         m_audio->updateBasePresets();
         m_audio->updateInputSelector();
@@ -666,7 +666,7 @@ void DeviceEditor::applyLoudspeakerRules(PageLayout &layout, bool *stop)
     layout.showInputRouting = !beam;
     m_dspsLabel->setVisible(m_developerMode && system->dspId() >= 0);
     m_dspsView->setVisible(m_developerMode && system->dspId() >= 0);
-    m_dspEditor->setMinimumHeight(200);
+    m_dspEditor->setLeastHeight(200);
 
     const int category = system->systemCategory();
     const bool splayed = category == 0 || category == 3;

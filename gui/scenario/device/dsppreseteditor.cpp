@@ -1,6 +1,9 @@
 #include "scenario/device/dsppreseteditor.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -8,6 +11,7 @@
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolBox>
 #include <QVBoxLayout>
 
@@ -86,6 +90,36 @@ QGraphicsOpacityEffect *dspDimEffect(QWidget *widget, bool dimmed)
     return effect;
 }
 
+// Keeps the scroll area that the tool box gives a channel page as high as
+// the page needs, so that the page scrolls with the editor around it: a
+// scroll area of its own within the editor's would leave the EQ table a
+// sliver of a row on a low screen.
+class WholePageKeeper : public QObject
+{
+public:
+    WholePageKeeper(QScrollArea *area, QWidget *page) : QObject(page), m_area(area), m_page(page)
+    {
+        area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        page->installEventFilter(this);
+        follow();
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_page
+            && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show
+                || event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange))
+            follow();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void follow() { m_area->setMinimumHeight(m_page->minimumSizeHint().height() + 2 * m_area->frameWidth()); }
+
+    QScrollArea *m_area;
+    QWidget *m_page;
+};
+
 } // namespace
 
 DspPresetEditor::DspPresetEditor(QWidget *parent)
@@ -100,6 +134,19 @@ DspPresetEditor::DspPresetEditor(QWidget *parent)
 DspPresetEditor::~DspPresetEditor()
 {
     delete m_connector;
+}
+
+void DspPresetEditor::setLeastHeight(int height)
+{
+    m_leastHeight = height;
+    updateGeometry();
+}
+
+QSize DspPresetEditor::minimumSizeHint() const
+{
+    QSize hint = QWidget::minimumSizeHint();
+    hint.setHeight(std::max(hint.height(), m_leastHeight));
+    return hint;
 }
 
 void DspPresetEditor::setContext(AbstractConWindowFactory *factory, Pxl::DeviceMapper *mapper,
@@ -216,6 +263,9 @@ void DspPresetEditor::rebuild()
         QWidget *page = createChannelPage(channel);
         page->setProperty("channel", QVariant::fromValue(channel));
         m_toolBox->addItem(page, QIcon(), pageTitle(channel));
+        if (auto *area = qobject_cast<QScrollArea *>(page->parentWidget() ? page->parentWidget()->parentWidget()
+                                                                          : nullptr))
+            new WholePageKeeper(area, page);
     }
     connect(m_toolBox, &QToolBox::currentChanged, this, [this] {
         updateChevrons();
@@ -314,7 +364,8 @@ QWidget *DspPresetEditor::createChannelPage(const Pxa::TIAddr &channel)
     auto *eqTable = new FixedRelativeColumnSizeTableView(page);
     eqTable->setObjectName(QStringLiteral("eqTable"));
     PxaGui::setUpEqTableView(eqTable);
-    eqTable->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    // Every band's row shows: the editor around the page scrolls.
+    eqTable->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto *model = new EqTableModel(eqTable);
     model->setPreset(m_preset, channel);
     eqTable->setModel(model);

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPointer>
 #include <QSharedPointer>
+#include <QSize>
 #include <QVector>
 #include <QWidget>
 
@@ -62,6 +63,11 @@ public:
 
     void setObject(Pxl::DeviceObject *object);
     void setPreset(Pxa::DPreset *preset);
+    // The least height the editor keeps however little its current page
+    // needs; a page that needs more makes it higher (the editor around it
+    // scrolls).
+    void setLeastHeight(int height);
+    QSize minimumSizeHint() const override;
     Pxa::DPreset *preset() const;
 
     // The EQ model of the current page; null without one.
@@ -109,6 +115,7 @@ private:
     QPointer<Pxa::SqlSingeltonTable> m_scenario;
     QPointer<Pxl::DeviceObject> m_object;
     QPointer<Pxa::DPreset> m_preset;
+    int m_leastHeight = 0;
     UiPresetConnector *m_connector = nullptr;
     QVector<QPointer<EqTableModel>> m_eqModels;
     QList<QPointer<DelayEditor>> m_delayEditors;

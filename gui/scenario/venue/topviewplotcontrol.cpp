@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "common/editors/formutils.h"
+#include "common/inputs/wholeitemscombobox.h"
 #include "common/styleparams/globalstyleparams.h"
 #include "scenario/venue/venuebuttons.h"
 #include "common/utils/uiscaler.h"
@@ -36,7 +37,7 @@ QPushButton *topControlButton(QWidget *parent, const char *name, const QString &
 
 QComboBox *topControlCombo(QWidget *parent, const char *name)
 {
-    auto *box = new QComboBox(parent);
+    auto *box = new WholeItemsComboBox(parent);
     box->setObjectName(QLatin1String(name));
     box->setMinimumHeight(20);
     box->setFixedHeight(PxaGui::UiScaler::px(20));

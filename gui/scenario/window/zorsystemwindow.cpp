@@ -195,7 +195,9 @@ ZorSystemWindow::ZorSystemWindow(const ScenarioWindowServices &services, const S
         m_bottomTabs->addTab(m_spectrum, tr("Spectrum"));
     if (m_delayAlignment)
         m_bottomTabs->addTab(m_delayAlignment, tr("Delay Alignment"));
-    m_bottomTabs->setMinimumHeight(100);
+    // No fixed least height: the plots' own (the spectrum's axis titles, its
+    // legend and frequency axis) make the tabs' least height, so the splitter
+    // never squeezes them below it.
 
     auto *plotSplitter = new QSplitter(Qt::Horizontal, this);
     m_plotSplitter = plotSplitter;
@@ -653,6 +655,22 @@ void ZorSystemWindow::giveTheTopViewItsRoom()
     sizes[0] -= taken;
     sizes[1] += taken;
     m_plotSplitter->setSizes(sizes);
+    // The narrower plot may lay its axes out wider (other tick labels at its
+    // ends): what its canvas lost beyond the 200 pixels goes back to it.
+    const int wanted = PxaGui::px(200);
+    for (int pass = 0; pass < 3; ++pass) {
+        m_riggingPlot->updateLayout();
+        const int shortfall = wanted - m_riggingPlot->canvas()->width();
+        if (shortfall <= 0)
+            break;
+        sizes = m_plotSplitter->sizes();
+        const int back = std::min(shortfall, sizes.at(1) - m_topView->minimumWidth());
+        if (back <= 0)
+            break;
+        sizes[0] += back;
+        sizes[1] -= back;
+        m_plotSplitter->setSizes(sizes);
+    }
 }
 
 void ZorSystemWindow::addReportAndSpeakerExport(QMenu *file)

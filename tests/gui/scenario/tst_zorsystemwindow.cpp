@@ -4,6 +4,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFont>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -20,6 +21,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QThreadPool>
 #include <QSplitter>
 #include <QImage>
 #include <QJsonArray>
@@ -206,6 +210,48 @@ QPoint zswPixelOf(TopViewWidget *view, Pxl::LoudspeakerSystemObject *system)
     return VenueRig::canvasPoint(view, QPointF(double(at.x()), double(at.y())));
 }
 
+
+// A new scenario over the demo definition, as the README's tour has it: the
+// definition installed and the programme signals the manager hands the
+// scenario tool (a new scenario plays pink noise). Its simulation's work is
+// done when it goes.
+class DemoScenario
+{
+public:
+    explicit DemoScenario(Pxl::DCRUniversal *registry) : configuration(registry, folder.path(), folder.path())
+    {
+        Pxl::createDefinitionLibraries(configuration);
+        configuration.setExcitationSpectra(
+            std::make_shared<Pxl::ExcitationSpectra>(Pxl::ExcitationSpectra::resourceFolder()));
+        if (configuration.speakerDefinitions()
+            && configuration.speakerDefinitions()->importDsd(SimulationTest::demoDefinitionArchive(),
+                                                             DsdId::Dsd(QStringLiteral("kv.demo"))))
+            scenario = Pxl::ScenarioDbManager::openStateDatabase(configuration,
+                                                                 folder.filePath(QStringLiteral("scenario")));
+    }
+    ~DemoScenario()
+    {
+        scenario.reset();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+    DemoScenario(const DemoScenario &) = delete;
+    DemoScenario &operator=(const DemoScenario &) = delete;
+
+    bool ok() const { return folder.isValid() && scenario && scenario->checkScenario() == Pxl::FileState::Ok; }
+    ScenarioWindowServices services()
+    {
+        ScenarioWindowServices s;
+        s.scenario = scenario.get();
+        s.configuration = &configuration;
+        s.managerTitle = QStringLiteral("KL Halcyra");
+        return s;
+    }
+
+    QTemporaryDir folder;
+    Pxl::ScenarioConfiguration configuration;
+    Pxl::ScenarioDbManager::Handle scenario;
+};
+
 } // namespace
 
 class TestZorSystemWindow : public QObject
@@ -244,6 +290,8 @@ private slots:
     void defaultSizeFitsTheScreen();
     void everyTabFitsTheScreen_data();
     void everyTabFitsTheScreen();
+    void userShowFitsTheScreen_data();
+    void userShowFitsTheScreen();
     void deviceTabLeavesTheTopViewItsRoom_data();
     void deviceTabLeavesTheTopViewItsRoom();
     void defaultSizeShowsEveryTextWhole_data();
@@ -1646,6 +1694,143 @@ void TestZorSystemWindow::everyTabFitsTheScreen()
                             .arg(row.room().height())));
 }
 
+// A show as a user has it: the demo definition's line twice, an audience
+// area in front of them, the simulation switched on (the top view shows its
+// colour bar with the two limit editors). In each state (a plot tab or an
+// editor tab current, after the Delay Alignment table has been shown once)
+// the window and its least size fit the screen, every text of it is whole,
+// its plots have room for their axes and legend, and no editor scrolls
+// sideways.
+void TestZorSystemWindow::userShowFitsTheScreen_data()
+{
+    HalcyraTest::addWindowScreenRows({QStringLiteral("Side View"), QStringLiteral("Spectrum"),
+                                      QStringLiteral("Delay Alignment"), QStringLiteral("Scenario"),
+                                      QStringLiteral("Audience"), QStringLiteral("Device"), QStringLiteral("DSP Amp"),
+                                      QStringLiteral("Subsystem"), QStringLiteral("Preset Lib")});
+}
+
+void TestZorSystemWindow::userShowFitsTheScreen()
+{
+    QFETCH(QString, window);
+    const QString state = window;
+    const HalcyraTest::ScreenFitRow row;
+    DemoScenario demo(m_registry.get());
+    QVERIFY(demo.ok());
+    Pxl::ScenarioDbManager *scenario = demo.scenario.get();
+    {
+        ZorSystemWindow shown(demo.services(), ScenarioWindowParts::standard());
+        row.show(&shown, HalcyraTest::ProgramStyle::Application);
+        if (QTest::currentTestFailed())
+            return;
+        Pxl::DevicesModel *devices = scenario->devicesModel();
+        QVERIFY(devices->addLoudspeakerSystem(QStringLiteral("kv.demo.line"), QStringLiteral("Line L")) >= 0);
+        QVERIFY(devices->addLoudspeakerSystem(QStringLiteral("kv.demo.line"), QStringLiteral("Line R")) >= 0);
+        auto *line = qobject_cast<Pxl::LoudspeakerSystemObject *>(devices->deviceObjectAt(devices->rowCount() - 1));
+        QVERIFY(line);
+        auto *listeners = qobject_cast<Pxl::ListenerObjectsModel *>(scenario->listenerObjectsModel());
+        QVERIFY(listeners);
+        QVERIFY(listeners->addListenerObject(1) >= 0);
+        QTRY_COMPARE(listeners->rowCount(), 1);
+        Pxl::ListenerObject *area = listeners->listenerObjectAt(0);
+        QVERIFY(area);
+        auto *signalBox = shown.topView()->findChild<QComboBox *>(QStringLiteral("signalBox"));
+        QVERIFY(signalBox);
+        signalBox->setCurrentIndex(signalBox->findText(QStringLiteral("Simulation On")));
+        QTRY_VERIFY(shown.topView()->axisEnabled(QwtPlot::yRight));
+        // The Delay Alignment table once shown, then the state's tab.
+        QTabWidget *plots = shown.plotTabs();
+        QTabWidget *editors = shown.editorTabs();
+        const auto click = [](QTabWidget *tabs, const QString &text) {
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (tabs->tabText(i).remove(QLatin1Char('&')) == text) {
+                    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+                    return tabs->currentIndex() == i;
+                }
+            }
+            return false;
+        };
+        QVERIFY(click(plots, QStringLiteral("Delay Alignment")));
+        LabelFit::settle(&shown);
+        QVERIFY(click(plots, QStringLiteral("Side View")));
+        // A DSP amplifier added by hand, on the Device tab.
+        if (state == QLatin1String("DSP Amp")) {
+            QAction *addAmp = nullptr;
+            for (QAction *action : shown.deviceActions()) {
+                if (action->objectName() == QLatin1String("addDspAmpAction"))
+                    addAmp = action;
+            }
+            QVERIFY(addAmp);
+            const int before = devices->rowCount();
+            addAmp->trigger();
+            QTRY_COMPARE(devices->rowCount(), before + 1);
+            emit shown.sideView()->deviceDoubleClicked(devices->deviceObjectAt(devices->rowCount() - 1));
+        }
+        if (state == QLatin1String("Audience") || state == QLatin1String("Subsystem"))
+            emit shown.sideView()->listenerDoubleClicked(area);
+        // The area's subsystem, made in the Audience editor, on the Subsystem tab.
+        if (state == QLatin1String("Subsystem")) {
+            auto *create = shown.findChild<QPushButton *>(QStringLiteral("createAutoEqButton"));
+            QVERIFY(create && create->isVisible() && create->isEnabled());
+            const int subsystems = scenario->autoEqsModel()->rowCount();
+            QTest::mouseClick(create, Qt::LeftButton);
+            QTRY_COMPARE(scenario->autoEqsModel()->rowCount(), subsystems + 1);
+        }
+        else if (state == QLatin1String("Device"))
+            emit shown.sideView()->deviceDoubleClicked(line);
+        QVERIFY2(click(plots, state) || click(editors, state == QLatin1String("DSP Amp") ? QStringLiteral("Device") : state),
+                 qPrintable(state));
+        LabelFit::settle(&shown);
+        const QSize least = shown.minimumSizeHint().expandedTo(shown.minimumSize());
+        qInfo("%s: window %d x %d, least %d x %d, room %d x %d", qPrintable(state), shown.width(), shown.height(),
+              least.width(), least.height(), row.room().width(), row.room().height());
+        QStringList more = LabelFit::cutControls(&shown);
+        if (least.width() > row.room().width() || least.height() > row.room().height())
+            more << QStringLiteral("at least %1 x %2").arg(least.width()).arg(least.height());
+        for (const QScrollArea *scroll : shown.findChildren<QScrollArea *>()) {
+            if (scroll->isVisible() && scroll->horizontalScrollBar()->isVisible())
+                more << QStringLiteral("the scroll area of %1 \"%2\" scrolls sideways: %3 px in %4 px")
+                            .arg(QString::fromLatin1(scroll->widget()->metaObject()->className()),
+                                 scroll->widget()->objectName())
+                            .arg(scroll->widget()->minimumSizeHint().width())
+                            .arg(scroll->viewport()->width());
+        }
+        // One scroll bar per editor: a scroll area within a scrolling one
+        // shows a sliver of what it holds.
+        for (const QAbstractScrollArea *scroll : shown.findChildren<QAbstractScrollArea *>()) {
+            if (!scroll->isVisible() || !scroll->verticalScrollBar()->isVisible())
+                continue;
+            for (QWidget *outer = scroll->parentWidget(); outer; outer = outer->parentWidget()) {
+                auto *area = qobject_cast<QScrollArea *>(outer);
+                if (area && area->verticalScrollBar()->isVisible())
+                    more << QStringLiteral("%1 \"%2\" scrolls within a scrolling area")
+                                .arg(QString::fromLatin1(scroll->metaObject()->className()), scroll->objectName());
+            }
+        }
+        // The spectrum has the height its axis titles, frequency axis and
+        // legend take.
+        if (Spectrum *spectrum = shown.spectrum(); spectrum->isVisible()) {
+            if (spectrum->height() < spectrum->minimumSizeHint().expandedTo(spectrum->minimumSize()).height())
+                more << QStringLiteral("the spectrum is %1 px high, needs %2 px")
+                            .arg(spectrum->height())
+                            .arg(spectrum->minimumSizeHint().expandedTo(spectrum->minimumSize()).height());
+            const QWidget *axis = spectrum->axisWidget(QwtPlot::xBottom);
+            if (!axis->isVisible() || axis->geometry().bottom() >= spectrum->height())
+                more << QStringLiteral("the spectrum's frequency axis is cut");
+        }
+        // The EQ tables show every band's row.
+        for (const QTableView *table : shown.findChildren<QTableView *>(QStringLiteral("eqTable"))) {
+            if (!table->isVisible() || !table->model())
+                continue;
+            const int rows = table->model()->rowCount();
+            const int needed = table->horizontalHeader()->height() + (rows > 0 ? table->rowViewportPosition(rows - 1) + table->rowHeight(rows - 1) : 0);
+            if (table->viewport()->height() + table->horizontalHeader()->height() < needed)
+                more << QStringLiteral("eqTable shows %1 of %2 px").arg(table->viewport()->height() + table->horizontalHeader()->height()).arg(needed);
+        }
+        const QString shot = QStringLiteral("zorsystemwindow_show_%1").arg(state.toLower().replace(QLatin1Char(' '), QLatin1Char('_')));
+        row.verifyFits(&shown, shot, 200, more);
+    }
+}
+
 // With the Device tab open on every screen, the top view keeps room for its
 // plot control in one row where the screen has the room, and its map shows
 // the whole scenario: the array at x = 0 at its left and the area in front
@@ -1741,26 +1926,11 @@ void TestZorSystemWindow::opensWithoutFontWarnings()
 // listeners' levels agree with a NumPy model of the definition's sources.
 void TestZorSystemWindow::tourShowsTheReadmesFigures()
 {
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    Pxl::ScenarioConfiguration configuration(m_registry.get(), folder.path(), folder.path());
-    Pxl::createDefinitionLibraries(configuration);
-    // The programme signals the manager hands the scenario tool: a new
-    // scenario plays pink noise.
-    configuration.setExcitationSpectra(
-        std::make_shared<Pxl::ExcitationSpectra>(Pxl::ExcitationSpectra::resourceFolder()));
-    QVERIFY(configuration.speakerDefinitions());
-    QVERIFY(configuration.speakerDefinitions()->importDsd(SimulationTest::demoDefinitionArchive(),
-                                                          DsdId::Dsd(QStringLiteral("kv.demo"))));
-    auto scenario =
-        Pxl::ScenarioDbManager::openStateDatabase(configuration, folder.filePath(QStringLiteral("scenario")));
-    QVERIFY(scenario && scenario->checkScenario() == Pxl::FileState::Ok);
+    DemoScenario demo(m_registry.get());
+    QVERIFY(demo.ok());
+    Pxl::ScenarioDbManager *scenario = demo.scenario.get();
     {
-        ScenarioWindowServices s;
-        s.scenario = scenario.get();
-        s.configuration = &configuration;
-        s.managerTitle = QStringLiteral("KL Halcyra");
-        ZorSystemWindow window(s, ScenarioWindowParts::standard());
+        ZorSystemWindow window(demo.services(), ScenarioWindowParts::standard());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         // As the add dialog adds the chosen system.
@@ -1890,8 +2060,6 @@ void TestZorSystemWindow::tourShowsTheReadmesFigures()
         SAVE_SCREENSHOT(&window, QStringLiteral("zorsystemwindow_tour_step5"));
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
     }
-    scenario.reset();
-    QThreadPool::globalInstance()->waitForDone();
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestZorSystemWindow)
