@@ -18,8 +18,8 @@
 // saves its screenshot. A table over a layer's windows and dialogs
 // (addWindowScreenRows) opens each on the full HD screen at 100 % and on the
 // laptop screen at 125 % both ways, and checks that it fits with its frame,
-// that its buttons lie on the screen and that no label's text is cut
-// (ScreenFitRow::verifyOnScreen).
+// that its buttons lie on the screen and that no label's text nor title of a
+// table's header is cut (ScreenFitRow::verifyOnScreen).
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -170,8 +170,8 @@ public:
     // The shown window, laid out, fits the room with the frame that the
     // window system draws around it, every push button it shows outside a
     // scroll area (its button box, its wizard buttons, its default button)
-    // lies whole within it, and no text of its labels is cut; its screenshot
-    // as with verifyFits.
+    // lies whole within it, and no text of its labels nor title of its tables'
+    // headers is cut; its screenshot as with verifyFits.
     void verifyOnScreen(QWidget *window, const QString &name) const
     {
         LabelFit::settle(window);
@@ -197,7 +197,7 @@ public:
                            .arg(shown.height());
         }
         QVERIFY2(off.isEmpty(), qPrintable(QStringLiteral("buttons off the window: ") + off.join(QStringLiteral("; "))));
-        const QStringList cut = LabelFit::cutLabels(window);
+        const QStringList cut = LabelFit::cutLabels(window) + LabelFit::cutHeaders(window);
         VERIFY_NOTHING_CUT(cut);
     }
 
