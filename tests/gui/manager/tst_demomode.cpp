@@ -224,6 +224,9 @@ private:
     // Recalls one of the demo amplifier's presets from the controller's preset
     // selector and waits until its channels are shown; false when they are not.
     bool recallDemoPreset(TarnixCon::ControllerWindow *controller, const QString &preset, int channels);
+    // The demo amplifier's controller, opened from a new demo-mode manager,
+    // with the device preset recalled; null when one of the steps fails.
+    TarnixCon::ControllerWindow *demoControllerWith(const QString &preset, int channels);
 
     std::unique_ptr<Pxl::DCRUniversal> m_registry;
     std::unique_ptr<QUdpSocket> m_silentPort;
@@ -811,6 +814,14 @@ bool TestDemoMode::recallDemoPreset(TarnixCon::ControllerWindow *controller, con
     });
 }
 
+TarnixCon::ControllerWindow *TestDemoMode::demoControllerWith(const QString &preset, int channels)
+{
+    m_window = makeWindow(true);
+    Pxa::Device *amp = waitForDemoAmplifier();
+    TarnixCon::ControllerWindow *controller = amp ? openDemoController(amp) : nullptr;
+    return controller && recallDemoPreset(controller, preset, channels) ? controller : nullptr;
+}
+
 void TestDemoMode::demoControllerFitsTheScreen_data()
 {
     HalcyraTest::addScreenFitRows();
@@ -826,12 +837,8 @@ void TestDemoMode::demoControllerFitsTheScreen()
     const HalcyraTest::ScreenFitRow row;
     RecordingPrompterGuard prompter;
     prompter->answer = QMessageBox::Ok;
-    m_window = makeWindow(true);
-    Pxa::Device *amp = waitForDemoAmplifier();
-    QVERIFY(amp);
-    TarnixCon::ControllerWindow *controller = openDemoController(amp);
+    TarnixCon::ControllerWindow *controller = demoControllerWith(QStringLiteral("Live Band"), 2);
     QVERIFY(controller);
-    QVERIFY(recallDemoPreset(controller, QStringLiteral("Live Band"), 2));
     QTabWidget *tabs = controller->tabWidget();
     for (int i = 0; i < 2; ++i) {
         QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
@@ -876,12 +883,9 @@ void TestDemoMode::demoPresetsHoldTheirChannels()
     QFETCH(QList<int>, inputTypes);
     RecordingPrompterGuard prompter;
     prompter->answer = QMessageBox::Ok;
-    m_window = makeWindow(true);
-    Pxa::Device *amp = waitForDemoAmplifier();
-    QVERIFY(amp);
-    TarnixCon::ControllerWindow *controller = openDemoController(amp);
+    TarnixCon::ControllerWindow *controller = demoControllerWith(preset, captions.size());
     QVERIFY(controller);
-    QVERIFY(recallDemoPreset(controller, preset, captions.size()));
+    Pxa::Device *amp = m_window->deviceOverviewModel()->deviceAt(0);
     QTabWidget *tabs = controller->tabWidget();
     auto shown = [tabs] {
         QStringList texts;
