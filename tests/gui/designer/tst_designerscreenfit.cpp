@@ -108,7 +108,8 @@ private slots:
             const QStringList cut = LabelFit::cutItems(shown) + LabelFit::cutControls(shown);
             VERIFY_NOTHING_CUT(cut);
         }
-        row.verifyOnScreen(shown, QStringLiteral("designer_") + window.toLower().replace(QLatin1Char(' '), QLatin1Char('_')));
+        row.verifyOnScreen(shown, QStringLiteral("designer_") + window.toLower().replace(QLatin1Char(' '), QLatin1Char('_')),
+                           HalcyraTest::Texts::LabelsAndTableTitles);
         shown->close();
     }
 };
