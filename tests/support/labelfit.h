@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFont>
@@ -22,7 +23,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QProgressBar>
+#include <QRect>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStringList>
@@ -37,6 +40,7 @@
 #include <QTextLayout>
 #include <QTextOption>
 #include <QToolButton>
+#include <QTreeView>
 #include <QWidget>
 #include <QtTest/QtTest>
 
@@ -190,21 +194,75 @@ inline void checkTabBar(const QTabBar *bar, QStringList *cut)
     }
 }
 
+// The titles of a horizontal header: each shows whole in its section, as the
+// header paints it. The header elides its title to the label rectangle of
+// the section's style less twice the header margin (and the sort arrow's
+// room on the section that shows it, and the icon's); a header that does not
+// elide draws it in the label rectangle, on as many lines as it holds where
+// the title may wrap; a section beyond the header's end is cut where the
+// header ends.
 inline void checkHeader(const QHeaderView *header, QStringList *cut)
 {
     const QAbstractItemModel *model = header->model();
     if (!model || header->orientation() != Qt::Horizontal)
         return;
+    const QStyle *style = header->style();
+    const int headerMargin = style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const bool arrowOnTheSide =
+        Qt::Alignment(style->styleHint(QStyle::SH_Header_ArrowAlignment, nullptr, header)) & Qt::AlignVCenter;
+    const int visible = visibleWidth(header);
     for (int section = 0; section < header->count(); ++section) {
         if (header->isSectionHidden(section))
             continue;
         const QString text = model->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString();
         if (text.isEmpty())
             continue;
-        const int needed = header->fontMetrics().horizontalAdvance(text) + 6;
-        const int has = header->sectionSize(section);
+        QStyleOptionHeader option;
+        option.initFrom(header);
+        option.state |= QStyle::State_Horizontal;
+        option.orientation = Qt::Horizontal;
+        option.section = section;
+        option.text = text;
+        option.rect = QRect(header->sectionViewportPosition(section), 0, header->sectionSize(section), header->height());
+        const QVariant alignment = model->headerData(section, Qt::Horizontal, Qt::TextAlignmentRole);
+        option.textAlignment = alignment.isValid() ? Qt::Alignment(alignment.toInt()) : header->defaultAlignment();
+        option.iconAlignment = Qt::AlignVCenter;
+        int margin = 2 * headerMargin;
+        if (header->isSortIndicatorShown() && header->sortIndicatorSection() == section) {
+            option.sortIndicator = header->sortIndicatorOrder() == Qt::AscendingOrder ? QStyleOptionHeader::SortDown
+                                                                                       : QStyleOptionHeader::SortUp;
+            if (arrowOnTheSide)
+                margin += style->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header);
+        }
+        const QVariant decoration = model->headerData(section, Qt::Horizontal, Qt::DecorationRole);
+        if (decoration.canConvert<QIcon>() && !decoration.value<QIcon>().isNull()) {
+            option.icon = decoration.value<QIcon>();
+            margin += style->pixelMetric(QStyle::PM_SmallIconSize, nullptr, header) + headerMargin;
+        }
+        const QRect label = style->subElementRect(QStyle::SE_HeaderLabel, &option, header);
+        // What the section's end beyond the header's end loses.
+        const int hidden = std::max(0, option.rect.right() + 1 - visible);
+        // A header that elides leaves the margin free; one that does not
+        // draws in the whole label rectangle (and cuts what lies beyond it).
+        const int has = label.width() - hidden - (header->textElideMode() != Qt::ElideNone ? margin : 0);
+        if (option.textAlignment & Qt::TextWordWrap) {
+            // Broken at spaces into the lines the label's height holds, each
+            // word within the label's width.
+            int widestWord = 0;
+            for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                widestWord = std::max(widestWord, option.fontMetrics.horizontalAdvance(word));
+            const QRect wrapped = option.fontMetrics.boundingRect(QRect(0, 0, std::max(1, has), 100000),
+                                                                  Qt::TextWordWrap | Qt::AlignLeft, text);
+            if (widestWord > has || wrapped.height() > label.height())
+                cut->append(QStringLiteral("%1 (wrapped into %2 px of height, has %3 px)")
+                                .arg(describe(header, text, widestWord, has))
+                                .arg(wrapped.height())
+                                .arg(label.height()));
+            continue;
+        }
+        const int needed = option.fontMetrics.horizontalAdvance(text);
         if (needed > has)
-            cut->append(describe(header, text, needed, has));
+            cut->append(describe(header, text, needed + header->sectionSize(section) - has, header->sectionSize(section)));
     }
 }
 
@@ -285,6 +343,55 @@ inline void checkTableCells(const QTableView *table, QStringList *cut)
             if (text > has)
                 cut->append(describe(table, QStringLiteral("row %1: %2").arg(row).arg(option.text),
                                      contents.width() + grid, table->columnWidth(column)));
+        }
+    }
+}
+
+// The items of a list or tree view (cutItems): each text shown in the
+// viewport fits the rectangle the view gives its item, as the style draws
+// it (its margins, check box and icon counted); the viewport cuts what lies
+// beyond it.
+inline void checkViewItems(const QAbstractItemView *view, QStringList *cut)
+{
+    const QAbstractItemModel *model = view->model();
+    if (!model)
+        return;
+    const QRect viewport = view->viewport()->rect();
+    const QModelIndex root = view->rootIndex();
+    for (int row = 0; row < model->rowCount(root); ++row) {
+        for (int column = 0; column < model->columnCount(root); ++column) {
+            const QModelIndex index = model->index(row, column, root);
+            const QRect rect = view->visualRect(index);
+            if (!rect.isValid() || !rect.intersects(viewport))
+                continue;
+            const QVariant display = index.data(Qt::DisplayRole);
+            if (display.toString().isEmpty() || display.userType() == QMetaType::Bool)
+                continue;
+            QStyleOptionViewItem option;
+            option.initFrom(view);
+            option.widget = view;
+            option.rect = rect;
+            const QVariant font = index.data(Qt::FontRole);
+            option.font = font.canConvert<QFont>() ? font.value<QFont>() : view->font();
+            option.fontMetrics = QFontMetrics(option.font);
+            option.features = QStyleOptionViewItem::HasDisplay;
+            option.text = display.toString();
+            const QVariant decoration = index.data(Qt::DecorationRole);
+            if (decoration.canConvert<QIcon>() && !decoration.value<QIcon>().isNull()) {
+                option.features |= QStyleOptionViewItem::HasDecoration;
+                option.icon = decoration.value<QIcon>();
+                option.decorationSize = view->iconSize().isValid()
+                    ? view->iconSize()
+                    : QSize(view->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view),
+                            view->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view));
+            }
+            const QSize contents = view->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), view);
+            const double text = naturalTextWidth(option.text, option.font);
+            const int margins = contents.width() - int(std::ceil(text));
+            const int shown = std::min(rect.right(), viewport.right()) - std::max(rect.left(), viewport.left()) + 1;
+            if (text > shown - margins)
+                cut->append(describe(view, QStringLiteral("row %1: %2").arg(row).arg(option.text), contents.width(),
+                                     shown));
         }
     }
 }
@@ -379,6 +486,18 @@ inline QStringList cutLabels(const QWidget *window)
     return cut;
 }
 
+// Every title of a visible table's or tree's header that its section cuts,
+// described.
+inline QStringList cutHeaders(const QWidget *window)
+{
+    QStringList cut;
+    for (const QHeaderView *header : window->findChildren<QHeaderView *>()) {
+        if (header->isVisible() && header->width() > 0)
+            checkHeader(header, &cut);
+    }
+    return cut;
+}
+
 // Every text of a visible table's cell that its column cuts, described (the
 // windows whose tables are meant to show their texts whole ask for it).
 inline QStringList cutCells(const QWidget *window)
@@ -387,6 +506,19 @@ inline QStringList cutCells(const QWidget *window)
     for (const QTableView *table : window->findChildren<QTableView *>()) {
         if (table->isVisible() && table->width() > 0)
             checkTableCells(table, &cut);
+    }
+    return cut;
+}
+
+// Every text of a visible list or tree view's item that is cut, described
+// (the windows whose lists are meant to show their texts whole ask for it).
+inline QStringList cutItems(const QWidget *window)
+{
+    QStringList cut;
+    for (const QAbstractItemView *view : window->findChildren<QAbstractItemView *>()) {
+        if (view->isVisible() && view->width() > 0 && !qobject_cast<const QTableView *>(view)
+            && (qobject_cast<const QListView *>(view) || qobject_cast<const QTreeView *>(view)))
+            checkViewItems(view, &cut);
     }
     return cut;
 }

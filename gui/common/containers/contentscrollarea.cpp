@@ -5,6 +5,7 @@
 #include <QLayout>
 #include <QMainWindow>
 #include <QScrollBar>
+#include <QTimer>
 
 #include "common/utils/screenfit.h"
 
@@ -49,9 +50,28 @@ void ContentScrollArea::setWidthFollowsContent(bool follows)
 bool ContentScrollArea::eventFilter(QObject *watched, QEvent *event)
 {
     // The content's layout changed: its minimum width may have too.
-    if (m_widthFollowsContent && watched == widget() && event->type() == QEvent::LayoutRequest)
-        updateGeometry();
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) {
+        if (m_widthFollowsContent)
+            updateGeometry();
+        // Measured once the content's layout has taken the change.
+        if (m_windowFollowsContentWidth && !m_wideningPosted) {
+            m_wideningPosted = true;
+            QTimer::singleShot(0, this, &ContentScrollArea::widenWindowToContent);
+        }
+    }
     return QScrollArea::eventFilter(watched, event);
+}
+
+void ContentScrollArea::widenWindowToContent()
+{
+    m_wideningPosted = false;
+    const QWidget *content = widget();
+    QWidget *outer = window();
+    if (!content || !outer->isVisible() || outer->isMaximized() || outer->isFullScreen())
+        return;
+    const int lacking = content->minimumSizeHint().expandedTo(content->minimumSize()).width() - viewport()->width();
+    if (lacking > 0)
+        resizeWithinScreen(outer, QSize(outer->width() + lacking, outer->height()));
 }
 
 void ContentScrollArea::scrollCentralWidget(QMainWindow *window, const QSize &minimum)
@@ -65,6 +85,7 @@ void ContentScrollArea::scrollCentralWidget(QMainWindow *window, const QSize &mi
     QWidget *content = window->takeCentralWidget();
     auto *area = new ContentScrollArea(content, window);
     area->setObjectName(QStringLiteral("centralScrollArea"));
+    area->m_windowFollowsContentWidth = true;
     window->setCentralWidget(area);
     const QSize room = availableWindowSize(window);
     window->setMinimumSize(room.isValid() ? minimum.boundedTo(room) : minimum);

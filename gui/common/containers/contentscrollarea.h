@@ -32,14 +32,22 @@ public:
 
     // Puts the window's central widget into a content scroll area, bounds
     // the window's minimum size to its screen's room and sizes the window to
-    // what its content asks for, as far as the screen has room.
+    // what its content asks for, as far as the screen has room. A content
+    // that later needs more width than the window gives it (a page with
+    // more controls shown) widens the window, as far as the screen has room.
     static void scrollCentralWidget(QMainWindow *window, const QSize &minimum);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Widens the window by what the content's minimum width lacks in the
+    // viewport, as far as the screen has room.
+    void widenWindowToContent();
+
     bool m_widthFollowsContent = false;
+    bool m_windowFollowsContentWidth = false;
+    bool m_wideningPosted = false;
 };
 
 } // namespace PxaGui

@@ -5,8 +5,10 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPushButton>
+#include <QStringList>
 
 #include "common/core/logcategories.h"
+#include "common/utils/filedialogfit.h"
 
 namespace PxaGui {
 
@@ -34,6 +36,26 @@ QString existingStart(const QString &directory)
         info = QFileInfo(parent);
     }
     return info.absoluteFilePath();
+}
+
+// Asks for one file as QFileDialog's static functions do (a native dialog
+// where the platform has one), with Qt's own dialog showing its texts whole.
+QString runFileDialog(QWidget *parent, const QString &caption, const QString &directory, const QString &filter,
+                      QString *selectedFilter, QFileDialog::AcceptMode mode)
+{
+    QFileDialog dialog(parent, caption, directory, filter);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setSupportedSchemes({QStringLiteral("file")});
+    if (selectedFilter && !selectedFilter->isEmpty())
+        dialog.selectNameFilter(*selectedFilter);
+    fitFileDialogTexts(&dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    if (selectedFilter)
+        *selectedFilter = dialog.selectedNameFilter();
+    const QStringList files = dialog.selectedFiles();
+    return files.isEmpty() ? QString() : files.first();
 }
 
 bool hasScreen()
@@ -164,13 +186,13 @@ QString Prompter::openFileName(QWidget *, const QString &caption, const QString 
 QString WidgetPrompter::saveFileName(QWidget *parent, const QString &caption, const QString &directory,
                                      const QString &filter, QString *selectedFilter)
 {
-    return QFileDialog::getSaveFileName(parent, caption, directory, filter, selectedFilter);
+    return runFileDialog(parent, caption, directory, filter, selectedFilter, QFileDialog::AcceptSave);
 }
 
 QString WidgetPrompter::openFileName(QWidget *parent, const QString &caption, const QString &directory,
                                      const QString &filter, QString *selectedFilter)
 {
-    return QFileDialog::getOpenFileName(parent, caption, existingStart(directory), filter, selectedFilter);
+    return runFileDialog(parent, caption, existingStart(directory), filter, selectedFilter, QFileDialog::AcceptOpen);
 }
 
 QMessageBox::StandardButton WidgetPrompter::message(QWidget *parent, QMessageBox::Icon icon, const QString &title,

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "common/views/headertitlewidth.h"
+
 FixedRelativeColumnSizeTableView::FixedRelativeColumnSizeTableView(QWidget *parent)
     : QTableView(parent)
 {
@@ -43,31 +45,41 @@ void FixedRelativeColumnSizeTableView::applyRelativeColumnSizes()
     }
     widths[columns - 1] = width - used;
 
-    // Columns below their least width take it from the others.
+    // Columns below their least width take it from the others, each of which
+    // gives in proportion to its width, down to its own least width.
+    QVector<int> least(columns, 0);
     int missing = 0;
-    int flexible = 0;
     for (int i = 0; i < columns; ++i) {
-        const int least = leastWidth(i);
-        if (least > 0 && widths.at(i) < least) {
-            missing += least - widths.at(i);
-            widths[i] = least;
-        } else if (least == 0) {
-            flexible += qMax(0, widths.at(i));
+        least[i] = leastWidth(i);
+        if (widths.at(i) < least.at(i)) {
+            missing += least.at(i) - widths.at(i);
+            widths[i] = least.at(i);
         }
     }
-    if (missing > 0 && flexible > 0) {
-        int taken = 0;
-        int lastFlexible = -1;
+    while (missing > 0) {
+        qint64 giving = 0;
         for (int i = 0; i < columns; ++i) {
-            if (leastWidth(i) > 0 || widths.at(i) <= 0)
+            if (widths.at(i) > least.at(i))
+                giving += widths.at(i);
+        }
+        if (giving == 0)
+            break;
+        int taken = 0;
+        int lastGiving = -1;
+        for (int i = 0; i < columns; ++i) {
+            if (widths.at(i) <= least.at(i))
                 continue;
-            const int share = int(qint64(missing) * widths.at(i) / flexible);
+            const int share = std::min(widths.at(i) - least.at(i), int(qint64(missing) * widths.at(i) / giving));
             widths[i] -= share;
             taken += share;
-            lastFlexible = i;
+            lastGiving = i;
         }
-        if (lastFlexible >= 0)
-            widths[lastFlexible] = qMax(0, widths.at(lastFlexible) - (missing - taken));
+        // What the shares' rounding left, from the last column that can give.
+        if (taken == 0 && lastGiving >= 0) {
+            widths[lastGiving] -= 1;
+            taken = 1;
+        }
+        missing -= taken;
     }
     for (int i = 0; i < columns; ++i)
         setColumnWidth(i, qMax(0, widths.at(i)));
@@ -94,7 +106,7 @@ int FixedRelativeColumnSizeTableView::leastWidth(int column) const
     int least = m_minimumWidths.value(column);
     if (m_headerTitlesWhole && model()
         && !model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString().isEmpty())
-        least = std::max(least, horizontalHeader()->sectionSizeHint(column));
+        least = std::max(least, PxaGui::headerTitleWidth(horizontalHeader(), column));
     return least;
 }
 

@@ -5,8 +5,9 @@
 
 // A table view whose columns keep fixed fractions of the viewport's width; the
 // last column takes what the others leave. A column may ask for a least width
-// (a button that must show its text): it gets it, and the columns without one
-// give up the difference in proportion to their widths.
+// (a button that must show its text, a title): it gets it, and the columns
+// above their own least width give up the difference in proportion to their
+// widths.
 class FixedRelativeColumnSizeTableView : public QTableView
 {
     Q_OBJECT

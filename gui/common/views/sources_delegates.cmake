@@ -18,6 +18,8 @@ target_sources(halcyra_gui_common PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/partiallysortableheaderview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fixedrelativecolumnsizetableview.h
   ${CMAKE_CURRENT_LIST_DIR}/fixedrelativecolumnsizetableview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/headertitlewidth.h
+  ${CMAKE_CURRENT_LIST_DIR}/headertitlewidth.cpp
   ${CMAKE_CURRENT_LIST_DIR}/eqtabledelegate.h
   ${CMAKE_CURRENT_LIST_DIR}/eqtabledelegate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/styledeqtabledelegate.h

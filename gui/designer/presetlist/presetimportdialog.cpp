@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "common/utils/filedialogfit.h"
 #include "pxa/preset/dpreset.h"
 #include "pxl/core/devicetypes.h"
 #include "pxl/core/logcategories.h"
@@ -62,6 +63,7 @@ PresetImportDialog::PresetImportDialog(Pxl::DCRUniversal *repository, int device
     m_fileDialog->setWindowFlags(Qt::Widget);
     m_fileDialog->setNameFilter(tr("Designer Project File (*.%2)").arg(kPresetImportExtension));
     m_fileDialog->setLabelText(QFileDialog::Accept, tr("Import Presets"));
+    PxaGui::fitFileDialogTexts(m_fileDialog);
     m_infoLabel->setObjectName(QStringLiteral("infoLabel"));
     m_infoLabel->setWordWrap(true);
     m_infoLabel->setFixedWidth(150);

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QRectF>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -53,27 +54,41 @@ QRectF SignalFlowElement::frameRect()
 
 QStringList SignalFlowElement::labelLines(const QString &label, const QFontMetricsF &metrics, double width)
 {
-    QStringList lines;
-    for (const QString &part : label.split(QLatin1Char('\n'))) {
-        // Too wide is what elidedText() would shorten.
-        const auto fits = [&metrics, width](const QString &text) {
-            return metrics.elidedText(text, Qt::ElideRight, width) == text;
-        };
-        QString rest = part;
-        while (!fits(rest) && lines.size() < maxLabelLines - 1) {
-            int cut = rest.lastIndexOf(QLatin1Char(' '));
-            while (cut > 0 && !fits(rest.left(cut)))
-                cut = rest.lastIndexOf(QLatin1Char(' '), cut - 1);
-            if (cut <= 0)
-                break;
-            lines.append(rest.left(cut));
-            rest = rest.mid(cut + 1);
+    // Too wide is what elidedText() would shorten.
+    const auto fits = [&metrics, width](const QString &text) {
+        return metrics.elidedText(text, Qt::ElideRight, width) == text;
+    };
+    // The parts, each broken at spaces into lines as far as the lines allow;
+    // more lines than allowed go into the last one.
+    const auto wrap = [&fits](const QStringList &parts) {
+        QStringList lines;
+        for (const QString &part : parts) {
+            QString rest = part;
+            while (!fits(rest) && lines.size() < maxLabelLines - 1) {
+                int cut = rest.lastIndexOf(QLatin1Char(' '));
+                while (cut > 0 && !fits(rest.left(cut)))
+                    cut = rest.lastIndexOf(QLatin1Char(' '), cut - 1);
+                if (cut <= 0)
+                    break;
+                lines.append(rest.left(cut));
+                rest = rest.mid(cut + 1);
+            }
+            lines.append(rest);
         }
-        lines.append(rest);
-    }
-    if (lines.size() > maxLabelLines) {
-        lines[maxLabelLines - 1] = lines.mid(maxLabelLines - 1).join(QLatin1Char(' '));
-        lines = lines.mid(0, maxLabelLines);
+        if (lines.size() > maxLabelLines) {
+            lines[maxLabelLines - 1] = lines.mid(maxLabelLines - 1).join(QLatin1Char(' '));
+            lines = lines.mid(0, maxLabelLines);
+        }
+        return lines;
+    };
+    const auto allFit = [&fits](const QStringList &lines) { return std::all_of(lines.cbegin(), lines.cend(), fits); };
+    QStringList lines = wrap(label.split(QLatin1Char('\n')));
+    if (!allFit(lines)) {
+        // A part too wide for its line ("Input" over "Device Setting 1+2"):
+        // the label broken as one text where that shows it whole.
+        const QStringList joined = wrap({QString(label).replace(QLatin1Char('\n'), QLatin1Char(' '))});
+        if (allFit(joined))
+            lines = joined;
     }
     for (QString &line : lines)
         line = metrics.elidedText(line, Qt::ElideRight, width);

@@ -21,6 +21,11 @@ public:
     // the application's font above the tallest picture (a state picture or
     // the speaker symbol), so that neither covers the other.
     static QRectF frameRect();
+    // The label's lines as drawn: each line of the label on one line, a line
+    // too wide broken at its last space that fits, at most two lines; where
+    // that shortens a line, the label broken as one text if that shows it
+    // whole; each line elided to the width.
+    static QStringList labelLines(const QString &label, const QFontMetricsF &metrics, double width);
     // The picture's area at the bottom of the frame.
     static constexpr int pictureHeight = 32;
 
@@ -49,11 +54,6 @@ protected:
 
 private:
     void setHoverState(SignalFlow::ElementState state);
-    // The label's lines as drawn: each line of the label on one line, a line
-    // too wide broken at its last space that fits, at most two lines, each
-    // elided to the width.
-    static QStringList labelLines(const QString &label, const QFontMetricsF &metrics, double width);
-
     QString m_label;
     SignalFlow::ElementState m_state = SignalFlow::Normal;
     QPicture m_picture;

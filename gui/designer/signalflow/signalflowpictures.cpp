@@ -1,9 +1,11 @@
 #include "designer/signalflow/signalflowpictures.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRectF>
 
 #include <cfloat>
 #include <cmath>
@@ -19,20 +21,40 @@ QRectF pictureBox()
     return QRectF(pictureRect).adjusted(1, 1, -1, -1);
 }
 
-void drawLabelBox(QPainter &painter, const QString &text)
+// The font of a picture's label: sized in pixels, as the picture is, so that
+// the label keeps its place in the picture at every screen resolution.
+QFont labelFont()
+{
+    QFont font(QStringLiteral("Helvetica"));
+    font.setPixelSize(15);
+    font.setBold(true);
+    return font;
+}
+
+// The box with its label: centred in the box, or, where a curve shares the
+// box (beside), at its left end.
+void drawLabelBox(QPainter &painter, const QString &text, bool beside = false)
 {
     const QRectF box = pictureBox();
     painter.drawRoundedRect(box, 2, 2);
     painter.setPen(QPen(QColor::fromHsv(37, 5, 240)));
-    QFont font(QStringLiteral("Helvetica"), 11);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.drawText(box, Qt::AlignCenter, text);
+    painter.setFont(labelFont());
+    if (beside)
+        painter.drawText(box.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+    else
+        painter.drawText(box, Qt::AlignCenter, text);
 }
 
-void drawMagnitude(QPainter &painter, const Curve &curve)
+// The part of the box that a curve beside the label has.
+QRectF besideLabel(const QString &text)
 {
-    const QRectF box = pictureBox().adjusted(3, 3, -3, -3);
+    const double label = QFontMetricsF(labelFont()).horizontalAdvance(text);
+    return pictureBox().adjusted(4 + label + 3, 3, -3, -3);
+}
+
+void drawMagnitude(QPainter &painter, const Curve &curve, const QRectF &area = pictureBox().adjusted(3, 3, -3, -3))
+{
+    const QRectF box = area;
     const double logLow = std::log10(20.0);
     const double logHigh = std::log10(20000.0);
     QPainterPath path;
@@ -153,11 +175,12 @@ QPicture crossoverPicture(int kind, const Curve &curve)
                 painter.setBrush(pictureGreen(100));
                 text = kind == 3 ? QStringLiteral("IIR") : QStringLiteral("FIR");
             }
-            drawLabelBox(painter, text);
+            // The label beside its curve, not under it.
+            drawLabelBox(painter, text, !text.isEmpty());
             QPen curvePen(QColor::fromHsv(37, 10, 10, 110));
             curvePen.setWidth(2);
             painter.setPen(curvePen);
-            drawMagnitude(painter, curve);
+            drawMagnitude(painter, curve, text.isEmpty() ? pictureBox().adjusted(3, 3, -3, -3) : besideLabel(text));
         }
     }
     finishPicture(picture);

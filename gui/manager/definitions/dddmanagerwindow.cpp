@@ -8,9 +8,12 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "common/prompt/prompter.h"
 #include "common/styleparams/globalstyleparams.h"
 #include "common/utils/uiscaler.h"
+#include "common/views/headertitlewidth.h"
 #include "common/views/descriptionfilemanagerdelegate.h"
 #include "manager/definitions/definitionmanagerform.h"
 #include "pxa/xmlpreset/xmlpresetreader.h"
@@ -64,12 +67,14 @@ DddManagerWindow::DddManagerWindow(Pxl::DspLibrary *library, Pxl::ScenarioDbMana
     if (m_library) {
         QHeaderView *header = m_table->horizontalHeader();
         header->setSectionResizeMode(Pxl::DspLibrary::ModelIdColumn, QHeaderView::ResizeToContents);
-        header->setSectionResizeMode(Pxl::DspLibrary::UninstallColumn, QHeaderView::Fixed);
-        header->resizeSection(Pxl::DspLibrary::UninstallColumn, PxaGui::px(60));
-        header->setSectionResizeMode(Pxl::DspLibrary::RevisionColumn, QHeaderView::Fixed);
-        header->resizeSection(Pxl::DspLibrary::RevisionColumn, PxaGui::px(40));
-        header->setSectionResizeMode(Pxl::DspLibrary::NameColumn, QHeaderView::Fixed);
-        header->resizeSection(Pxl::DspLibrary::NameColumn, PxaGui::px(180));
+        // Fixed columns, each at least as wide as its title.
+        const auto fixed = [header](int column, int width) {
+            header->setSectionResizeMode(column, QHeaderView::Fixed);
+            header->resizeSection(column, std::max(PxaGui::px(width), PxaGui::headerTitleWidth(header, column)));
+        };
+        fixed(Pxl::DspLibrary::UninstallColumn, 60);
+        fixed(Pxl::DspLibrary::RevisionColumn, 40);
+        fixed(Pxl::DspLibrary::NameColumn, 180);
         header->setSectionResizeMode(Pxl::DspLibrary::PresetsColumn, QHeaderView::Stretch);
     }
     connect(m_installButton, &QPushButton::clicked, this, [this]() { askAndInstallDspDefinition(this); });

@@ -10,12 +10,15 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "common/containers/extendedbusyanimation.h"
 #include "common/prompt/prompter.h"
 #include "pxa/core/filenames.h"
 #include "common/styleparams/globalstyleparams.h"
 #include "common/utils/guiutils.h"
 #include "common/utils/uiscaler.h"
+#include "common/views/headertitlewidth.h"
 #include "common/views/descriptionfilemanagerdelegate.h"
 #include "manager/definitions/definitionmanagerform.h"
 #include "pxa/future/futureobserver.h"
@@ -78,7 +81,9 @@ DsdManagerWindow::DsdManagerWindow(Pxl::SpeakerLibraryModel *libraryModel, Pxl::
     header->setSectionResizeMode(Pxl::DsdFilesModel::RevisionColumn, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(Pxl::DsdFilesModel::OriginColumn, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(Pxl::DsdFilesModel::UninstallColumn, QHeaderView::Fixed);
-    header->resizeSection(Pxl::DsdFilesModel::UninstallColumn, PxaGui::px(60));
+    // At least as wide as its title.
+    header->resizeSection(Pxl::DsdFilesModel::UninstallColumn,
+                          std::max(PxaGui::px(60), PxaGui::headerTitleWidth(header, Pxl::DsdFilesModel::UninstallColumn)));
     header->setSectionResizeMode(Pxl::DsdFilesModel::ComponentsColumn, QHeaderView::Stretch);
     header->setSectionHidden(Pxl::DsdFilesModel::OriginColumn,
                              !(m_libraryModel && m_libraryModel->library()->hasBuiltInFolder()));

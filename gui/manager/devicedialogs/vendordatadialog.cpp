@@ -92,7 +92,9 @@ VendorDataDialog::VendorDataDialog(Pxa::Device *device, const Pxl::VendorNameMap
 
     const QString name = m_device ? m_device->displayName() : QString();
     const QString connection = m_device ? m_device->connectionInfo().toString() : QString();
-    m_connLabel->setText(tr("Enter Vendor Data for \"%1\" (%2):").arg(name, connection));
+    // A device without a port or an address (a demo device) has no connection to name.
+    m_connLabel->setText(connection.isEmpty() ? tr("Enter Vendor Data for \"%1\":").arg(name)
+                                              : tr("Enter Vendor Data for \"%1\" (%2):").arg(name, connection));
     load();
     connect(m_deviceIdBox, QOverload<int>::of(&QSpinBox::valueChanged), this, [this](int id) {
         showDeviceType(id);

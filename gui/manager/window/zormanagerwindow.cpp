@@ -385,6 +385,8 @@ void ZorManagerWindow::setUpTables()
     header->setSortIndicator(-1, Qt::AscendingOrder);
     devices->setSortingEnabled(true);
     devices->setRelativeColumnSizes(m_deviceColumnWidths);
+    // A narrow column ("Controller", "Menu") still shows its title whole.
+    devices->keepHeaderTitlesWhole();
 
     m_cusConDelegate = new ZorDeviceOverviewDelegate(cusCons);
     m_deviceDelegate = new ZorDeviceOverviewDelegate(devices);

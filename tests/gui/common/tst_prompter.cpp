@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "common/prompt/prompter.h"
+#include "support/labelfit.h"
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 
@@ -183,6 +184,8 @@ void TestPrompter::openDialogStartsWhereAFolderIs()
     QFile file(root.filePath(QStringLiteral("projects/a.hyd")));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
+    // The font and scale of a desktop at 125 %.
+    const LabelFit::ScaleGuard scaled(1.25);
     PxaGui::WidgetPrompter prompter;
     bool seen = false;
     auto *timer = new QTimer;
@@ -207,7 +210,11 @@ void TestPrompter::openDialogStartsWhereAFolderIs()
         QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(root.filePath(folder)).canonicalPath());
         QVERIFY(dialog->grab().save(
             screenshotPath(QStringLiteral("prompter_open_%1").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_')))));
+        // Its places, file types and folder show whole at the desktop's 125 %.
+        LabelFit::settle(dialog);
+        const QStringList cut = LabelFit::cutItems(dialog) + LabelFit::cutControls(dialog);
         dialog->reject();
+        VERIFY_NOTHING_CUT(cut);
     });
     timer->start();
     QCOMPARE(prompter.openFileName(nullptr, QStringLiteral("Load Project"), root.filePath(given),

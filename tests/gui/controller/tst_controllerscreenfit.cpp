@@ -148,7 +148,7 @@ private slots:
         }
         QVERIFY2(shown && shown->isVisible(), qPrintable(window));
         QVERIFY(QTest::qWaitForWindowExposed(shown));
-        row.verifyOnScreen(shown, name);
+        row.verifyOnScreen(shown, name, HalcyraTest::Texts::LabelsAndTableTitles);
         shown->close();
     }
 

@@ -49,7 +49,7 @@ private slots:
             creator.setWindowFlag(Qt::Window);
             creator.show();
             QVERIFY(QTest::qWaitForWindowExposed(&creator));
-            row.verifyOnScreen(&creator, name);
+            row.verifyOnScreen(&creator, name, HalcyraTest::Texts::LabelsAndTableTitles);
             return;
         }
         Pxl::Cus::DefinitionModel model(rig.deviceManager.get(), rig.manager.get());
@@ -70,7 +70,7 @@ private slots:
         shown->setWindowFlag(Qt::Window);
         shown->show();
         QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
-        row.verifyOnScreen(shown.get(), name);
+        row.verifyOnScreen(shown.get(), name, HalcyraTest::Texts::LabelsAndTableTitles);
     }
 };
 

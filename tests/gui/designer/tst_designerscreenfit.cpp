@@ -1,7 +1,10 @@
+#include <QByteArray>
 #include <QDialog>
+#include <QFile>
 #include <QStandardItemModel>
 #include <QString>
 #include <QStringList>
+#include <QTreeView>
 #include <QWidget>
 #include <QtTest/QtTest>
 
@@ -26,6 +29,7 @@
 #include "pxl/registry/dcruniversal.h"
 #include "support/designerwindowrig.h"
 #include "support/editorsteps.h"
+#include "support/labelfit.h"
 #include "support/recordingprompter.h"
 #include "support/screenfitrow.h"
 #include "support/testsettings.h"
@@ -70,6 +74,10 @@ private slots:
         } else if (window == "measurement clean-up") {
             shown = new MeasurementCleanUpDialog(rig.manager.get(), designer);
         } else if (window == "preset import") {
+            // A project of about a hundred KiB beside the working folder.
+            QFile project(rig.filePath(QStringLiteral("Stage Monitors 2026.zorp")));
+            QVERIFY(project.open(QIODevice::WriteOnly) && project.write(QByteArray(106 * 1024, '\0')) == 106 * 1024);
+            project.close();
             shown = new PresetImportDialog(rig.registry.get(), rig.manager->deviceTypeId(), rig.folder.path(), designer);
         } else if (window == "FIR channel import") {
             shown = new FirChannelImportDialog(rig.manager->presetList(), designer);
@@ -90,7 +98,18 @@ private slots:
             shown->setAttribute(Qt::WA_DeleteOnClose);
         shown->show();
         QVERIFY(QTest::qWaitForWindowExposed(shown));
-        row.verifyOnScreen(shown, QStringLiteral("designer_") + window.toLower().replace(QLatin1Char(' '), QLatin1Char('_')));
+        if (window == "preset import") {
+            // The files listed: the folder's places, the files' details, the
+            // file types and the folder looked in show whole.
+            auto *files = shown->findChild<QTreeView *>(QStringLiteral("treeView"));
+            QVERIFY(files);
+            QTRY_COMPARE_WITH_TIMEOUT(files->model()->rowCount(files->rootIndex()), 2, 20000);
+            LabelFit::settle(shown);
+            const QStringList cut = LabelFit::cutItems(shown) + LabelFit::cutControls(shown);
+            VERIFY_NOTHING_CUT(cut);
+        }
+        row.verifyOnScreen(shown, QStringLiteral("designer_") + window.toLower().replace(QLatin1Char(' '), QLatin1Char('_')),
+                           HalcyraTest::Texts::LabelsAndTableTitles);
         shown->close();
     }
 };

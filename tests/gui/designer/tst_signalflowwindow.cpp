@@ -1,18 +1,25 @@
 #include <QGraphicsScene>
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsView>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPicture>
 #include <QSet>
 #include <QSignalSpy>
+#include <QStringList>
 #include <QtTest>
+
+#include <complex>
 
 #include "designer/signalflow/signalflowdiagram1xn.h"
 #include "designer/signalflow/signalflowelement.h"
 #include "designer/signalflow/signalflowpictures.h"
 #include "designer/signalflow/signalflowwindow.h"
 #include "pxa/preset/dpreset.h"
+#include "pxa/tables/globaltables.h"
 #include "pxa/tree/treeitem.h"
 #include "pxl/core/metatypes.h"
 #include "support/designerplotrig.h"
@@ -59,6 +66,10 @@ private slots:
     void limiterPictureFollowsItsValue();
     void crossoverKinds_data();
     void crossoverKinds();
+    void inputLabelsShowWholeAtEachScale_data();
+    void inputLabelsShowWholeAtEachScale();
+    void crossoverLabelStaysBesideItsCurve_data();
+    void crossoverLabelStaysBesideItsCurve();
 };
 
 void TestSignalFlowWindow::initTestCase()
@@ -331,3 +342,88 @@ void TestSignalFlowWindow::crossoverKinds()
 
 HALCYRA_WIDGET_TEST_MAIN(TestSignalFlowWindow)
 #include "tst_signalflowwindow.moc"
+
+void TestSignalFlowWindow::inputLabelsShowWholeAtEachScale_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::newRow("100%") << 1.0;
+    // The font of a desktop at 125 %: 9 pt at 120 DPI, as 12 px scaled by 1.36.
+    QTest::newRow("125%") << 1.36;
+}
+
+// The input block names every input the device offers whole in its two
+// lines, at the font a desktop gives at 100 % and 125 %: a name too wide for
+// the line below "Input" is broken with it ("Input Device" over
+// "Setting 1+2") instead of being shortened.
+void TestSignalFlowWindow::inputLabelsShowWholeAtEachScale()
+{
+    QFETCH(double, scale);
+    const QFont desktop = QGuiApplication::font();
+    QFont font = desktop;
+    font.setPixelSize(qRound(12 * scale));
+    QGuiApplication::setFont(font);
+    const QFontMetricsF metrics(font);
+    const QRectF frame = SignalFlowElement::frameRect();
+    // The text's room in the block: the frame less its padding.
+    const double width = frame.width() - 8;
+    QStringList elided;
+    for (const QString &name : Pxa::userInputNames()) {
+        const QString label = QStringLiteral("Input\n%1").arg(name);
+        const QStringList lines = SignalFlowElement::labelLines(label, metrics, width);
+        if (lines.size() > 2 || lines.join(QLatin1Char(' ')) != QString(label).replace(QLatin1Char('\n'), QLatin1Char(' ')))
+            elided << lines.join(QLatin1Char('|'));
+    }
+    // A label that fits stays on the lines it was given.
+    QCOMPARE(SignalFlowElement::labelLines(QStringLiteral("Input\nAnalog 1"), metrics, width),
+             (QStringList{"Input", "Analog 1"}));
+    QGuiApplication::setFont(desktop);
+    QVERIFY2(elided.isEmpty(), qPrintable(elided.join(QStringLiteral("; "))));
+}
+
+void TestSignalFlowWindow::crossoverLabelStaysBesideItsCurve_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("FIR") << 1;
+    QTest::newRow("FIR of both sides") << 2;
+    QTest::newRow("IIR") << 3;
+}
+
+// A crossover's picture shows its kind's label and its magnitude side by
+// side: no column of the picture holds both the label's light text and the
+// curve (drawn from 20 Hz to 20 kHz at 0 dB, where it crosses the box's
+// middle).
+void TestSignalFlowWindow::crossoverLabelStaysBesideItsCurve()
+{
+    QFETCH(int, kind);
+    SignalFlowPictures::Curve flat;
+    for (double f = 20.0; f <= 20000.0; f *= 1.2) {
+        flat.frequencies << f;
+        flat.values << std::complex<double>(1.0, 0.0);
+    }
+    const auto render = [kind](const SignalFlowPictures::Curve &curve) {
+        QImage image(65, 30, QImage::Format_ARGB32);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        painter.drawPicture(0, 0, SignalFlowPictures::crossoverPicture(kind, curve));
+        painter.end();
+        return image;
+    };
+    const QImage withCurve = render(flat);
+    const QImage withoutCurve = render(SignalFlowPictures::Curve());
+    QSet<int> textColumns;
+    QSet<int> curveColumns;
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 65; ++x) {
+            if (withoutCurve.pixelColor(x, y).value() > 200)
+                textColumns.insert(x);
+            if (withCurve.pixel(x, y) != withoutCurve.pixel(x, y))
+                curveColumns.insert(x);
+        }
+    }
+    const QString shot = screenshotPath(QStringLiteral("signalflow-crossover-picture-%1")
+                                            .arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))));
+    QVERIFY2(withCurve.scaled(4 * 65, 4 * 30).save(shot), qPrintable(shot));
+    QVERIFY(!textColumns.isEmpty());
+    QVERIFY(!curveColumns.isEmpty());
+    QVERIFY2(!textColumns.intersects(curveColumns), "the curve runs over the label");
+}

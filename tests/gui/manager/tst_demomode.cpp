@@ -10,6 +10,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QSignalSpy>
@@ -73,10 +75,12 @@
 #include "pxl/sync/syncmanageramp2.h"
 #include "pxl/sync/syncmanagerbase.h"
 #include "support/linktimingguard.h"
+#include "support/labelfit.h"
 #include "support/managerwindowrig.h"
 #include "support/popupmenus.h"
 #include "support/projectfiles.h"
 #include "support/recordingprompter.h"
+#include "support/screenfitrow.h"
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 
@@ -202,6 +206,8 @@ private slots:
     void configureOpensTheInputSettings();
     void demoPresetsHoldTheirChannels_data();
     void demoPresetsHoldTheirChannels();
+    void demoControllerFitsTheScreen_data();
+    void demoControllerFitsTheScreen();
     void demoMetersFollowThePreset_data();
     void demoMetersFollowThePreset();
     void afterEraseFlashTheControllerOffersWhatIsLeft();
@@ -218,6 +224,9 @@ private:
     // Recalls one of the demo amplifier's presets from the controller's preset
     // selector and waits until its channels are shown; false when they are not.
     bool recallDemoPreset(TarnixCon::ControllerWindow *controller, const QString &preset, int channels);
+    // The demo amplifier's controller, opened from a new demo-mode manager,
+    // with the device preset recalled; null when one of the steps fails.
+    TarnixCon::ControllerWindow *demoControllerWith(const QString &preset, int channels);
 
     std::unique_ptr<Pxl::DCRUniversal> m_registry;
     std::unique_ptr<QUdpSocket> m_silentPort;
@@ -805,6 +814,48 @@ bool TestDemoMode::recallDemoPreset(TarnixCon::ControllerWindow *controller, con
     });
 }
 
+TarnixCon::ControllerWindow *TestDemoMode::demoControllerWith(const QString &preset, int channels)
+{
+    m_window = makeWindow(true);
+    Pxa::Device *amp = waitForDemoAmplifier();
+    TarnixCon::ControllerWindow *controller = amp ? openDemoController(amp) : nullptr;
+    return controller && recallDemoPreset(controller, preset, channels) ? controller : nullptr;
+}
+
+void TestDemoMode::demoControllerFitsTheScreen_data()
+{
+    HalcyraTest::addScreenFitRows();
+}
+
+// The demo amplifier's controller as the user opens it from the manager, on
+// the screens of its users: its dashboard and its channel page (a channel
+// with its speaker preset) lie within the window, which grows within the
+// screen as far as the page needs; no page scrolls sideways and every text
+// of the page, its corner buttons and its lists shows whole.
+void TestDemoMode::demoControllerFitsTheScreen()
+{
+    const HalcyraTest::ScreenFitRow row;
+    RecordingPrompterGuard prompter;
+    prompter->answer = QMessageBox::Ok;
+    TarnixCon::ControllerWindow *controller = demoControllerWith(QStringLiteral("Live Band"), 2);
+    QVERIFY(controller);
+    QTabWidget *tabs = controller->tabWidget();
+    for (int i = 0; i < 2; ++i) {
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+        QCOMPARE(tabs->currentIndex(), i);
+        LabelFit::settle(controller);
+        const QString page = i == 0 ? QStringLiteral("dashboard") : QStringLiteral("channel");
+        auto *area = controller->findChild<QScrollArea *>(QStringLiteral("centralScrollArea"));
+        QVERIFY(area);
+        QTRY_VERIFY2(!area->horizontalScrollBar()->isVisible(),
+                     qPrintable(QStringLiteral("the %1 page scrolls sideways: %2 px in %3 px")
+                                    .arg(page)
+                                    .arg(area->widget()->width())
+                                    .arg(area->viewport()->width())));
+        row.verifyFits(controller, QStringLiteral("democontroller_") + page, 200, LabelFit::cutControls(controller));
+    }
+}
+
 void TestDemoMode::demoPresetsHoldTheirChannels_data()
 {
     QTest::addColumn<QString>("preset");
@@ -832,12 +883,9 @@ void TestDemoMode::demoPresetsHoldTheirChannels()
     QFETCH(QList<int>, inputTypes);
     RecordingPrompterGuard prompter;
     prompter->answer = QMessageBox::Ok;
-    m_window = makeWindow(true);
-    Pxa::Device *amp = waitForDemoAmplifier();
-    QVERIFY(amp);
-    TarnixCon::ControllerWindow *controller = openDemoController(amp);
+    TarnixCon::ControllerWindow *controller = demoControllerWith(preset, captions.size());
     QVERIFY(controller);
-    QVERIFY(recallDemoPreset(controller, preset, captions.size()));
+    Pxa::Device *amp = m_window->deviceOverviewModel()->deviceAt(0);
     QTabWidget *tabs = controller->tabWidget();
     auto shown = [tabs] {
         QStringList texts;

@@ -207,6 +207,7 @@ private slots:
 
     void vendorDataDialogSendsTheRecord();
     void vendorDataDialogReportsFailure();
+    void vendorDataDialogOfADemoDeviceNamesNoConnection();
     void vendorIdDialogFollowsSelectionAndDevice();
 
     void pinDialogValidation_data();
@@ -812,6 +813,23 @@ void TestDeviceDialogs::vendorDataDialogSendsTheRecord()
     QCOMPARE(quint8(m_device->deviceData().vendorId()), quint8(29));
     QCOMPARE(m_device->deviceData().pcbSerialNumber(), quint16(1001));
     QCOMPARE(m_device->deviceData().hardwareOptions(), 0xFFFC0000u);
+}
+
+// A demo device has neither a serial port nor an address: the heading names
+// the device alone, without empty brackets.
+void TestDeviceDialogs::vendorDataDialogOfADemoDeviceNamesNoConnection()
+{
+    Pxl::MockDeviceBuilder builder(m_registry.get());
+    builder.setDeviceTypeId(176);
+    builder.setName(QStringLiteral("DEMO Amp"));
+    std::unique_ptr<Pxa::MockDevice> device = builder.build();
+    QVERIFY(device->connectionInfo().toString().isEmpty());
+    RecordingPrompterGuard prompter;
+    VendorDataDialog dialog(device.get(), nullptr);
+    QVERIFY(showDialog(&dialog));
+    QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("connLabel"))->text(),
+             QStringLiteral("Enter Vendor Data for \"DEMO Amp\":"));
+    SAVE_SCREENSHOT(&dialog, QStringLiteral("vendordatadialog_demo_device"));
 }
 
 void TestDeviceDialogs::vendorDataDialogReportsFailure()

@@ -53,6 +53,7 @@
 #include "pxl/scenario/scenariodbmanager.h"
 #include "pxl/scenario/scenariorow.h"
 #include "support/scenariofiles.h"
+#include "support/screenfitrow.h"
 #include "support/screenshots.h"
 #include "support/testsettings.h"
 #include "support/widgettestmain.h"
@@ -607,18 +608,15 @@ void TestManagerModules::scenarioStateOpensAtStart()
 
 void TestManagerModules::scenarioCardIsWholeAtEachScale_data()
 {
-    QTest::addColumn<double>("scale");
-    QTest::newRow("100%") << 1.0;
-    QTest::newRow("125%") << 1.25;
+    HalcyraTest::addScreenFitRows();
 }
 
 // The scenario card (its titled frame, the summary and "Open ORV") lies whole
-// within its area of the window, its frame's top line included, at 100 % and
-// 125 %, and no text of it is cut.
+// within its area of the window, its frame's top line included, on the
+// screens of its users at 100 % and 125 %, and no text of the window is cut.
 void TestManagerModules::scenarioCardIsWholeAtEachScale()
 {
-    QFETCH(double, scale);
-    PxaGui::UiScaler::setScaleFactor(scale);
+    const HalcyraTest::ScreenFitRow row;
     ManagerServices services = loopbackManagerServices(m_registry.get(), m_silentPort->localPort());
     services.dataFolder = m_data->path();
     services.openScenarioState = true;
@@ -643,11 +641,7 @@ void TestManagerModules::scenarioCardIsWholeAtEachScale()
         const QRect inCard(child->mapTo(card, QPoint(0, 0)), child->size());
         QVERIFY2(card->contentsRect().contains(inCard), name);
     }
-    QStringList faults;
-    LabelFit::collect(m_window.get(), 200, &faults);
-    VERIFY_NOTHING_CUT(faults);
-    SAVE_SCREENSHOT(m_window.get(), QStringLiteral("managerwindow_scenario_card_%1")
-                                        .arg(QString::fromLatin1(QTest::currentDataTag()).remove(QLatin1Char('%'))));
+    row.verifyFits(m_window.get(), QStringLiteral("managerwindow_scenario_card"));
 }
 
 // The working database cannot even be opened (its name is a link into a

@@ -166,7 +166,7 @@ private slots:
                 checked = true;
                 QVERIFY(modal && modal->inherits(className));
                 QVERIFY(QTest::qWaitForWindowExposed(modal));
-                row.verifyOnScreen(modal, name);
+                row.verifyOnScreen(modal, name, HalcyraTest::Texts::LabelsAndTableTitles);
                 if (auto *dialog = qobject_cast<QDialog *>(modal))
                     dialog->reject();
             });
@@ -232,7 +232,7 @@ private slots:
             manager.firmwareUpdateHelper()->setDialogRunner([&](QDialog *dialog) {
                 dialog->show();
                 if (QTest::qWaitForWindowExposed(dialog))
-                    row.verifyOnScreen(dialog, name);
+                    row.verifyOnScreen(dialog, name, HalcyraTest::Texts::LabelsAndTableTitles);
                 checked = true;
                 return int(QDialog::Rejected);
             });
@@ -291,7 +291,7 @@ private slots:
             QVERIFY(meters);
             QCOMPARE(meters->verticalScrollBar()->maximum(), 0);
         }
-        row.verifyOnScreen(shown, name);
+        row.verifyOnScreen(shown, name, HalcyraTest::Texts::LabelsAndTableTitles);
         if (definitions) {
             // The table's column titles show whole at each scale.
             const QStringList cut = LabelFit::cutTexts(shown);

@@ -1,0 +1,159 @@
+#include "common/utils/filedialogfit.h"
+
+#include <QAbstractItemModel>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QListView>
+#include <QObject>
+#include <QPointer>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTreeView>
+
+#include <algorithm>
+
+#include "common/utils/screenfit.h"
+
+namespace PxaGui {
+
+namespace {
+
+// The sidebar as wide as its widest place name.
+void fitSidebar(QFileDialog *dialog)
+{
+    auto *sidebar = dialog->findChild<QListView *>(QStringLiteral("sidebar"));
+    if (!sidebar || !sidebar->model())
+        return;
+    const int widest = sidebar->sizeHintForColumn(0);
+    if (widest <= 0)
+        return;
+    const int wanted = widest + 2 * sidebar->frameWidth() + sidebar->verticalScrollBar()->sizeHint().width();
+    if (sidebar->minimumWidth() < wanted)
+        sidebar->setMinimumWidth(wanted);
+}
+
+// The detail columns after the name (size, type, date) as wide as their
+// texts (a pixel more for the fraction that the drawn text may need beyond
+// the measured one); returns how much wider than its viewport the columns
+// are together.
+int fitDetailColumns(QFileDialog *dialog)
+{
+    auto *tree = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!tree || !tree->model())
+        return 0;
+    // The tree's own measure of its shown rows (public through its base).
+    const QAbstractItemView *view = tree;
+    int total = 0;
+    for (int column = 0; column < tree->model()->columnCount(tree->rootIndex()); ++column) {
+        if (tree->isColumnHidden(column))
+            continue;
+        if (column > 0) {
+            const int wanted = std::max(view->sizeHintForColumn(column) + 1, tree->header()->sectionSizeHint(column));
+            if (tree->columnWidth(column) < wanted)
+                tree->setColumnWidth(column, wanted);
+        }
+        total += tree->columnWidth(column);
+    }
+    return std::max(0, total - tree->viewport()->width());
+}
+
+// The combo box at least as wide as its longest entry needs.
+void fitCombo(QComboBox *combo)
+{
+    if (!combo)
+        return;
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    int widest = 0;
+    for (int i = 0; i < combo->count(); ++i)
+        widest = std::max(widest, combo->fontMetrics().horizontalAdvance(combo->itemText(i)));
+    const int icon = combo->iconSize().width() + 4;
+    const QSize wanted =
+        combo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(widest + icon, combo->height()), combo);
+    if (combo->minimumWidth() < wanted.width())
+        combo->setMinimumWidth(wanted.width());
+}
+
+class FileDialogFit : public QObject
+{
+public:
+    explicit FileDialogFit(QFileDialog *dialog)
+        : QObject(dialog)
+        , m_dialog(dialog)
+    {
+        dialog->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_dialog && event->type() == QEvent::Show && !m_fitted) {
+            m_fitted = true;
+            fit();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void fit()
+    {
+        QFileDialog *dialog = m_dialog;
+        if (!dialog || !dialog->findChild<QTreeView *>(QStringLiteral("treeView")))
+            return; // a native dialog
+        fitSidebar(dialog);
+        fitCombo(dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo")));
+        if (auto *lookIn = dialog->findChild<QComboBox *>(QStringLiteral("lookInCombo"))) {
+            // The folder's path whole where the screen has the room for it.
+            QStyleOptionComboBox option;
+            option.initFrom(lookIn);
+            const int path = lookIn->fontMetrics().horizontalAdvance(dialog->directory().absolutePath())
+                             + lookIn->iconSize().width() + 4;
+            const int wanted =
+                lookIn->style()->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(path, lookIn->height()), lookIn)
+                    .width();
+            m_lookInGrowth = std::max(0, wanted - lookIn->width());
+        }
+        if (auto *model = dialog->findChild<QFileSystemModel *>()) {
+            connect(model, &QFileSystemModel::directoryLoaded, this, [this] {
+                if (m_dialog)
+                    grow(fitDetailColumns(m_dialog));
+            });
+        }
+        grow(std::max(m_lookInGrowth, fitDetailColumns(dialog)));
+    }
+
+    // The dialog, or the window it is part of, grows to what its parts now
+    // need and by the width they lack, within the screen.
+    void grow(int lacking)
+    {
+        QWidget *window = m_dialog ? m_dialog->window() : nullptr;
+        if (!window)
+            return;
+        // Sized while it is first shown, before the window system framed it.
+        const QSize room = availableFirstShowSize(window);
+        QSize needed = window->minimumSizeHint().expandedTo(window->size()) + QSize(lacking, 0);
+        if (room.isValid())
+            needed = needed.boundedTo(room);
+        if (needed != window->size())
+            window->resize(needed);
+    }
+
+    QPointer<QFileDialog> m_dialog;
+    bool m_fitted = false;
+    int m_lookInGrowth = 0;
+};
+
+} // namespace
+
+void fitFileDialogTexts(QFileDialog *dialog)
+{
+    if (dialog)
+        new FileDialogFit(dialog);
+}
+
+} // namespace PxaGui
