@@ -8,6 +8,8 @@
 #include "pxa/dsp/parallelfilter.h"
 #include "pxa/dsp/serialfilter.h"
 
+#include <armadillo>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -389,14 +391,14 @@ AudioSystem::Pressures AudioSystem::radiatorResponseAt(const std::vector<double>
     return radiatorPressure(speakerOf(input), input.index, omegas, point);
 }
 
-double AudioSystem::bandLimiterMargin(const Pxa::BandLimiter &limiter, const SerialFilter &chain) const
+double AudioSystem::bandLimiterMargin(const Pxa::BandLimiter &limiter, const std::vector<float> &chainPower,
+                                      const FrequencyGrid &grid) const
 {
-    const arma::cx_fvec a = chain.responseOnGrid();
-    const arma::cx_fvec b = limiter.bandFilter->responseOnGrid(chain.grid());
+    const std::shared_ptr<const std::vector<float>> band = limiter.bandPowerOn(grid);
     float sum = 0.0f;
-    const arma::uword n = std::min(a.n_elem, b.n_elem);
-    for (arma::uword k = 0; k < n; ++k)
-        sum += std::norm(a[k]) * std::norm(b[k]);
+    const std::size_t n = std::min(chainPower.size(), band->size());
+    for (std::size_t k = 0; k < n; ++k)
+        sum += chainPower[k] * (*band)[k];
     return 10.0 * std::log10(limiter.thresholdV2 / double(sum));
 }
 
@@ -439,8 +441,15 @@ AudioSystem::LimitingLevel AudioSystem::limitingLevel(const Input &input) const
         const SerialFilter judged = withExcitation(chain, excitation);
         const std::vector<Pxa::BandLimiter> &limiters = dspOfOutput(out).internal().limiters.at(out.index);
         double m = std::numeric_limits<double>::max();
-        for (const Pxa::BandLimiter &l : limiters)
-            m = std::min(m, bandLimiterMargin(l, judged));
+        if (!limiters.empty()) {
+            // The chain's power once for all the output's limiters.
+            const arma::cx_fvec response = judged.responseOnGrid();
+            std::vector<float> power(response.n_elem);
+            for (arma::uword k = 0; k < response.n_elem; ++k)
+                power[k] = std::norm(response[k]);
+            for (const Pxa::BandLimiter &l : limiters)
+                m = std::min(m, bandLimiterMargin(l, power, judged.grid()));
+        }
         consider(m, LimitingLevel::BandLimiter);
     };
     SerialFilter chain(FrequencyGrid::standard());

@@ -200,7 +200,9 @@ private:
     // The pressure of speaker input i's radiator, the radiator's own filter applied.
     Pressures radiatorPressure(const Speaker &speaker, uint32_t i, const std::vector<double> &omegas,
                                const Point &point) const;
-    double bandLimiterMargin(const Pxa::BandLimiter &limiter, const SerialFilter &chain) const;
+    // The limiter's margin (dB) over a chain of the power at the grid's points.
+    double bandLimiterMargin(const Pxa::BandLimiter &limiter, const std::vector<float> &chainPower,
+                             const FrequencyGrid &grid) const;
 
     std::shared_ptr<ExcitationSpectrumFilter> m_excitation;
     std::shared_ptr<RadiatorEnvironment> m_environment;

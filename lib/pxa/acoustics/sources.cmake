@@ -2,6 +2,7 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/audiosystem.h
   ${CMAKE_CURRENT_LIST_DIR}/audiosystem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bandlimiter.h
+  ${CMAKE_CURRENT_LIST_DIR}/bandlimiter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/beamsteeringmultibeamfilter.h
   ${CMAKE_CURRENT_LIST_DIR}/beamsteeringmultibeamfilter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/beamsteeringpatchedmodulationfilter.h

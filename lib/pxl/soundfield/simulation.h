@@ -116,8 +116,13 @@ public:
 
     // At most this many bytes hold the kept maps and the memory waiting for
     // their parts (KeptSplMaps; SplMapParts::bytesFor: 50 speakers on
-    // 40,000 points take 16 MB without coherent frequencies).
-    static constexpr std::size_t kKeptMapBytes = std::size_t(384) << 20;
+    // 40,000 points take 16 MB without coherent frequencies). A show of 100
+    // systems whose views map about 270,000 points takes some 215 MB per
+    // narrow band: the budget holds two such bands, so that a band visited
+    // and left again keeps its parts and a move there evaluates only the
+    // moved system (with less, the second band took the first one's parts
+    // and the next move evaluated every system of every view again).
+    static constexpr std::size_t kKeptMapBytes = std::size_t(512) << 20;
     // The level (dB) of one loudspeaker system at a point over the band.
     QFuture<double> speakerSpl(const QVector3D &point, QObject *system);
     // When the system's sound arrives at the point, in seconds (its chain's

@@ -131,6 +131,220 @@ bool samePoints(const QVector<Pxa::Point> &a, const QVector<Pxa::Point> &b)
     return a == b;
 }
 
+namespace {
+
+using KeptSpeakerParts = std::vector<std::shared_ptr<const SplMapParts::Speaker>>;
+
+// Per speaker of the band system: the part of the previous map (of the same
+// points) that it evaluates as, or none where the new map must evaluate it.
+// Without coherent values a part serves only a speaker whose coherent values
+// alone evaluate as among all the band's, in a band of incoherent
+// frequencies too (PrecomputedBandAudioSystem::coherentBand).
+KeptSpeakerParts partsOfPreviousMap(const Pxa::PrecomputedBandAudioSystem *system, const SplMapParts *previous,
+                                    bool keepCoherent)
+{
+    const std::size_t speakers = system ? system->system().speakers().size() : 0;
+    KeptSpeakerParts kept(speakers);
+    if (!system || !previous)
+        return kept;
+    const bool coherentApart = system->coherentCount() < system->bands().frequencies.size();
+    for (std::size_t s = 0; s < speakers; ++s) {
+        if (!keepCoherent && !(coherentApart && system->coherentApart(s)))
+            continue;
+        const std::size_t others = previous->speakers.size();
+        // The speaker of the same place in the list first.
+        for (std::size_t k = 0; k < others && !kept[s]; ++k) {
+            const std::size_t t = (s + k) % others;
+            if (previous->speakers[t] && system->evaluatesAs(s, *previous->system, t))
+                kept[s] = previous->speakers[t];
+        }
+    }
+    return kept;
+}
+
+// Gives every speaker without a kept part a new one, all in one piece of
+// unset memory from storageFor, and hands the parts to the map in speaker
+// order. Returns per speaker the new part its blocks fill, or null for a
+// kept one.
+std::vector<SplMapParts::Speaker *> addNewParts(KeptSpeakerParts kept, std::size_t points, std::size_t keptCoherent,
+                                                const SplPartsStorage &storageFor, SplMapParts &parts)
+{
+    const std::size_t fresh = std::size_t(std::count(kept.begin(), kept.end(), nullptr));
+    const std::size_t perSpeaker = points * (1 + 2 * keptCoherent);
+    SplPartsPool::Piece piece;
+    if (fresh > 0)
+        piece = storageFor ? storageFor(fresh * perSpeaker) : SplPartsPool(0).allocate(fresh * perSpeaker);
+    double *next = piece.values.get();
+    std::vector<SplMapParts::Speaker *> filled(kept.size(), nullptr);
+    for (std::size_t s = 0; s < kept.size(); ++s) {
+        if (!kept[s]) {
+            auto part = std::make_shared<SplMapParts::Speaker>();
+            part->storage = piece.values;
+            part->storageBytes = piece.bytes;
+            part->incoherent = next;
+            part->coherentValues = keptCoherent > 0 ? next + points : nullptr;
+            next += perSpeaker;
+            filled[s] = part.get();
+            kept[s] = std::move(part);
+        }
+        parts.speakers.push_back(std::move(kept[s]));
+    }
+    return filled;
+}
+
+// Memory a thread reuses from block to block.
+struct SplPartsBlockScratch
+{
+    // The block's points whose parts the ahead map has written (offset in
+    // the block, index there) and those to evaluate.
+    std::vector<std::pair<std::size_t, std::size_t>> taken;
+    std::vector<std::size_t> own;
+    // The points to evaluate and their new parts, where some are taken.
+    std::vector<Pxa::Point> ownPoints;
+    std::vector<double> ownIncoherent;
+    std::vector<std::complex<double>> ownCoherent;
+    // A speaker's values for the whole block where the parts keep none.
+    std::vector<double> blockIncoherent;
+    std::vector<std::complex<double>> blockCoherent;
+};
+
+// One block of a map that keeps its parts: the new parts of its points
+// written, then the levels of the points from every speaker's part.
+class SplPartsBlock
+{
+public:
+    SplPartsBlock(const SplMappingState &state, SplMapParts &out, const std::vector<SplMapParts::Speaker *> &filled,
+                  std::size_t keptCoherent, const SplMapAheadLink &link, int first, int last)
+        : m_band(*state.system)
+        // Read only: the points are shared with the parts (a non-const access would copy them).
+        , m_points(state.points.constData())
+        , m_out(out)
+        , m_filled(filled)
+        , m_coherent(m_band.coherentCount())
+        , m_keptCoherent(keptCoherent)
+        , m_begin(std::size_t(first))
+        , m_count(std::size_t(last - first))
+        , m_given(std::atomic_load(&link.ahead))
+        , m_ahead(m_given ? m_given->parts.get() : nullptr)
+    {
+    }
+
+    std::vector<double> levels()
+    {
+        thread_local SplPartsBlockScratch scratch;
+        m_scratch = &scratch;
+        splitByAheadMap();
+        m_scratch->blockIncoherent.resize(m_count);
+        m_scratch->blockCoherent.resize(m_count * m_coherent);
+        // Speaker after speaker: the new parts of the block's points written
+        // (the coherent values into the part, or beside it where the parts
+        // keep none), then every point's terms added in speaker order, as
+        // PrecomputedBandAudioSystem::splAt adds them (the same numbers), so
+        // that each speaker's parts are read in one contiguous run.
+        std::vector<double> incoherent(m_count, 0.0);
+        std::vector<std::complex<double>> sums(m_count * m_coherent, std::complex<double>(0.0, 0.0));
+        for (std::size_t s = 0; s < m_out.speakers.size(); ++s) {
+            const std::complex<double> *pressures = speakerPressures(s);
+            const double *part = m_out.speakers[s]->incoherent + m_begin;
+            for (std::size_t i = 0; i < m_count; ++i)
+                incoherent[i] += part[i];
+            for (std::size_t k = 0; k < m_count * m_coherent; ++k)
+                sums[k] += pressures[k];
+        }
+        std::vector<double> levels(m_count);
+        for (std::size_t i = 0; i < m_count; ++i) {
+            const double level = m_band.levelOfParts(incoherent[i], sums.data() + i * m_coherent);
+            levels[i] = level;
+            m_out.levels[m_begin + i] = level;
+        }
+        m_out.blocksDone[m_begin / std::size_t(m_out.blockSize)].store(true, std::memory_order_release);
+        return levels;
+    }
+
+private:
+    // Which of the block's points take their parts from the map asked ahead
+    // (those of its blocks that have ended) and which are evaluated here.
+    void splitByAheadMap()
+    {
+        SplPartsBlockScratch &x = *m_scratch;
+        x.taken.clear();
+        x.own.clear();
+        for (std::size_t i = 0; m_ahead && i < m_count; ++i) {
+            const int j = m_given->index[m_begin + i];
+            if (j >= 0 && m_ahead->blocksDone[std::size_t(j / m_ahead->blockSize)].load(std::memory_order_acquire))
+                x.taken.emplace_back(i, std::size_t(j));
+            else
+                x.own.push_back(i);
+        }
+        if (x.taken.empty())
+            return;
+        x.ownPoints.clear();
+        for (const std::size_t i : x.own)
+            x.ownPoints.push_back(m_points[m_begin + i]);
+        x.ownIncoherent.resize(x.own.size());
+        x.ownCoherent.resize(x.own.size() * m_coherent);
+    }
+
+    // The coherent values of speaker s at the block's points: its new part
+    // written first, or its kept part's, or those evaluated again on the
+    // band's coherent frequencies where kept parts hold none.
+    const std::complex<double> *speakerPressures(std::size_t s)
+    {
+        SplPartsBlockScratch &x = *m_scratch;
+        if (SplMapParts::Speaker *f = m_filled[s]) {
+            std::complex<double> *into = m_keptCoherent > 0 ? f->coherent() + m_begin * m_coherent
+                                                            : x.blockCoherent.data();
+            if (x.taken.empty())
+                m_band.speakerParts(m_points + m_begin, m_count, s, f->incoherent + m_begin, into);
+            else
+                writeTakenAndOwnParts(s, *f, into);
+            return into;
+        }
+        if (m_keptCoherent > 0)
+            return m_out.speakers[s]->coherent() + m_begin * m_coherent;
+        if (m_coherent > 0) {
+            // A kept part without coherent values: those evaluated alone.
+            m_band.coherentBand()->speakerParts(m_points + m_begin, m_count, s, x.blockIncoherent.data(),
+                                                x.blockCoherent.data());
+            return x.blockCoherent.data();
+        }
+        return nullptr;
+    }
+
+    // Speaker s's new part where the map asked ahead has written some of the
+    // points' (only with coherent values kept: a map asked ahead hands none
+    // otherwise): the others evaluated, those copied.
+    void writeTakenAndOwnParts(std::size_t s, SplMapParts::Speaker &part, std::complex<double> *into)
+    {
+        SplPartsBlockScratch &x = *m_scratch;
+        if (!x.own.empty())
+            m_band.speakerParts(x.ownPoints.data(), x.own.size(), s, x.ownIncoherent.data(), x.ownCoherent.data());
+        for (std::size_t k = 0; k < x.own.size(); ++k) {
+            part.incoherent[m_begin + x.own[k]] = x.ownIncoherent[k];
+            std::copy_n(x.ownCoherent.data() + k * m_coherent, m_coherent, into + x.own[k] * m_coherent);
+        }
+        const SplMapParts::Speaker &aheadPart = *m_ahead->speakers[s];
+        for (const auto &[i, j] : x.taken) {
+            part.incoherent[m_begin + i] = aheadPart.incoherent[j];
+            std::copy_n(aheadPart.coherent() + j * m_coherent, m_coherent, into + i * m_coherent);
+        }
+    }
+
+    const Pxa::PrecomputedBandAudioSystem &m_band;
+    const Pxa::Point *m_points;
+    SplMapParts &m_out;
+    const std::vector<SplMapParts::Speaker *> &m_filled;
+    const std::size_t m_coherent;
+    const std::size_t m_keptCoherent;
+    const std::size_t m_begin;
+    const std::size_t m_count;
+    const std::shared_ptr<const SplMapAheadLink::Ahead> m_given;
+    const SplMapParts *m_ahead;
+    SplPartsBlockScratch *m_scratch = nullptr;
+};
+
+} // namespace
+
 SplMapRun mapSplValuesKeepingParts(std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> system,
                                    QVector<Pxa::Point> points, std::shared_ptr<const SplMapParts> previous,
                                    int blockSize, QThreadPool *pool, int priority, const SplPartsStorage &storageFor,
@@ -145,153 +359,26 @@ SplMapRun mapSplValuesKeepingParts(std::shared_ptr<const Pxa::PrecomputedBandAud
     blockSize = std::max(1, blockSize);
     parts->blockSize = blockSize;
     parts->blocksDone = std::vector<std::atomic<bool>>((std::size_t(points.size()) + blockSize - 1) / blockSize);
-    const std::size_t speakers = system ? system->system().speakers().size() : 0;
-    const std::size_t coherent = system ? system->coherentCount() : 0;
     // The coherent values the parts hold per point: all or none.
-    const std::size_t keptCoherent = keepCoherent ? coherent : 0;
+    const std::size_t keptCoherent = keepCoherent && system ? system->coherentCount() : 0;
     parts->coherentKept = keepCoherent;
-    const std::size_t n = std::size_t(points.size());
     if (previous && (!previous->system || !samePoints(previous->points, points) || previous->coherentKept != keepCoherent))
         previous.reset();
-    // Per speaker: the part kept by the previous map, or a new one to fill.
-    // Without coherent values a part serves only a speaker whose coherent
-    // values alone evaluate as among all the band's, in a band of incoherent
-    // frequencies too (PrecomputedBandAudioSystem::coherentBand).
-    const bool coherentApart = system && coherent < system->bands().frequencies.size();
-    std::vector<const SplMapParts::Speaker *> sources(speakers, nullptr);
-    std::vector<SplMapParts::Speaker *> filled(speakers, nullptr);
+    KeptSpeakerParts kept = partsOfPreviousMap(system.get(), previous.get(), keepCoherent);
     SplMapRun run;
-    std::vector<std::shared_ptr<const SplMapParts::Speaker>> kept(speakers);
-    std::size_t fresh = 0;
-    for (std::size_t s = 0; s < speakers; ++s) {
-        if (previous && (keepCoherent || (coherentApart && system->coherentApart(s)))) {
-            const std::size_t others = previous->speakers.size();
-            // The speaker of the same place in the list first.
-            for (std::size_t k = 0; k < others && !kept[s]; ++k) {
-                const std::size_t t = (s + k) % others;
-                if (previous->speakers[t] && system->evaluatesAs(s, *previous->system, t))
-                    kept[s] = previous->speakers[t];
-            }
-        }
-        fresh += kept[s] ? 0 : 1;
-    }
-    // The new parts in one piece of memory, unset.
-    const std::size_t perSpeaker = n * (1 + 2 * keptCoherent);
-    SplPartsPool::Piece piece;
-    if (fresh > 0)
-        piece = storageFor ? storageFor(fresh * perSpeaker) : SplPartsPool(0).allocate(fresh * perSpeaker);
-    const std::shared_ptr<double> &storage = piece.values;
-    const std::size_t storageBytes = piece.bytes;
-    double *next = storage.get();
-    for (std::size_t s = 0; s < speakers; ++s) {
-        if (kept[s]) {
-            ++run.reused;
-        } else {
-            auto part = std::make_shared<SplMapParts::Speaker>();
-            part->storage = storage;
-            part->storageBytes = storageBytes;
-            part->incoherent = next;
-            part->coherentValues = keptCoherent > 0 ? next + n : nullptr;
-            next += perSpeaker;
-            filled[s] = part.get();
-            kept[s] = std::move(part);
-        }
-        sources[s] = kept[s].get();
-        parts->speakers.push_back(std::move(kept[s]));
-    }
+    run.reused = int(kept.size()) - int(std::count(kept.begin(), kept.end(), nullptr));
+    auto filled = std::make_shared<const std::vector<SplMapParts::Speaker *>>(
+        addNewParts(std::move(kept), std::size_t(points.size()), keptCoherent, storageFor, *parts));
     auto state = std::make_shared<SplMappingState>();
     state->system = std::move(system);
     state->points = std::move(points);
-    SplMappingState *st = state.get();
-    SplMapParts *out = parts.get();
-    // The state keeps the parts alive while blocks run.
+    const SplMappingState *st = state.get();
+    // The blocks keep the parts alive while they run.
     auto link = std::make_shared<SplMapAheadLink>();
     link->parts = parts;
     run.future = startSplBlocks(state, blockSize, pool, priority,
-                                [st, out, sources, filled, coherent, keptCoherent, parts, link](int first, int last) {
-        const Pxa::PrecomputedBandAudioSystem &band = *st->system;
-        // Read only: the points are shared with the parts (a non-const access would copy them).
-        const Pxa::Point *points = st->points.constData();
-        const std::size_t begin = std::size_t(first), count = std::size_t(last - first);
-        // The points whose parts the ahead map has written (offset in the
-        // block, index there) and those to evaluate.
-        const std::shared_ptr<const SplMapAheadLink::Ahead> given = std::atomic_load(&link->ahead);
-        const SplMapParts *ahead = given ? given->parts.get() : nullptr;
-        thread_local std::vector<std::pair<std::size_t, std::size_t>> taken;
-        thread_local std::vector<std::size_t> own;
-        taken.clear();
-        own.clear();
-        for (std::size_t i = 0; ahead && i < count; ++i) {
-            const int j = given->index[begin + i];
-            if (j >= 0 && ahead->blocksDone[std::size_t(j / ahead->blockSize)].load(std::memory_order_acquire))
-                taken.emplace_back(i, std::size_t(j));
-            else
-                own.push_back(i);
-        }
-        thread_local std::vector<Pxa::Point> ownPoints;
-        thread_local std::vector<double> ownIncoherent;
-        thread_local std::vector<double> blockIncoherent;
-        thread_local std::vector<std::complex<double>> ownCoherent, blockCoherent;
-        if (!taken.empty()) {
-            ownPoints.clear();
-            for (const std::size_t i : own)
-                ownPoints.push_back(points[begin + i]);
-            ownIncoherent.resize(own.size());
-            ownCoherent.resize(own.size() * coherent);
-        }
-        blockIncoherent.resize(count);
-        blockCoherent.resize(count * coherent);
-        const Pxa::PrecomputedBandAudioSystem *coherentBand = keptCoherent < coherent ? band.coherentBand() : nullptr;
-        // Speaker after speaker: the new parts of the block's points written
-        // (the coherent values into the part, or beside it where the parts
-        // keep none), then every point's terms added in speaker order, as
-        // PrecomputedBandAudioSystem::splAt adds them (the same numbers), so
-        // that each speaker's parts are read in one contiguous run.
-        std::vector<double> incoherent(count, 0.0);
-        std::vector<std::complex<double>> sums(count * coherent, std::complex<double>(0.0, 0.0));
-        for (std::size_t s = 0; s < sources.size(); ++s) {
-            const std::complex<double> *pressures = nullptr;
-            if (SplMapParts::Speaker *f = filled[s]) {
-                std::complex<double> *into = keptCoherent > 0 ? f->coherent() + begin * coherent : blockCoherent.data();
-                if (taken.empty()) {
-                    band.speakerParts(points + begin, count, s, f->incoherent + begin, into);
-                } else {
-                    // Only with coherent values kept (a map asked ahead hands
-                    // none otherwise).
-                    if (!own.empty())
-                        band.speakerParts(ownPoints.data(), own.size(), s, ownIncoherent.data(), ownCoherent.data());
-                    for (std::size_t k = 0; k < own.size(); ++k) {
-                        f->incoherent[begin + own[k]] = ownIncoherent[k];
-                        std::copy_n(ownCoherent.data() + k * coherent, coherent, into + own[k] * coherent);
-                    }
-                    const SplMapParts::Speaker &aheadPart = *ahead->speakers[s];
-                    for (const auto &[i, j] : taken) {
-                        f->incoherent[begin + i] = aheadPart.incoherent[j];
-                        std::copy_n(aheadPart.coherent() + j * coherent, coherent, into + i * coherent);
-                    }
-                }
-                pressures = into;
-            } else if (keptCoherent > 0) {
-                pressures = sources[s]->coherent() + begin * coherent;
-            } else if (coherent > 0) {
-                // A kept part without coherent values: those evaluated alone.
-                coherentBand->speakerParts(points + begin, count, s, blockIncoherent.data(), blockCoherent.data());
-                pressures = blockCoherent.data();
-            }
-            const double *part = sources[s]->incoherent + begin;
-            for (std::size_t i = 0; i < count; ++i)
-                incoherent[i] += part[i];
-            for (std::size_t k = 0; k < count * coherent; ++k)
-                sums[k] += pressures[k];
-        }
-        std::vector<double> levels(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            const double level = band.levelOfParts(incoherent[i], sums.data() + i * coherent);
-            levels[i] = level;
-            out->levels[begin + i] = level;
-        }
-        out->blocksDone[begin / std::size_t(out->blockSize)].store(true, std::memory_order_release);
-        return levels;
+                                [st, parts, filled, keptCoherent, link](int first, int last) {
+        return SplPartsBlock(*st, *parts, *filled, keptCoherent, *link, first, last).levels();
     });
     run.parts = std::move(parts);
     run.aheadLink = std::move(link);

@@ -98,6 +98,20 @@ enum EdgeCase {
     EmptyInputLevelsNeverLimit,
 };
 
+// The ways a limiter's band filter or the grid of its power can change.
+enum class LimiterChange {
+    None,
+    AnotherFilter,
+    SameFilterAgain,
+    OtherSampleRate,
+    OtherPointCount,
+    SamePointsOtherDelay,
+    CopyChanged,
+    AssignedFromOther,
+    Threshold,
+    LimitersReplaced,
+};
+
 // The speaker's rating, band limit and input level of the limiting cases: with
 // no excitation spectrum the chain's squared magnitude over the 8193 grid
 // points is 8193 x 0.25 (output gain 0.5), so the speaker allows 20 dB, the
@@ -279,6 +293,128 @@ private slots:
         QVERIFY2(std::abs(measured - expected) <= tolerance,
                  qPrintable(QStringLiteral("%1 vs %2").arg(measured, 0, 'g', 17).arg(expected, 0, 'g', 17)));
         QCOMPARE(gotBy, wantBy);
+    }
+
+    // A limiter keeps its band filter's power on the grid; after each way
+    // that a limiter's filter or grid can change, the limiting level and the
+    // power equal those of a limiter made afresh of the same values, to the
+    // bit, and what nothing changed is not computed again.
+    void bandLimiterPowerFollowsEveryChange_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<int>("computations");
+        QTest::newRow("nothing changed: kept") << int(LimiterChange::None) << 1;
+        QTest::newRow("another filter assigned") << int(LimiterChange::AnotherFilter) << 2;
+        QTest::newRow("the same filter assigned again: kept") << int(LimiterChange::SameFilterAgain) << 1;
+        QTest::newRow("a grid of another sample rate") << int(LimiterChange::OtherSampleRate) << 2;
+        QTest::newRow("a grid of other points") << int(LimiterChange::OtherPointCount) << 2;
+        QTest::newRow("a grid of the same points (only its delay differs): kept")
+            << int(LimiterChange::SamePointsOtherDelay) << 1;
+        QTest::newRow("a copy given another filter, the original asked") << int(LimiterChange::CopyChanged) << 1;
+        QTest::newRow("copied from a limiter of another filter") << int(LimiterChange::AssignedFromOther) << 1;
+        QTest::newRow("threshold changed: kept") << int(LimiterChange::Threshold) << 1;
+        // The vector assigns the new limiter over the old one: its count goes on.
+        QTest::newRow("the output's limiters replaced") << int(LimiterChange::LimitersReplaced) << 2;
+    }
+
+    void bandLimiterPowerFollowsEveryChange()
+    {
+        QFETCH(int, change);
+        QFETCH(int, computations);
+        const auto peak = [](double hz, double db) { return std::make_shared<BiquadFilter>(hz, 8, 0.7, db); };
+        const FilterPtr first = peak(3000.0, 4.0);
+        const FilterPtr second = peak(500.0, -6.0);
+        const double threshold = 2048.25 * std::pow(10.0, 1.5);
+        // A system whose one output is limited by the limiter: its level,
+        // the limiter asked first as the model's levels ask it.
+        const AudioSystem::Speaker s = onePistonSpeaker(kChainEnergy * 1e6);
+        const AudioSystem::DSP dsp = oneChannelDsp(0.5);
+        dsp.internal().limiters = {{BandLimiter{true, threshold, first}}};
+        AudioSystem system;
+        system.addSpeaker(s);
+        system.addDsp(dsp);
+        system.connect(dsp.output(0), s.input(0));
+        const AudioSystem::LimitingLevel before = system.limitingLevel(s.input(0));
+        QCOMPARE(before.limitedBy, AudioSystem::LimitingLevel::BandLimiter);
+        BandLimiter &limiter = dsp.internal().limiters[0][0];
+        FrequencyGrid grid = FrequencyGrid::standard();
+        // The limiter whose level and power are asked after the change.
+        const BandLimiter *asked = &limiter;
+        BandLimiter copy;
+        switch (LimiterChange(change)) {
+        case LimiterChange::None:
+            break;
+        case LimiterChange::AnotherFilter:
+            limiter.bandFilter = second;
+            break;
+        case LimiterChange::SameFilterAgain:
+            limiter.bandFilter = first;
+            break;
+        case LimiterChange::OtherSampleRate:
+            grid = FrequencyGrid::forSampleRate(44100.0);
+            break;
+        case LimiterChange::OtherPointCount:
+            grid = FrequencyGrid::withPoints(48000.0, 4097);
+            break;
+        case LimiterChange::SamePointsOtherDelay:
+            grid.delayMs = 3.0;
+            break;
+        case LimiterChange::CopyChanged: {
+            copy = limiter;
+            copy.bandFilter = second;
+            const BandLimiter copyAfresh{true, threshold, second};
+            QCOMPARE(*copy.bandPowerOn(grid), *copyAfresh.bandPowerOn(grid));
+            break;
+        }
+        case LimiterChange::AssignedFromOther: {
+            BandLimiter other{true, threshold, second};
+            other.bandPowerOn(grid);
+            limiter = other;
+            break;
+        }
+        case LimiterChange::Threshold:
+            limiter.thresholdV2 = threshold * 2.0;
+            break;
+        case LimiterChange::LimitersReplaced:
+            dsp.internal().limiters = {{BandLimiter{true, threshold, second}}};
+            asked = &dsp.internal().limiters[0][0];
+            break;
+        }
+        // The level after the change against a system made afresh of the
+        // same values, then the power on the grid against a fresh limiter's.
+        const BandLimiter fresh{asked->active, asked->thresholdV2, asked->bandFilter};
+        const AudioSystem::DSP freshDsp = oneChannelDsp(0.5);
+        freshDsp.internal().limiters = {{BandLimiter{fresh.active, fresh.thresholdV2, fresh.bandFilter}}};
+        AudioSystem freshSystem;
+        freshSystem.addSpeaker(s);
+        freshSystem.addDsp(freshDsp);
+        freshSystem.connect(freshDsp.output(0), s.input(0));
+        const double after = system.limitingLevel(s.input(0)).level;
+        QCOMPARE(after, freshSystem.limitingLevel(s.input(0)).level);
+        QCOMPARE(*asked->bandPowerOn(grid), *fresh.bandPowerOn(grid));
+        if (change == int(LimiterChange::None) || change == int(LimiterChange::SameFilterAgain))
+            QCOMPARE(after, before.level);
+        else if (change == int(LimiterChange::AnotherFilter) || change == int(LimiterChange::Threshold))
+            QVERIFY(after != before.level);
+        QCOMPARE(asked->keptPower.computations(), computations);
+    }
+
+    // Asked from several threads at once, a limiter computes its power once
+    // and every thread gets the same numbers.
+    void bandLimiterPowerAskedAtOnce()
+    {
+        const BandLimiter limiter{true, 1.0, std::make_shared<BiquadFilter>(3000.0, 8, 0.7, 4.0)};
+        const BandLimiter fresh{true, 1.0, limiter.bandFilter};
+        const std::vector<float> want = *fresh.bandPowerOn(FrequencyGrid::standard());
+        std::vector<std::vector<float>> got(4);
+        std::vector<std::thread> threads;
+        for (std::size_t t = 0; t < got.size(); ++t)
+            threads.emplace_back([&, t] { got[t] = *limiter.bandPowerOn(FrequencyGrid::standard()); });
+        for (std::thread &thread : threads)
+            thread.join();
+        for (const std::vector<float> &power : got)
+            QCOMPARE(power, want);
+        QCOMPARE(limiter.keptPower.computations(), 1);
     }
 
     // Errors of the graph carry the prefix directly followed by the detail.

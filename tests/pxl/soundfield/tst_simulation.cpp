@@ -2696,6 +2696,15 @@ void TestSimulation::cachedModelBuildEqualsAFreshBuild()
                                     writtenBack = writtenBack || key == QLatin1String("dsp.user_preset");
                                 });
         }
+        // So does a beam system its changed preset (its stored copy), after
+        // its write timer: the next step starts once that build has ended.
+        if (what == QLatin1String("preset")) {
+            writtenBack = false;
+            writeBack = connect(systems[n], &Pxl::AbstractPersistentObject::somethingChanged, this,
+                                [&writtenBack](const QString &key) {
+                                    writtenBack = writtenBack || key == QLatin1String("dsp.user_preset");
+                                });
+        }
         const auto disconnectWriteBack = qScopeGuard([&writeBack]() { QObject::disconnect(writeBack); });
         const Pxa::TIAddr gain = Pxa::TIAddr::deviceRoot().child(QStringLiteral("output"), 0).child(QStringLiteral("gain"));
         QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
