@@ -77,7 +77,7 @@ private slots:
 
 private:
     bool store(const Index &idx, const Pxa::DPreset &preset);
-    bool waitCombined(AbstractSyncManager::LinkState state, int ms = 30000)
+    bool waitCombined(AbstractSyncManager::LinkState state, int ms = 10000)
     {
         return QTest::qWaitFor([&] { return manager->combinedSyncState() == state; }, ms);
     }
@@ -115,12 +115,7 @@ bool TestSyncManagerAmpEndToEnd::store(const Index &idx, const Pxa::DPreset &pre
 
 void TestSyncManagerAmpEndToEnd::init()
 {
-    // Every attempt waits, and the connection lasts, as long as a real
-    // device is given: on a loaded machine quick resends are answered twice
-    // and a block transfer falls out of step, and a stalled thread took the
-    // device for gone.
-    link = std::make_unique<Emu::EmulatedDeviceLink>(syncManagerAmpEndToEndUid,
-                                                     Emu::EmulatedDeviceLink::steadyTiming());
+    link = std::make_unique<Emu::EmulatedDeviceLink>(syncManagerAmpEndToEndUid);
     Emu::EmulatedDevice *emu = link->emulated;
     const Pxa::DeviceData data = ::device(Amp1Presets::DeviceType, "1.0.4.0");
     emu->setPresetStore(true);
@@ -156,7 +151,7 @@ bool TestSyncManagerAmpEndToEnd::connectAll()
     manager->presetListSyncer()->refreshAll();
     manager->addCategoryDemand({0, 1, 2, 5});
     if (!waitCombined(AbstractSyncManager::InSync)
-        || !QTest::qWaitFor([&] { return bool(manager->presetListSyncer()->activeBaseIdx()); }, 30000))
+        || !QTest::qWaitFor([&] { return bool(manager->presetListSyncer()->activeBaseIdx()); }, 5000))
         return false;
     manager->addCategoryDemand({AbstractSyncManager::Preset});
     return waitCombined(AbstractSyncManager::InSync);
