@@ -28,7 +28,10 @@
 
 namespace {
 
-constexpr int kWaitMs = 30000;
+// How long a started program may take to show what a test waits for: a
+// start of the whole program on a machine whose cores are all busy took
+// over 35 s.
+constexpr int kWaitMs = 120000;
 // The program's device manager listens here unless a test asks for another
 // interface, so that its discovery stays on this machine.
 const char *const kLoopback = "127.0.0.1";

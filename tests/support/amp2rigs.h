@@ -9,6 +9,7 @@
 #include "pxa/devices/directlyconnecteddevice.h"
 #include "pxa/devices/mockdevice.h"
 #include "pxa/devices/presetlistsynceramp2.h"
+#include "pxa/link/linktiming.h"
 #include "pxa/preset/dpreset.h"
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/routing/channelrouting.h"
@@ -78,14 +79,16 @@ struct DemoAmp2
 struct EmulatedAmp2
 {
     static constexpr quint32 Uid = 0x5A110177;
-    Emu::EmulatedDeviceLink link{Uid};
+    Emu::EmulatedDeviceLink link;
     std::unique_ptr<Pxa::DPreset> live;
     std::unique_ptr<Pxl::SyncManagerAmp2> manager;
     bool started = false;
 
     // beforeStart may give the emulated device more to hold before it is found.
     EmulatedAmp2(Pxl::DCRUniversal *registry, const Amp2PresetShaping &shaping,
-                 const std::function<void(Emu::EmulatedDevice &)> &beforeStart = {})
+                 const std::function<void(Emu::EmulatedDevice &)> &beforeStart = {},
+                 const Pxa::LinkTiming &timing = Emu::EmulatedDeviceLink::quickTiming())
+        : link(Uid, timing)
     {
         // Empty preset and crossover lists, and the preset the amplifier runs.
         link.emulated->setReadData(0x03, QByteArray(4, '\0'));

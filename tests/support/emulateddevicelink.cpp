@@ -71,6 +71,13 @@ Pxa::LinkTiming EmulatedDeviceLink::patientTiming()
     return timing;
 }
 
+Pxa::LinkTiming EmulatedDeviceLink::steadyTiming()
+{
+    Pxa::LinkTiming timing = patientTiming();
+    timing.connectionTimeoutMs = Pxa::LinkTiming::defaults().connectionTimeoutMs;
+    return timing;
+}
+
 bool EmulatedDeviceLink::start(int timeoutMs)
 {
     if (!emulated || m_exchanger)

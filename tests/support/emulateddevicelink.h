@@ -57,6 +57,11 @@ public:
     // of a block transfer are dropped as unasked, which can leave a device's
     // preset list out of step for good.
     static Pxa::LinkTiming patientTiming();
+    // patientTiming, and a device is kept online as long as the defaults keep
+    // a real one: for tests whose device answers everything and must not be
+    // taken for gone while a loaded machine handles its answers late (the
+    // connection's time-out counts wall time, a stalled test thread's too).
+    static Pxa::LinkTiming steadyTiming();
 
     // Starts the exchanger, waits up to timeoutMs until it runs an engine for
     // the emulated device and creates the device object. False when the

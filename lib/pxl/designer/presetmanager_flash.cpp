@@ -131,6 +131,10 @@ void PresetManager::runFlashTool(const QString &imagePath)
     process->setProcessEnvironment(QProcessEnvironment::systemEnvironment());
     process->setProgram(m_flashTools.flashTool);
     process->setArguments(arguments);
+    // The start is told by the process itself: a loaded machine may take longer to start the tool
+    // than any fixed wait, and a tool still starting is no failure.
+    connect(process, &QProcess::started, this,
+            [this] { emit logOutputAvailable(presetFlashTr("Starting to flash device...")); });
     connect(process, &QProcess::readyRead, this,
             [this, process] { emit logOutputAvailable(QString::fromLatin1(process->readAll())); });
     connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
@@ -141,18 +145,16 @@ void PresetManager::runFlashTool(const QString &imagePath)
                 process->deleteLater();
                 emit flashProjectFinished(exitCode);
             });
+    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        process->disconnect(this);
+        process->deleteLater();
+        emit logOutputAvailable(presetFlashTr("Failed to start flashrom."));
+        emit flashProjectFinished(-1);
+    });
     qCInfo(Pxl::lcDesigner).noquote() << "Flash tool arguments:" << arguments.join(QLatin1Char(' '));
     process->start(QIODevice::ReadOnly);
-    if (process->waitForStarted(100) || process->state() == QProcess::Running) {
-        emit logOutputAvailable(presetFlashTr("Starting to flash device..."));
-        return;
-    }
-    process->disconnect(this);
-    if (process->state() != QProcess::NotRunning)
-        process->kill();
-    process->deleteLater();
-    emit logOutputAvailable(presetFlashTr("Failed to start flashrom."));
-    emit flashProjectFinished(-1);
 }
 
 void PresetManager::cancelFlash()

@@ -161,7 +161,8 @@ Pxl::Cus::DeviceSyncer *TestCusConDefinitionSubmitDialog::install(const QSharedP
 
 void TestCusConDefinitionSubmitDialog::newControllerOnDemoAndEmulatedAmplifiers()
 {
-    EmulatedAmp2 emulated(m_registry.get(), nullptr);
+    // The emulated amplifier answers everything: a loaded machine must not lose it halfway.
+    EmulatedAmp2 emulated(m_registry.get(), nullptr, {}, Emu::EmulatedDeviceLink::steadyTiming());
     QVERIFY(emulated.started);
     QTRY_VERIFY(emulated.link.device->isOnline());
     const QList<Pxa::Device *> devices{m_amps.at(0).get(), m_amps.at(1).get(), emulated.link.device};
@@ -195,7 +196,7 @@ void TestCusConDefinitionSubmitDialog::newControllerOnDemoAndEmulatedAmplifiers(
     QCOMPARE(model->index(0, SubmissionModel::ConnectionColumn).data().toString(), QStringLiteral("Virtual"));
     SAVE_SCREENSHOT(m_creator.get(), QStringLiteral("cuscon_submit_progress"));
 
-    QTRY_COMPARE_WITH_TIMEOUT(m_dialog->currentStateName(), QStringLiteral("done"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_dialog->currentStateName(), QStringLiteral("done"), 30000);
     QCOMPARE(m_states, (QStringList{"query", "installing", "done"}));
     QCOMPARE(completed.count(), 1);
     QCOMPARE(label()->text(), QStringLiteral("Custom Controller \"Front <i>Fills</i>\" has been installed on 3 device(s)."));
@@ -386,7 +387,7 @@ void TestCusConDefinitionSubmitDialog::keysAnswerTheQuestionAndClose()
     QTRY_COMPARE(m_dialog->currentStateName(), QStringLiteral("query"));
     QVERIFY(pressInDialog(key));
     QCOMPARE(m_dialog->currentStateName(), QStringLiteral("installing"));
-    QTRY_COMPARE_WITH_TIMEOUT(m_dialog->currentStateName(), QStringLiteral("done"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_dialog->currentStateName(), QStringLiteral("done"), 30000);
     QVERIFY(holds(m_amps.at(1).get(), definition->id()));
     QVERIFY(pressInDialog(key));
     QCOMPARE(finished.count(), 1);

@@ -199,12 +199,13 @@ void TestCusConResolveConflict::chosenDeviceValuesBecomeCommon()
     QTest::mouseClick(ok, Qt::LeftButton);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
 
-    // Both devices now hold the second device's values.
+    // Both devices now hold the second device's values (each control is a
+    // command of its own, so each arrives in its own time).
     const QByteArray id = m_definition->id();
     for (Pxa::Device *device : devices) {
         QTRY_COMPARE(storedValues(device, id).ctlValues.value(LevelCtl).value.value<CusConGainValue>(),
                      CusConGainValue(true, -12.0));
-        QCOMPARE(storedValues(device, id).ctlValues.value(WaitCtl).value.toInt(), 960);
+        QTRY_COMPARE(storedValues(device, id).ctlValues.value(WaitCtl).value.toInt(), 960);
     }
     QTRY_COMPARE(syncer->valueState(), Pxl::Cus::InSync);
     QCOMPARE(syncer->values().ctlValues.value(WaitCtl).value.toInt(), 960);

@@ -252,7 +252,9 @@ void TestDeviceDialogs::cleanup()
 
 bool TestDeviceDialogs::startDevice(const QList<QByteArray> &entries, const QList<QByteArray> &elements)
 {
-    m_link = std::make_unique<Emu::EmulatedDeviceLink>(dialogsUid);
+    // The device answers every command (a lost one is a fault set by the
+    // test): a loaded machine must neither make it resend a write nor lose it.
+    m_link = std::make_unique<Emu::EmulatedDeviceLink>(dialogsUid, Emu::EmulatedDeviceLink::steadyTiming());
     m_emu = m_link->emulated;
     if (!m_emu)
         return false;

@@ -165,6 +165,9 @@ void TestFlashImage::flashImageRig(DesignerRig &rig, int count)
     tools.flashTool = QStringLiteral("/usr/sbin/flashrom");
     tools.loaderFolder = flashImageSourceDir() + QStringLiteral("/loaders");
     rig.manager->setFlashTools(tools);
+    // Filling a 16 MiB image took srec_cat over the program's 30 s on two
+    // busy cores.
+    rig.manager->setImageToolTimeoutMs(300000);
 }
 
 void TestFlashImage::imageMatchesIndependentBuilder()
@@ -241,7 +244,7 @@ void TestFlashImage::flashromWritesTheImage()
     QStringList log;
     connect(rig.manager.get(), &PresetManager::logOutputAvailable, this, [&log](const QString &t) { log << t; });
     rig.manager->flashProject(0);
-    QVERIFY(finished.wait(120000) || finished.count() == 1);
+    QVERIFY(finished.wait(300000) || finished.count() == 1);
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished.at(0).at(0).toInt(), 0);
     QCOMPARE(log.value(0), QStringLiteral("Starting to flash device..."));

@@ -100,7 +100,12 @@ QByteArray TestSyncManagerSpeakerEndToEnd::imageWith(const QVariant &value) cons
 
 void TestSyncManagerSpeakerEndToEnd::init()
 {
-    link = std::make_unique<Emu::EmulatedDeviceLink>(syncManagerSpeakerEndToEndUid);
+    // Every attempt waits, and the connection lasts, as long as a real
+    // device is given: on a loaded machine a resent block request is answered
+    // twice, and the late answers leave the transfer that follows out of
+    // step; a stalled thread took the device for gone.
+    link = std::make_unique<Emu::EmulatedDeviceLink>(syncManagerSpeakerEndToEndUid,
+                                                     Emu::EmulatedDeviceLink::steadyTiming());
     link->emulated->setReadData(0x03, QByteArray(4, '\0'));
     link->emulated->setReadData(0x06, imageWith(m_range.first));
     QVERIFY(link->start());
@@ -125,7 +130,7 @@ void TestSyncManagerSpeakerEndToEnd::cleanup()
 void TestSyncManagerSpeakerEndToEnd::connectToEveryCategoryInStep()
 {
     manager->addCategoryDemand({0, 1, 2, 4, 5});
-    QVERIFY(QTest::qWaitFor([&] { return manager->combinedSyncState() == AbstractSyncManager::InSync; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return manager->combinedSyncState() == AbstractSyncManager::InSync; }, 30000));
     for (int c : manager->syncCategories())
         QCOMPARE(manager->categorySyncState(c), AbstractSyncManager::InSync);
     QCOMPARE(live->value(m_parameter).toDouble(), m_range.first);
@@ -180,9 +185,9 @@ void TestSyncManagerSpeakerEndToEnd::refusedReadThenRecovery()
 void TestSyncManagerSpeakerEndToEnd::deviceGoingSilentAndComingBack()
 {
     manager->addCategoryDemand({0, 1, 2, 4, 5});
-    QVERIFY(QTest::qWaitFor([&] { return manager->combinedSyncState() == AbstractSyncManager::InSync; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return manager->combinedSyncState() == AbstractSyncManager::InSync; }, 30000));
     link->emulated->faults().dropIncoming = 1.0;
-    QVERIFY(QTest::qWaitFor([&] { return manager->combinedSyncState() == AbstractSyncManager::OutOfSync; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return manager->combinedSyncState() == AbstractSyncManager::OutOfSync; }, 30000));
     QVERIFY(!manager->pulser()->isTimerRunning());
     link->emulated->faults().dropIncoming = 0.0;
     QTRY_VERIFY_WITH_TIMEOUT((manager->resyncDemandedCategories(false),
