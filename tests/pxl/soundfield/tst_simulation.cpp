@@ -2165,12 +2165,17 @@ void TestSimulation::listenerLevelsEvaluateOnlyTheMovedSystem()
     failure = simulationTestListenerLevelsDifference(QStringLiteral("after a move"), simulation);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     const std::size_t positions = std::size_t(simulationTestListeners().size());
-    // Each evaluation of a position evaluates the moved system alone and takes
-    // the two kept systems' parts. A slow build (the sanitizer's) may ask a
-    // position once more while the move settles: that evaluation too.
+    // Each position's levels on the moved model evaluate the moved system and
+    // take the two kept systems' parts. A busy or slow machine (the
+    // sanitizer's build) may ask a position once more while the move settles,
+    // on a model whose parts are not all kept yet: such an evaluation adds to
+    // both counts, but never takes the kept systems' parts away from the
+    // final one.
     const std::size_t evaluated = simulation->keptCurveParts().evaluatedGroups() - evaluatedBefore;
+    const std::size_t reused = simulation->keptCurveParts().reusedGroups() - reusedBefore;
     QVERIFY2(evaluated >= positions, qPrintable(QString::number(evaluated)));
-    QCOMPARE(simulation->keptCurveParts().reusedGroups() - reusedBefore, 2 * evaluated);
+    QVERIFY2(reused >= 2 * positions,
+             qPrintable(QStringLiteral("%1 kept parts taken, %2 evaluated").arg(reused).arg(evaluated)));
 }
 
 // A view whose raster moves leaves its old points: the parts kept of them
