@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
@@ -39,8 +40,9 @@ void fitSidebar(QFileDialog *dialog)
 
 // The detail columns after the name (size, type, date) as wide as their
 // texts (a pixel more for the fraction that the drawn text may need beyond
-// the measured one); returns how much wider than its viewport the columns
-// are together.
+// the measured one), the name column narrower where that keeps them in
+// view; returns how much wider than its viewport the columns still are
+// together.
 int fitDetailColumns(QFileDialog *dialog)
 {
     auto *tree = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
@@ -58,6 +60,17 @@ int fitDetailColumns(QFileDialog *dialog)
                 tree->setColumnWidth(column, wanted);
         }
         total += tree->columnWidth(column);
+    }
+    // The name column gives up what it has beyond its own names first, so
+    // that the details stay in view without the dialog growing.
+    const int overflow = total - tree->viewport()->width();
+    if (overflow > 0 && !tree->isColumnHidden(0)) {
+        const int nameLeast = std::max(view->sizeHintForColumn(0) + 1, tree->header()->sectionSizeHint(0));
+        const int given = std::min(overflow, tree->columnWidth(0) - nameLeast);
+        if (given > 0) {
+            tree->setColumnWidth(0, tree->columnWidth(0) - given);
+            total -= given;
+        }
     }
     return std::max(0, total - tree->viewport()->width());
 }
@@ -119,10 +132,20 @@ private:
             m_lookInGrowth = std::max(0, wanted - lookIn->width());
         }
         if (auto *model = dialog->findChild<QFileSystemModel *>()) {
-            connect(model, &QFileSystemModel::directoryLoaded, this, [this] {
+            // The model lists a folder's files first and learns their types
+            // and sizes later, one file after the other: the columns follow
+            // once the model has been quiet for a turn.
+            m_refit.setSingleShot(true);
+            m_refit.setInterval(0);
+            connect(&m_refit, &QTimer::timeout, this, [this] {
                 if (m_dialog)
                     grow(fitDetailColumns(m_dialog));
             });
+            auto refit = [this] { m_refit.start(); };
+            connect(model, &QFileSystemModel::directoryLoaded, this, refit);
+            connect(model, &QAbstractItemModel::rowsInserted, this, refit);
+            connect(model, &QAbstractItemModel::dataChanged, this, refit);
+            connect(model, &QAbstractItemModel::layoutChanged, this, refit);
         }
         grow(std::max(m_lookInGrowth, fitDetailColumns(dialog)));
     }
@@ -144,6 +167,7 @@ private:
     }
 
     QPointer<QFileDialog> m_dialog;
+    QTimer m_refit;
     bool m_fitted = false;
     int m_lookInGrowth = 0;
 };

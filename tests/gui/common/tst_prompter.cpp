@@ -208,11 +208,19 @@ void TestPrompter::openDialogStartsWhereAFolderIs()
         QVERIFY(nameEdit);
         QCOMPARE(nameEdit->text(), name);
         QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(root.filePath(folder)).canonicalPath());
+        // Its places, file types and folder show whole at the desktop's 125 %.
+        // The file model learns the files' types and sizes in its own
+        // thread, after the dialog shows: the columns follow when it has.
+        LabelFit::settle(dialog);
+        QStringList cut;
+        QTest::qWaitFor(
+            [&] {
+                cut = LabelFit::cutItems(dialog) + LabelFit::cutControls(dialog);
+                return cut.isEmpty();
+            },
+            20000);
         QVERIFY(dialog->grab().save(
             screenshotPath(QStringLiteral("prompter_open_%1").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_')))));
-        // Its places, file types and folder show whole at the desktop's 125 %.
-        LabelFit::settle(dialog);
-        const QStringList cut = LabelFit::cutItems(dialog) + LabelFit::cutControls(dialog);
         dialog->reject();
         VERIFY_NOTHING_CUT(cut);
     });
