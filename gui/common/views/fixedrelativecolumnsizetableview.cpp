@@ -104,6 +104,9 @@ void FixedRelativeColumnSizeTableView::keepHeaderTitlesWhole()
 int FixedRelativeColumnSizeTableView::leastWidth(int column) const
 {
     int least = m_minimumWidths.value(column);
+    // The header makes no shown section narrower than its minimum section size.
+    if (!horizontalHeader()->isSectionHidden(column))
+        least = std::max(least, horizontalHeader()->minimumSectionSize());
     if (m_headerTitlesWhole && model()
         && !model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString().isEmpty())
         least = std::max(least, PxaGui::headerTitleWidth(horizontalHeader(), column));

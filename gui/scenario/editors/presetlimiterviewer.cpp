@@ -1,11 +1,19 @@
 #include "scenario/editors/presetlimiterviewer.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QHeaderView>
+#include <QLayout>
+#include <QMargins>
+#include <QRect>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "common/views/htmldelegate.h"
 #include "pxl/scenario/devicesmodel.h"
@@ -56,14 +64,39 @@ PresetLimiterViewer::PresetLimiterViewer(Pxl::ScenarioDbManager *scenario, QWidg
     m_delegate = new HtmlDelegate(this);
     m_overviewTable->setItemDelegate(m_delegate);
     m_overviewTable->setModel(m_model);
+    // The dialog opens as wide as its columns: none lies behind the table's end.
+    connect(m_model, &QAbstractItemModel::modelReset, this, &PresetLimiterViewer::showAllColumns);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &PresetLimiterViewer::showAllColumns);
 
     connect(m_deviceSelector, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &PresetLimiterViewer::onDeviceSelected);
     onDeviceSelected();
+    showAllColumns();
 }
 
 void PresetLimiterViewer::onDeviceSelected()
 {
     const QVariant data = m_deviceSelector->currentData(Pxl::DevicesModel::DeviceObjectRole);
     m_model->setDevice(m_deviceSelector->currentIndex() < 0 ? nullptr : data.value<Pxl::DeviceObject *>());
+}
+
+void PresetLimiterViewer::showAllColumns()
+{
+    // Each column as the header sizes it to its contents, whatever the last
+    // one stretches to.
+    const QHeaderView *header = m_overviewTable->horizontalHeader();
+    const QAbstractItemView *view = m_overviewTable;
+    int width = 2 * m_overviewTable->frameWidth() + m_overviewTable->verticalScrollBar()->sizeHint().width();
+    for (int column = 0; column < header->count(); ++column) {
+        if (!header->isSectionHidden(column))
+            width += std::max(header->sectionSizeHint(column), view->sizeHintForColumn(column));
+    }
+    // No wider than the screen leaves beside the dialog's margins and frame.
+    const QScreen *shownOn = screen();
+    if (shownOn) {
+        const QMargins margins = layout()->contentsMargins();
+        const int beside = frameGeometry().width() - this->width() + margins.left() + margins.right();
+        width = std::min(width, shownOn->availableGeometry().width() - beside);
+    }
+    m_overviewTable->setMinimumWidth(width);
 }

@@ -26,6 +26,7 @@ public:
 
 private slots:
     void onDeviceSelected();
+    void showAllColumns();
 
 private:
     QComboBox *m_deviceSelector = nullptr;

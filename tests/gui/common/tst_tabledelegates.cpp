@@ -563,24 +563,38 @@ void TestTableDelegates::relativeColumnSizes_data()
 {
     QTest::addColumn<int>("width");
     QTest::addColumn<QVector<double>>("fractions");
+    QTest::addColumn<int>("minimumSection");
+    QTest::addColumn<bool>("lastHidden");
     QTest::addColumn<QVector<int>>("widths");
-    QTest::newRow("401 pixels") << 401 << QVector<double>{0.5, 0.25, 0.25} << QVector<int>{201, 100, 100};
-    QTest::newRow("800 pixels") << 800 << QVector<double>{0.5, 0.25, 0.25} << QVector<int>{400, 200, 200};
-    QTest::newRow("last fraction unused") << 300 << QVector<double>{0.2, 0.2, 0.9} << QVector<int>{60, 60, 180};
+    QTest::newRow("401 pixels") << 401 << QVector<double>{0.5, 0.25, 0.25} << 20 << false << QVector<int>{201, 100, 100};
+    QTest::newRow("800 pixels") << 800 << QVector<double>{0.5, 0.25, 0.25} << 20 << false << QVector<int>{400, 200, 200};
+    QTest::newRow("last fraction unused") << 300 << QVector<double>{0.2, 0.2, 0.9} << 20 << false << QVector<int>{60, 60, 180};
+    // The header makes no section narrower than its minimum: the narrow
+    // first and last columns get it from the middle one, and all of them
+    // still fill the viewport.
+    QTest::newRow("below the header's minimum section")
+        << 300 << QVector<double>{0.02, 0.96, 0.02} << 30 << false << QVector<int>{30, 240, 30};
+    // A hidden column takes no room: the shown ones fill the viewport.
+    QTest::newRow("hidden last column")
+        << 300 << QVector<double>{0.5, 0.5, 0.0} << 30 << true << QVector<int>{150, 150, 0};
 }
 
 void TestTableDelegates::relativeColumnSizes()
 {
     QFETCH(int, width);
     QFETCH(QVector<double>, fractions);
+    QFETCH(int, minimumSection);
+    QFETCH(bool, lastHidden);
     QFETCH(QVector<int>, widths);
     QStandardItemModel model(2, 3);
     FixedRelativeColumnSizeTableView view;
+    view.horizontalHeader()->setMinimumSectionSize(minimumSection);
     view.setFrameShape(QFrame::NoFrame);
     view.verticalHeader()->hide();
     view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view.setModel(&model);
+    view.setColumnHidden(2, lastHidden);
     view.resize(200, 150);
     view.setRelativeColumnSizes(fractions);
     showAndWait(&view);

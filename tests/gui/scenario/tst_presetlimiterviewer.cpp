@@ -5,8 +5,10 @@
 // definition, and the dialog driven through its device selector.
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QHeaderView>
 #include <QJsonDocument>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -283,6 +285,16 @@ void TestPresetLimiterViewer::dialogShowsTheSelectedSystem()
     QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
     QCOMPARE(table->selectionMode(), QAbstractItemView::NoSelection);
     QVERIFY(table->property("hasHeader").toBool());
+    // It opens as wide as its columns: none lies behind the table's end.
+    const QHeaderView *header = table->horizontalHeader();
+    const int last = header->count() - 1;
+    QTRY_VERIFY(!table->horizontalScrollBar()->isVisible());
+    QTRY_VERIFY2(header->sectionViewportPosition(last) + header->sectionSize(last) <= table->viewport()->width(),
+                 qPrintable(QStringLiteral("columns end at %1 px, the table shows %2 px")
+                                .arg(header->sectionViewportPosition(last) + header->sectionSize(last))
+                                .arg(table->viewport()->width())));
+    settleForScreenshot(viewer);
+    SAVE_SCREENSHOT(viewer, QStringLiteral("presetlimiterviewer_beam_opened"));
     viewer->resize(1100, 700);
     settleForScreenshot(viewer);
     SAVE_SCREENSHOT(viewer, QStringLiteral("presetlimiterviewer_beam"));

@@ -144,7 +144,8 @@ private slots:
         const std::unique_ptr<QWidget> owned(windowsOwn ? nullptr : shown);
         shown->show();
         QVERIFY(QTest::qWaitForWindowExposed(shown));
-        row.verifyOnScreen(shown, QStringLiteral("scenario_") + window.toLower().replace(QLatin1Char(' '), QLatin1Char('_')));
+        row.verifyOnScreen(shown, QStringLiteral("scenario_") + window.toLower().replace(QLatin1Char(' '), QLatin1Char('_')),
+                           HalcyraTest::Texts::LabelsAndTableTitles);
         shown->close();
     }
 };
