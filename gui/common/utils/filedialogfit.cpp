@@ -61,15 +61,21 @@ int fitDetailColumns(QFileDialog *dialog)
         }
         total += tree->columnWidth(column);
     }
-    // The name column gives up what it has beyond its own names first, so
-    // that the details stay in view without the dialog growing.
-    const int overflow = total - tree->viewport()->width();
-    if (overflow > 0 && !tree->isColumnHidden(0)) {
+    // The name column as wide as its names need; beyond that, it gives up
+    // what the details lack first, so that they stay in view without the
+    // dialog growing.
+    if (!tree->isColumnHidden(0)) {
         const int nameLeast = std::max(view->sizeHintForColumn(0) + 1, tree->header()->sectionSizeHint(0));
-        const int given = std::min(overflow, tree->columnWidth(0) - nameLeast);
-        if (given > 0) {
-            tree->setColumnWidth(0, tree->columnWidth(0) - given);
-            total -= given;
+        const int name = tree->columnWidth(0);
+        const int overflow = total - tree->viewport()->width();
+        int wanted = name;
+        if (name < nameLeast)
+            wanted = nameLeast;
+        else if (overflow > 0)
+            wanted = name - std::min(overflow, name - nameLeast);
+        if (wanted != name) {
+            tree->setColumnWidth(0, wanted);
+            total += wanted - name;
         }
     }
     return std::max(0, total - tree->viewport()->width());
