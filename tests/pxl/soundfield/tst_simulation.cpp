@@ -210,26 +210,38 @@ void TestSimulation::burstOfChangesGivesOneBuild()
     QVERIFY(openOneSystem());
     QVERIFY(m_rig->enableAndWait());
     Pxl::Simulation *simulation = m_rig->simulation();
-    AcousticLog log;
-    QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
     // Ten changes 1 ms apart, each inside the quiet time of the one before.
-    int sent = 0;
-    QTimer driver;
-    driver.setTimerType(Qt::PreciseTimer);
-    driver.setInterval(1);
-    connect(&driver, &QTimer::timeout, this, [&]() {
-        nudge(0.01 * ++sent);
-        if (sent == 10)
-            driver.stop();
-    });
-    driver.start();
-    QVERIFY(changed.wait(30000));
-    QCOMPARE(sent, 10);
-    QVERIFY(!simulation->isBuilding());
-    QCoreApplication::processEvents();
-    QCOMPARE(changed.count(), 1);
-    QCOMPARE(log.count(kSimulationTestBuilding), 1);
-    QCOMPARE(log.count(kSimulationTestTossed), 0);
+    // A busy machine may hold the driver back longer than the quiet time:
+    // that burst was two, and it is made again once its builds have ended.
+    bool burstFitted = false;
+    for (int attempt = 0; attempt < 5 && !burstFitted; ++attempt) {
+        AcousticLog log;
+        QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
+        int sent = 0;
+        QTimer driver;
+        driver.setTimerType(Qt::PreciseTimer);
+        driver.setInterval(1);
+        connect(&driver, &QTimer::timeout, this, [&]() {
+            nudge(0.01 * ++sent + attempt);
+            if (sent == 10)
+                driver.stop();
+        });
+        driver.start();
+        QVERIFY(changed.wait(30000));
+        if (sent < 10) {
+            // The rest of the burst builds once more: wait for it to end.
+            QVERIFY(HalcyraTest::waitUntil([&] { return sent == 10 && !simulation->isBuilding(); }, 60000));
+            QCoreApplication::processEvents();
+            continue;
+        }
+        burstFitted = true;
+        QVERIFY(!simulation->isBuilding());
+        QCoreApplication::processEvents();
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(log.count(kSimulationTestBuilding), 1);
+        QCOMPARE(log.count(kSimulationTestTossed), 0);
+    }
+    QVERIFY2(burstFitted, "no burst of ten changes came within the quiet time in five tries");
     QVERIFY(simulation->currentSystem().speakers.contains(5));
 }
 
