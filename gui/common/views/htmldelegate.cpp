@@ -1,8 +1,11 @@
 #include "common/views/htmldelegate.h"
 
+#include <cmath>
+
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QPainter>
+#include <QStyle>
 #include <QTextDocument>
 
 namespace {
@@ -52,7 +55,13 @@ QSize HtmlDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelInd
 {
     ResourcelessHtmlDocument document(m_loadsResources);
     document.setHtml(index.data(Qt::DisplayRole).toString());
-    document.setTextWidth(option.rect.width());
-    const QSize size(int(document.idealWidth()), int(document.size().height()));
+    // Asked without a cell (a view fitting its columns to their contents):
+    // the lines as they are drawn, unbroken; the cell draws its text within
+    // the style's text margins.
+    const int width = option.rect.width();
+    document.setTextWidth(width > 0 ? width : -1);
+    const QStyle *style = option.widget ? option.widget->style() : QApplication::style();
+    const int margins = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1);
+    const QSize size(int(std::ceil(document.idealWidth())) + margins, int(std::ceil(document.size().height())));
     return size.expandedTo(option.decorationSize);
 }

@@ -8,13 +8,13 @@
 #include <QLayout>
 #include <QMargins>
 #include <QRect>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
+#include "common/utils/screenfit.h"
 #include "common/views/htmldelegate.h"
 #include "pxl/scenario/devicesmodel.h"
 #include "pxl/scenario/filtermodeldspspeakers.h"
@@ -92,11 +92,10 @@ void PresetLimiterViewer::showAllColumns()
             width += std::max(header->sectionSizeHint(column), view->sizeHintForColumn(column));
     }
     // No wider than the screen leaves beside the dialog's margins and frame.
-    const QScreen *shownOn = screen();
-    if (shownOn) {
+    const QSize room = PxaGui::availableWindowSize(this);
+    if (room.isValid()) {
         const QMargins margins = layout()->contentsMargins();
-        const int beside = frameGeometry().width() - this->width() + margins.left() + margins.right();
-        width = std::min(width, shownOn->availableGeometry().width() - beside);
+        width = std::min(width, room.width() - margins.left() - margins.right());
     }
     m_overviewTable->setMinimumWidth(width);
 }

@@ -1,3 +1,4 @@
+#include <QFontMetrics>
 #include <QtTest/QtTest>
 
 #include <QAction>
@@ -651,6 +652,18 @@ void TestTableDelegates::screenshot()
     option.rect = QRect(0, 0, 400, 20);
     model.item(0, 0)->setText(QStringLiteral("<b>Stage</b> left"));
     QVERIFY(html.sizeHint(option, model.index(0, 0)).width() > 0);
+    // Asked without a cell, as a view fitting its columns to their contents
+    // asks: each line unbroken, beside the text margins of the cell.
+    const QStringList lines{QStringLiteral("extgain: 26.3 dB"), QStringLiteral("powerthreshold: -3.0 dB")};
+    for (const QString &line : lines) {
+        model.item(0, 0)->setText(QStringLiteral("<ul><li>%1</li></ul>").arg(line));
+        QStyleOptionViewItem unsized;
+        unsized.font = view.font();
+        const int hint = html.sizeHint(unsized, model.index(0, 0)).width();
+        QVERIFY2(hint > QFontMetrics(view.font()).horizontalAdvance(line),
+                 qPrintable(QStringLiteral("%1: %2 px").arg(line).arg(hint)));
+    }
+    model.item(0, 0)->setText(QStringLiteral("<b>Stage</b> left"));
     view.setItemDelegateForColumn(0, new HtmlDelegate(&view));
     view.viewport()->update();
     SAVE_SCREENSHOT(&view, QStringLiteral("views-table-html-cells"));

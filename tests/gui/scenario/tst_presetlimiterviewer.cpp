@@ -29,6 +29,7 @@
 #include "pxl/scenario/scenariomodelregistry.h"
 #include "scenario/editors/presetlimiterviewer.h"
 #include "scenario/editors/presetlimiterviewermodel.h"
+#include "support/screenroom.h"
 #include "support/beamfakelibrary.h"
 #include "support/fakespeakerlibrary.h"
 #include "support/logcapture.h"
@@ -270,6 +271,8 @@ void TestPresetLimiterViewer::dialogShowsTheSelectedSystem()
     Pxl::BeamLoudspeakerSystemObject *system = open(1);
     QVERIFY(system);
     system->reselectFilterset(true);
+    // A desktop's screen: the dialog grows to its columns within it.
+    const HalcyraTest::ScreenRoomGuard desktop;
     auto *viewer = new PresetLimiterViewer(m_manager.get());
     viewer->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<PresetLimiterViewer> guard(viewer);
