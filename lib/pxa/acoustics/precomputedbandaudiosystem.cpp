@@ -9,6 +9,7 @@
 #include "pxa/dsp/serialfilter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <initializer_list>
 #include <map>
@@ -16,11 +17,23 @@
 
 namespace Pxa {
 
-struct PrecomputedBandAudioSystem::CoherentBand
+struct PrecomputedBandAudioSystem::Shared
 {
     std::once_flag once;
     std::unique_ptr<const PrecomputedBandAudioSystem> band;
+    std::uint64_t number = 0;
+    std::atomic<std::uint64_t> alikeNumber{0};
 };
+
+namespace {
+
+std::uint64_t nextFormNumber()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
+} // namespace
 
 PrecomputedBandAudioSystem::PrecomputedBandAudioSystem(AudioSystem system, FractionalOctaveBands bands, bool pointLanes)
     : m_system(std::move(system)), m_bands(std::move(bands)), m_pointLanes(pointLanes)
@@ -106,7 +119,8 @@ void PrecomputedBandAudioSystem::weighFrequencies()
         if (!(omegas[k] > m_system.coherentThreshold()))
             m_coherent.push_back(k);
     }
-    m_coherentBand = std::make_shared<CoherentBand>();
+    m_shared = std::make_shared<Shared>();
+    m_shared->number = nextFormNumber();
 }
 
 const PrecomputedBandAudioSystem *PrecomputedBandAudioSystem::coherentBand() const
@@ -114,14 +128,14 @@ const PrecomputedBandAudioSystem *PrecomputedBandAudioSystem::coherentBand() con
     const std::size_t c = m_coherent.size();
     if (c == 0 || c == m_bands.frequencies.size())
         return nullptr;
-    std::call_once(m_coherentBand->once, [this, c]() {
+    std::call_once(m_shared->once, [this, c]() {
         // The coherent frequencies are the lowest of the band (those up to
         // the threshold), evaluated exactly as here.
         FractionalOctaveBands lowest = m_bands;
         lowest.frequencies.resize(c);
-        m_coherentBand->band = std::make_unique<const PrecomputedBandAudioSystem>(m_system, lowest, m_pointLanes);
+        m_shared->band = std::make_unique<const PrecomputedBandAudioSystem>(m_system, lowest, m_pointLanes);
     });
-    return m_coherentBand->band.get();
+    return m_shared->band.get();
 }
 
 // A measured member of a composite: its measurement's band table and the
@@ -514,14 +528,20 @@ double PrecomputedBandAudioSystem::levelOfParts(double incoherent, const std::co
 double PrecomputedBandAudioSystem::splAt(const Point &point) const
 {
     const std::size_t c = m_coherent.size();
-    thread_local std::vector<std::complex<double>> sums, part;
+    const std::size_t speakers = m_system.speakers().size();
+    thread_local std::vector<std::complex<double>> sums, groupSums, part;
     sums.assign(c, {0.0, 0.0});
+    groupSums.resize(c);
     part.resize(c);
     double incoherent = 0.0;
-    for (std::size_t s = 0; s < m_system.speakers().size(); ++s) {
-        incoherent += speakerPart(point, s, part.data());
-        for (std::size_t j = 0; j < c; ++j)
-            sums[j] += part[j];
+    for (std::size_t g = 0; g < speakerGroups(speakers); ++g) {
+        double groupIncoherent = 0.0;
+        std::fill(groupSums.begin(), groupSums.end(), std::complex<double>(0.0, 0.0));
+        for (std::size_t s = firstSpeakerOfGroup(g, speakers); s < firstSpeakerOfGroup(g + 1, speakers); ++s) {
+            const double one = speakerPart(point, s, part.data());
+            addParts(1, c, &one, part.data(), &groupIncoherent, groupSums.data());
+        }
+        addParts(1, c, &groupIncoherent, groupSums.data(), &incoherent, sums.data());
     }
     return levelOfParts(incoherent, sums.data());
 }
@@ -537,14 +557,39 @@ bool samePlacement(const Placement &a, const Placement &b)
 
 } // namespace
 
+bool PrecomputedBandAudioSystem::bandAlike(const PrecomputedBandAudioSystem &other) const
+{
+    // A form's values never change after it is made: a pair found alike
+    // stays alike (a form's number is never another's).
+    const std::uint64_t number = other.m_shared->number;
+    if (number == m_shared->number || m_shared->alikeNumber.load(std::memory_order_relaxed) == number)
+        return true;
+    const bool alike = m_bands.frequencies == other.m_bands.frequencies && m_weights == other.m_weights
+                       && m_coherent == other.m_coherent && m_omegaOverC == other.m_omegaOverC
+                       && m_attenuationRates == other.m_attenuationRates;
+    if (alike)
+        m_shared->alikeNumber.store(number, std::memory_order_relaxed);
+    return alike;
+}
+
+void PrecomputedBandAudioSystem::addParts(std::size_t count, std::size_t coherentCount, const double *incoherent,
+                                          const std::complex<double> *coherent, double *incoherentSums,
+                                          std::complex<double> *coherentSums)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        incoherentSums[i] += incoherent[i];
+    if (!coherent)
+        return;
+    for (std::size_t k = 0; k < count * coherentCount; ++k)
+        coherentSums[k] += coherent[k];
+}
+
 bool PrecomputedBandAudioSystem::evaluatesAs(std::size_t s, const PrecomputedBandAudioSystem &other,
                                              std::size_t t) const
 {
     if (s >= m_plans.size() || t >= other.m_plans.size())
         return false;
-    if (m_bands.frequencies != other.m_bands.frequencies || m_weights != other.m_weights
-        || m_coherent != other.m_coherent || m_omegaOverC != other.m_omegaOverC
-        || m_attenuationRates != other.m_attenuationRates)
+    if (!bandAlike(other))
         return false;
     const AudioSystem::Speaker &a = m_system.speakers()[s];
     const AudioSystem::Speaker &b = other.m_system.speakers()[t];

@@ -3,7 +3,11 @@
 #include "pxa/acoustics/audiosystem.h"
 #include "pxa/dsp/fractionaloctavebands.h"
 
+#include <algorithm>
+#include <complex>
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -49,9 +53,34 @@ public:
     // the pressures add as complex values at the coherent frequencies (up to
     // the system's coherence threshold) and as powers above it. Each
     // speaker's part is worked out on its own (speakerPart) and the parts are
-    // summed in speaker order, so that a level made of parts kept from an
-    // earlier evaluation is the same number as one evaluated afresh.
+    // summed in groups of speakers (see kSpeakerGroupSize), so that a level
+    // made of parts, or of groups' sums, kept from an earlier evaluation is
+    // the same number as one evaluated afresh.
     double splAt(const Point &point) const;
+
+    // Every level adds the speakers' parts in groups of this many
+    // consecutive speakers (the last group may hold fewer), in speaker order
+    // within a group starting from zero, and then the groups' sums in group
+    // order starting from zero (addParts for each addition). A map that
+    // keeps each group's sums adds, after a change of one speaker, that
+    // speaker's group and the other groups' kept sums instead of every
+    // speaker's part: the same number.
+    static constexpr std::size_t kSpeakerGroupSize = 8;
+    static std::size_t speakerGroups(std::size_t speakers)
+    {
+        return (speakers + kSpeakerGroupSize - 1) / kSpeakerGroupSize;
+    }
+    // The speakers [first, last) of group g of that many speakers.
+    static std::size_t firstSpeakerOfGroup(std::size_t g, std::size_t speakers)
+    {
+        return std::min(speakers, g * kSpeakerGroupSize);
+    }
+    // Adds the parts of count points (incoherent[i]; coherent values
+    // coherentCount per point, point after point, none when coherent is null)
+    // to the sums of the same layout.
+    static void addParts(std::size_t count, std::size_t coherentCount, const double *incoherent,
+                         const std::complex<double> *coherent, double *incoherentSums,
+                         std::complex<double> *coherentSums);
 
     // The band frequencies at which pressures add coherently.
     std::size_t coherentCount() const { return m_coherent.size(); }
@@ -83,6 +112,8 @@ public:
     // part that speaker t of other gives: both are composites of measured
     // members, placed alike, on the same measurements, with equal factors at
     // the same frequencies, in the same air and with the same coherence.
+    // Cheap when asked for many speakers of the same two forms: whether their
+    // frequencies, weights and air are alike is worked out once per pair.
     bool evaluatesAs(std::size_t s, const PrecomputedBandAudioSystem &other, std::size_t t) const;
 
     const AudioSystem &system() const { return m_system; }
@@ -127,8 +158,13 @@ private:
     // (indices) at which pressures add coherently.
     std::vector<double> m_weights;
     std::vector<std::size_t> m_coherent;
-    struct CoherentBand;
-    std::shared_ptr<CoherentBand> m_coherentBand;
+    // What a form and its copies share: the coherent band, made once, and
+    // for evaluatesAs the form's number (every form made has its own, never
+    // used again) and the number of the last form whose frequencies, weights
+    // and air were found alike (0: none yet).
+    struct Shared;
+    std::shared_ptr<Shared> m_shared;
+    bool bandAlike(const PrecomputedBandAudioSystem &other) const;
 };
 
 } // namespace Pxa

@@ -60,7 +60,7 @@ struct BandCurveRun
 };
 
 // The points' levels in the band, as Pxa::splMap gives them (the speakers'
-// parts summed in speaker order: the same numbers), each speaker's parts
+// parts summed in the same groups: the same numbers), each speaker's parts
 // taken from those kept of the points in the band where the speaker
 // evaluates as the kept one, and kept for the next curve (within the kept
 // parts' memory).
@@ -83,10 +83,17 @@ std::vector<double> keptBandLevels(const Pxa::PrecomputedBandAudioSystem &form,
         after->model = model;
         after->band = true;
     }
-    std::vector<double> incoherent(count, 0.0), part(count);
-    std::vector<std::complex<double>> sums(count * c), coherent(count * c);
+    std::vector<double> incoherent(count, 0.0), groupIncoherent(count), part(count);
+    std::vector<std::complex<double>> sums(count * c), groupSums(count * c), coherent(count * c);
     std::size_t reused = 0;
     for (std::size_t s = 0; s < speakers; ++s) {
+        // The parts summed in groups, as Pxa::splMap sums them.
+        using Form = Pxa::PrecomputedBandAudioSystem;
+        const std::size_t group = s / Form::kSpeakerGroupSize;
+        if (s == Form::firstSpeakerOfGroup(group, speakers)) {
+            std::fill(groupIncoherent.begin(), groupIncoherent.end(), 0.0);
+            std::fill(groupSums.begin(), groupSums.end(), std::complex<double>(0.0, 0.0));
+        }
         std::shared_ptr<const SpectrumCurveParts::GroupSums> parts;
         if (comparable && form.evaluatesAs(s, *before->form, s)) {
             parts = before->groups[s];
@@ -109,11 +116,9 @@ std::vector<double> keptBandLevels(const Pxa::PrecomputedBandAudioSystem &form,
         }
         if (after)
             after->groups.push_back(parts);
-        for (std::size_t i = 0; i < count; ++i) {
-            incoherent[i] += part[i];
-            for (std::size_t j = 0; j < c; ++j)
-                sums[i * c + j] += coherent[i * c + j];
-        }
+        Form::addParts(count, c, part.data(), coherent.data(), groupIncoherent.data(), groupSums.data());
+        if (s + 1 == Form::firstSpeakerOfGroup(group + 1, speakers))
+            Form::addParts(count, c, groupIncoherent.data(), groupSums.data(), incoherent.data(), sums.data());
     }
     kept.countGroups(reused, speakers - reused);
     if (after)

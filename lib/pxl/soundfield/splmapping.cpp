@@ -101,7 +101,8 @@ QFuture<double> mapSplValues(std::shared_ptr<const Pxa::PrecomputedBandAudioSyst
 
 std::size_t SplMapParts::bytesFor(const Pxa::PrecomputedBandAudioSystem &system, int points, bool coherent)
 {
-    return system.system().speakers().size() * std::size_t(points)
+    const std::size_t speakers = system.system().speakers().size();
+    return (speakers + Pxa::PrecomputedBandAudioSystem::speakerGroups(speakers)) * std::size_t(points)
            * (sizeof(double) + (coherent ? system.coherentCount() * sizeof(std::complex<double>) : 0));
 }
 
@@ -109,11 +110,13 @@ std::size_t SplMapParts::storageBytes() const
 {
     std::vector<const double *> seen;
     std::size_t total = 0;
-    for (const std::shared_ptr<const Speaker> &speaker : speakers) {
-        if (!speaker || std::find(seen.begin(), seen.end(), speaker->storage.get()) != seen.end())
-            continue;
-        seen.push_back(speaker->storage.get());
-        total += speaker->storageBytes;
+    for (const auto *list : {&speakers, &groups}) {
+        for (const std::shared_ptr<const Speaker> &part : *list) {
+            if (!part || std::find(seen.begin(), seen.end(), part->storage.get()) != seen.end())
+                continue;
+            seen.push_back(part->storage.get());
+            total += part->storageBytes;
+        }
     }
     return total;
 }
@@ -162,33 +165,71 @@ KeptSpeakerParts partsOfPreviousMap(const Pxa::PrecomputedBandAudioSystem *syste
     return kept;
 }
 
-// Gives every speaker without a kept part a new one, all in one piece of
-// unset memory from storageFor, and hands the parts to the map in speaker
-// order. Returns per speaker the new part its blocks fill, or null for a
-// kept one.
-std::vector<SplMapParts::Speaker *> addNewParts(KeptSpeakerParts kept, std::size_t points, std::size_t keptCoherent,
-                                                const SplPartsStorage &storageFor, SplMapParts &parts)
+// Per group of speakers: the previous map's sums of the group where the
+// group holds the same places there and every speaker of it takes its part
+// from the same place of the previous map (the group then sums the same
+// parts), else none.
+KeptSpeakerParts groupsOfPreviousMap(const KeptSpeakerParts &kept, const SplMapParts *previous)
 {
-    const std::size_t fresh = std::size_t(std::count(kept.begin(), kept.end(), nullptr));
+    using Form = Pxa::PrecomputedBandAudioSystem;
+    const std::size_t speakers = kept.size();
+    KeptSpeakerParts groups(Form::speakerGroups(speakers));
+    if (!previous)
+        return groups;
+    const std::size_t before = previous->speakers.size();
+    for (std::size_t g = 0; g < groups.size() && g < previous->groups.size(); ++g) {
+        const std::size_t last = Form::firstSpeakerOfGroup(g + 1, speakers);
+        bool same = last == Form::firstSpeakerOfGroup(g + 1, before) && previous->groups[g];
+        for (std::size_t s = Form::firstSpeakerOfGroup(g, speakers); same && s < last; ++s)
+            same = kept[s] && kept[s] == previous->speakers[s];
+        if (same)
+            groups[g] = previous->groups[g];
+    }
+    return groups;
+}
+
+// The new parts (or groups' sums) a map's blocks fill, per speaker (or
+// group): null for a kept one.
+struct SplNewParts
+{
+    std::vector<SplMapParts::Speaker *> speakers;
+    std::vector<SplMapParts::Speaker *> groups;
+};
+
+// Gives every speaker without a kept part a new one and every group without
+// kept sums new ones, all in one piece of unset memory from storageFor, and
+// hands them to the map in speaker (and group) order. Returns the new parts
+// and sums the blocks fill.
+SplNewParts addNewParts(KeptSpeakerParts kept, KeptSpeakerParts keptGroups, std::size_t points,
+                        std::size_t keptCoherent, const SplPartsStorage &storageFor, SplMapParts &parts)
+{
+    const std::size_t fresh = std::size_t(std::count(kept.begin(), kept.end(), nullptr))
+                              + std::size_t(std::count(keptGroups.begin(), keptGroups.end(), nullptr));
     const std::size_t perSpeaker = points * (1 + 2 * keptCoherent);
     SplPartsPool::Piece piece;
     if (fresh > 0)
         piece = storageFor ? storageFor(fresh * perSpeaker) : SplPartsPool(0).allocate(fresh * perSpeaker);
     double *next = piece.values.get();
-    std::vector<SplMapParts::Speaker *> filled(kept.size(), nullptr);
-    for (std::size_t s = 0; s < kept.size(); ++s) {
-        if (!kept[s]) {
-            auto part = std::make_shared<SplMapParts::Speaker>();
-            part->storage = piece.values;
-            part->storageBytes = piece.bytes;
-            part->incoherent = next;
-            part->coherentValues = keptCoherent > 0 ? next + points : nullptr;
-            next += perSpeaker;
-            filled[s] = part.get();
-            kept[s] = std::move(part);
+    const auto add = [&](KeptSpeakerParts &list, std::vector<std::shared_ptr<const SplMapParts::Speaker>> &into) {
+        std::vector<SplMapParts::Speaker *> filled(list.size(), nullptr);
+        for (std::size_t s = 0; s < list.size(); ++s) {
+            if (!list[s]) {
+                auto part = std::make_shared<SplMapParts::Speaker>();
+                part->storage = piece.values;
+                part->storageBytes = piece.bytes;
+                part->incoherent = next;
+                part->coherentValues = keptCoherent > 0 ? next + points : nullptr;
+                next += perSpeaker;
+                filled[s] = part.get();
+                list[s] = std::move(part);
+            }
+            into.push_back(std::move(list[s]));
         }
-        parts.speakers.push_back(std::move(kept[s]));
-    }
+        return filled;
+    };
+    SplNewParts filled;
+    filled.speakers = add(kept, parts.speakers);
+    filled.groups = add(keptGroups, parts.groups);
     return filled;
 }
 
@@ -206,20 +247,24 @@ struct SplPartsBlockScratch
     // A speaker's values for the whole block where the parts keep none.
     std::vector<double> blockIncoherent;
     std::vector<std::complex<double>> blockCoherent;
+    // The sums of all speakers, and a group's where the parts keep none.
+    std::vector<double> incoherent, groupIncoherent;
+    std::vector<std::complex<double>> sums, groupCoherent;
 };
 
 // One block of a map that keeps its parts: the new parts of its points
-// written, then the levels of the points from every speaker's part.
+// written, then the levels of the points from every group's sums.
 class SplPartsBlock
 {
 public:
-    SplPartsBlock(const SplMappingState &state, SplMapParts &out, const std::vector<SplMapParts::Speaker *> &filled,
+    SplPartsBlock(const SplMappingState &state, SplMapParts &out, const SplNewParts &filled,
                   std::size_t keptCoherent, const SplMapAheadLink &link, int first, int last)
         : m_band(*state.system)
         // Read only: the points are shared with the parts (a non-const access would copy them).
         , m_points(state.points.constData())
         , m_out(out)
-        , m_filled(filled)
+        , m_filled(filled.speakers)
+        , m_filledGroups(filled.groups)
         , m_coherent(m_band.coherentCount())
         , m_keptCoherent(keptCoherent)
         , m_begin(std::size_t(first))
@@ -233,27 +278,50 @@ public:
     {
         thread_local SplPartsBlockScratch scratch;
         m_scratch = &scratch;
+        SplPartsBlockScratch &x = scratch;
         splitByAheadMap();
-        m_scratch->blockIncoherent.resize(m_count);
-        m_scratch->blockCoherent.resize(m_count * m_coherent);
-        // Speaker after speaker: the new parts of the block's points written
-        // (the coherent values into the part, or beside it where the parts
-        // keep none), then every point's terms added in speaker order, as
-        // PrecomputedBandAudioSystem::splAt adds them (the same numbers), so
-        // that each speaker's parts are read in one contiguous run.
-        std::vector<double> incoherent(m_count, 0.0);
-        std::vector<std::complex<double>> sums(m_count * m_coherent, std::complex<double>(0.0, 0.0));
-        for (std::size_t s = 0; s < m_out.speakers.size(); ++s) {
-            const std::complex<double> *pressures = speakerPressures(s);
-            const double *part = m_out.speakers[s]->incoherent + m_begin;
-            for (std::size_t i = 0; i < m_count; ++i)
-                incoherent[i] += part[i];
-            for (std::size_t k = 0; k < m_count * m_coherent; ++k)
-                sums[k] += pressures[k];
+        const std::size_t n = m_count * m_coherent;
+        x.blockIncoherent.resize(m_count);
+        x.blockCoherent.resize(n);
+        x.groupIncoherent.resize(m_count);
+        x.groupCoherent.resize(n);
+        x.incoherent.assign(m_count, 0.0);
+        x.sums.assign(n, std::complex<double>(0.0, 0.0));
+        // Group after group, as Pxa::splMap sums the parts (the same
+        // numbers): a group whose sums are kept adds them; any other writes
+        // the new parts of its speakers (the coherent values into the part,
+        // or beside it where the parts keep none) speaker after speaker, adds
+        // them into the group's new sums, and adds those. Each part is read
+        // in one contiguous run.
+        using Form = Pxa::PrecomputedBandAudioSystem;
+        const std::size_t speakers = m_out.speakers.size();
+        for (std::size_t g = 0; g < m_out.groups.size(); ++g) {
+            SplMapParts::Speaker *fresh = m_filledGroups[g];
+            const SplMapParts::Speaker &group = *m_out.groups[g];
+            const double *groupIncoherent = group.incoherent + m_begin;
+            const std::complex<double> *groupCoherent =
+                m_keptCoherent > 0 ? group.coherent() + m_begin * m_coherent : x.groupCoherent.data();
+            // Kept sums without coherent values: those summed from the
+            // speakers' coherent values evaluated again.
+            const bool sumSpeakers = fresh || (m_keptCoherent == 0 && m_coherent > 0);
+            if (sumSpeakers) {
+                double *into = fresh ? fresh->incoherent + m_begin : x.groupIncoherent.data();
+                std::complex<double> *coherentInto =
+                    fresh && m_keptCoherent > 0 ? fresh->coherent() + m_begin * m_coherent : x.groupCoherent.data();
+                std::fill(into, into + m_count, 0.0);
+                std::fill(coherentInto, coherentInto + n, std::complex<double>(0.0, 0.0));
+                for (std::size_t s = Form::firstSpeakerOfGroup(g, speakers); s < Form::firstSpeakerOfGroup(g + 1, speakers);
+                     ++s) {
+                    const std::complex<double> *pressures = speakerPressures(s);
+                    Form::addParts(m_count, m_coherent, m_out.speakers[s]->incoherent + m_begin, pressures, into,
+                                   coherentInto);
+                }
+            }
+            Form::addParts(m_count, m_coherent, groupIncoherent, groupCoherent, x.incoherent.data(), x.sums.data());
         }
         std::vector<double> levels(m_count);
         for (std::size_t i = 0; i < m_count; ++i) {
-            const double level = m_band.levelOfParts(incoherent[i], sums.data() + i * m_coherent);
+            const double level = m_band.levelOfParts(x.incoherent[i], x.sums.data() + i * m_coherent);
             levels[i] = level;
             m_out.levels[m_begin + i] = level;
         }
@@ -334,6 +402,7 @@ private:
     const Pxa::Point *m_points;
     SplMapParts &m_out;
     const std::vector<SplMapParts::Speaker *> &m_filled;
+    const std::vector<SplMapParts::Speaker *> &m_filledGroups;
     const std::size_t m_coherent;
     const std::size_t m_keptCoherent;
     const std::size_t m_begin;
@@ -365,10 +434,11 @@ SplMapRun mapSplValuesKeepingParts(std::shared_ptr<const Pxa::PrecomputedBandAud
     if (previous && (!previous->system || !samePoints(previous->points, points) || previous->coherentKept != keepCoherent))
         previous.reset();
     KeptSpeakerParts kept = partsOfPreviousMap(system.get(), previous.get(), keepCoherent);
+    KeptSpeakerParts keptGroups = groupsOfPreviousMap(kept, previous.get());
     SplMapRun run;
     run.reused = int(kept.size()) - int(std::count(kept.begin(), kept.end(), nullptr));
-    auto filled = std::make_shared<const std::vector<SplMapParts::Speaker *>>(
-        addNewParts(std::move(kept), std::size_t(points.size()), keptCoherent, storageFor, *parts));
+    auto filled = std::make_shared<const SplNewParts>(addNewParts(
+        std::move(kept), std::move(keptGroups), std::size_t(points.size()), keptCoherent, storageFor, *parts));
     auto state = std::make_shared<SplMappingState>();
     state->system = std::move(system);
     state->points = std::move(points);

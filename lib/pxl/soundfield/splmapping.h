@@ -77,8 +77,11 @@ struct SplUnsetAllocator : std::allocator<T>
 // What an SPL map keeps of each speaker of its band system: the speaker's
 // part of every point's level (Pxa::PrecomputedBandAudioSystem::speakerPart),
 // so that a later map of the same points whose speakers partly evaluate as
-// these evaluates only the others. Memory: per speaker and point 8 bytes and
-// 16 per coherent frequency (bytesFor).
+// these evaluates only the others; and each group of speakers' sums of
+// those parts (Pxa::PrecomputedBandAudioSystem::kSpeakerGroupSize), so that
+// a later map adds a group whose speakers' parts it takes from here at
+// once. Memory: per speaker and per group, per point 8 bytes and 16 per
+// coherent frequency (bytesFor).
 struct SplMapParts
 {
     // The values are left unset when parts are made (the blocks of their
@@ -108,6 +111,10 @@ struct SplMapParts
     std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> system;
     QVector<Pxa::Point> points;
     std::vector<std::shared_ptr<const Speaker>> speakers;
+    // Per group of speakers: the sums of its speakers' parts (of the same
+    // shape as a speaker's part), made with the speakers' parts above. With
+    // coherentKept false they hold the incoherent sums alone.
+    std::vector<std::shared_ptr<const Speaker>> groups;
     // Whether the parts hold the speakers' coherent values (else only their
     // incoherent parts: a map that takes them evaluates the coherent values
     // again, on PrecomputedBandAudioSystem::coherentBand()).
@@ -123,8 +130,8 @@ struct SplMapParts
     std::vector<std::atomic<bool>> blocksDone;
 
     static std::size_t bytesFor(const Pxa::PrecomputedBandAudioSystem &system, int points, bool coherent = true);
-    // The memory the parts keep in use: every storage they take parts
-    // from, whole (a part made with others keeps their storage while it is
+    // The memory the parts keep in use: every storage they take parts (or
+    // groups' sums) from, whole (a part made with others keeps their storage while it is
     // kept, even where a later map replaced those others).
     std::size_t storageBytes() const;
 };
@@ -150,7 +157,10 @@ using SplPartsStorage = std::function<SplPartsPool::Piece(std::size_t count)>;
 
 // As mapSplValues, keeping the speakers' parts, and taking those of the
 // speakers that evaluate as one of the previous map's speakers (of the same
-// points) from it instead of evaluating them. The levels are the same
+// points) from it instead of evaluating them; a group of speakers all taken
+// from the previous map's same places takes that map's sums of the group
+// (the previous map's parts must not change while this map runs: parts are
+// written once, by their own map). The levels are the same
 // numbers a map without kept parts gives. The new parts are written into
 // one piece of memory from storageFor (new memory without it). Without
 // keepCoherent the parts hold the speakers' incoherent parts only (a broad

@@ -21,6 +21,8 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -869,6 +871,49 @@ private slots:
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         failure = sameParts(fewerFromBefore, fewerFresh, QStringLiteral("other speakers"));
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    // Whether a speaker evaluates as another form's is answered for each pair
+    // of forms on its own, whatever was asked before: a form found alike
+    // once (its frequencies, weights, air and coherence) does not make
+    // another form of other frequencies or coherence alike, nor the other
+    // way round. The forms, all of one system and its measurement: "a" and
+    // "b" of the same band, "c" of another band, "d" of another coherence
+    // threshold, "e" of fewer frequencies; each letter pair asks the first
+    // form about the second.
+    void evaluatesAsAnswersEachPairOfFormsOnItsOwn_data()
+    {
+        QTest::addColumn<QStringList>("asks");
+        QTest::newRow("alike, then another band, then alike") << QStringList{"ab", "ac", "ab", "ac"};
+        QTest::newRow("another band first") << QStringList{"ac", "ab", "ac"};
+        QTest::newRow("alike, then other coherence, frequencies, itself")
+            << QStringList{"ab", "ad", "ae", "aa", "ab"};
+        QTest::newRow("both ways") << QStringList{"ab", "ba", "ca", "ac", "ba", "db", "bd"};
+        QTest::newRow("a chain of alike forms and another") << QStringList{"ab", "ba", "ab", "ae", "ea", "ba"};
+    }
+
+    void evaluatesAsAnswersEachPairOfFormsOnItsOwn()
+    {
+        QFETCH(QStringList, asks);
+        const AudioSystem system = measuredTestSystem(true, 20000.0, 0);
+        AudioSystem otherCoherence = system;
+        otherCoherence.setCoherentThreshold(2.0 * M_PI * 20.0);
+        const FractionalOctaveBands twelfth(5, -20, 24), other(5, -19, 24), fewer(4, -20, 24);
+        std::map<QChar, std::unique_ptr<const PrecomputedBandAudioSystem>> forms;
+        forms[QLatin1Char('a')] = std::make_unique<const PrecomputedBandAudioSystem>(system, twelfth);
+        forms[QLatin1Char('b')] = std::make_unique<const PrecomputedBandAudioSystem>(system, twelfth);
+        forms[QLatin1Char('c')] = std::make_unique<const PrecomputedBandAudioSystem>(system, other);
+        forms[QLatin1Char('d')] = std::make_unique<const PrecomputedBandAudioSystem>(otherCoherence, twelfth);
+        forms[QLatin1Char('e')] = std::make_unique<const PrecomputedBandAudioSystem>(system, fewer);
+        const QString alike = QStringLiteral("ab");
+        for (const QString &ask : asks) {
+            const PrecomputedBandAudioSystem &first = *forms.at(ask[0]);
+            const PrecomputedBandAudioSystem &second = *forms.at(ask[1]);
+            const bool expected = alike.contains(ask[0]) && alike.contains(ask[1]);
+            for (std::size_t s = 0; s < first.system().speakers().size(); ++s)
+                QVERIFY2(first.evaluatesAs(s, second, s) == expected,
+                         qPrintable(QStringLiteral("%1, speaker %2").arg(ask).arg(s)));
+        }
     }
 
     // The band mean is the trapezoid over the frequencies divided by their span

@@ -52,6 +52,7 @@
 #include <QSignalSpy>
 #include <QThreadPool>
 #include <QTimer>
+#include <QPointF>
 #include <QVector3D>
 #include <QtTest>
 
@@ -135,6 +136,8 @@ private slots:
     void mapDoesNotDependOnThreadsOrBlocks();
     void mapKeepingPartsEqualsTheMapWithout_data();
     void mapKeepingPartsEqualsTheMapWithout();
+    void keptGroupSumsEqualAFreshMap_data();
+    void keptGroupSumsEqualAFreshMap();
     void partsPoolKeepsFreeMemoryWithinItsCapacity();
     void pagesMappedAtOnceKeepWhatTheyHold_data();
     void pagesMappedAtOnceKeepWhatTheyHold();
@@ -1290,6 +1293,146 @@ void TestSimulation::mapKeepingPartsEqualsTheMapWithout()
     const std::size_t bytes = Pxl::SplMapParts::bytesFor(*band, points);
     QVERIFY2(keeping.parts->storageBytes() >= bytes && keeping.parts->storageBytes() < bytes + (std::size_t(2) << 20),
              qPrintable(QStringLiteral("%1 bytes for %2").arg(keeping.parts->storageBytes()).arg(bytes)));
+}
+
+namespace {
+
+// A row of measured boxes, one speaker each, at the given places (x, y;
+// 6 m up) and turned a little each; in a 1/12-octave band at 1 kHz, in air,
+// every frequency coherent or those up to 1 kHz alone.
+std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> simulationTestBoxRow(const std::vector<QPointF> &places,
+                                                                           bool allCoherent, int band)
+{
+    Pxa::AudioSystem system;
+    system.environment()->airAbsorption = true;
+    system.setCoherentThreshold(2.0 * M_PI * (allCoherent ? 20000.0 : 1000.0));
+    for (const QPointF &place : places) {
+        auto box = std::make_shared<Pxa::CompositeRadiator>(SimulationTest::measuredBox());
+        Pxa::AudioSystem::Speaker speaker({box});
+        speaker.setPosition({place.x(), place.y(), 6.0});
+        speaker.setAzimuth(0.02 * place.y());
+        system.addSpeaker(speaker);
+    }
+    return std::make_shared<const Pxa::PrecomputedBandAudioSystem>(system, *Pxl::Simulation::bandOfType(5, band));
+}
+
+} // namespace
+
+// A map that takes the kept parts of a map before it adds the speakers'
+// parts in groups (of PrecomputedBandAudioSystem::kSpeakerGroupSize), and
+// takes the kept sums of each group whose speakers all take their parts from
+// the same places of the map before: after every step of a sequence (moves
+// inside a group and in the last, smaller one, speakers added and removed
+// so that the groups change, another band) its levels equal those of the map
+// evaluated from scratch and of splAt point by point, to the bit; and the
+// last step's map took the kept sums of the groups marked '+' (the others
+// '-') and no others.
+void TestSimulation::keptGroupSumsEqualAFreshMap_data()
+{
+    QTest::addColumn<int>("speakers");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("keptGroups");
+    QTest::addColumn<bool>("allCoherent");
+    // Three groups (the last one half full) of G speakers each; a speaker of
+    // the first group (a), of the second (b) and of the last (c).
+    const int g = int(Pxa::PrecomputedBandAudioSystem::kSpeakerGroupSize);
+    const int three = 2 * g + g / 2;
+    const QString a = QString::number(3), b = QString::number(g + 4), c = QString::number(2 * g + 1);
+    struct Sequence
+    {
+        const char *name;
+        int speakers;
+        QStringList steps;
+        const char *keptGroups;
+    };
+    const QList<Sequence> sequences = {
+        {"nothing changed", three, {"same"}, "+++"},
+        {"a move inside the first group", three, {"move " + a}, "-++"},
+        {"a move in the last, smaller group", three, {"move " + c}, "++-"},
+        {"a drag of one speaker", three, {"move " + b, "move " + b, "move " + b}, "+-+"},
+        {"moves in two groups", three, {"move " + a, "move " + b}, "+-+"},
+        {"moves in two groups in one change", three, {"move " + a + " " + b}, "--+"},
+        {"a move and back", three, {"move " + b, "back " + b}, "+-+"},
+        {"a speaker added to the last group", three, {"add"}, "++-"},
+        {"a speaker added, a new group", 2 * g, {"add"}, "++-"},
+        {"the last group's only speaker removed", 2 * g + 1, {"remove " + QString::number(2 * g)}, "++"},
+        {"the first speaker removed: every group changes", three, {"remove 0"}, "---"},
+        {"a speaker removed from the middle group, then a move", three, {"remove " + b, "move " + a}, "-++"},
+        {"another band", three, {"band 41"}, "---"},
+        {"another band and back, then a move", three, {"band 41", "band 40", "move " + c}, "++-"},
+    };
+    for (const bool allCoherent : {true, false}) {
+        for (const Sequence &sequence : sequences) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(sequence.name),
+                                                              allCoherent ? QStringLiteral("all coherent")
+                                                                          : QStringLiteral("coherent up to 1 kHz"))))
+                << sequence.speakers << sequence.steps << QString::fromLatin1(sequence.keptGroups) << allCoherent;
+        }
+    }
+}
+
+void TestSimulation::keptGroupSumsEqualAFreshMap()
+{
+    QFETCH(int, speakers);
+    QFETCH(QStringList, steps);
+    QFETCH(QString, keptGroups);
+    QFETCH(bool, allCoherent);
+    QVector<Pxa::Point> points;
+    for (int i = 0; i < 150; ++i)
+        points.append({2.0 + 0.23 * (i % 13), -8.0 + 0.61 * (i / 13), 1.2 + 0.05 * (i % 3)});
+    std::vector<QPointF> places;
+    const auto add = [&places]() { places.emplace_back(0.0, 0.5 * double(places.size()) - 10.0); };
+    for (int s = 0; s < speakers; ++s)
+        add();
+    int band = 40;
+    const auto mapOf = [&](const std::shared_ptr<const Pxl::SplMapParts> &previous, const QString &when,
+                           QString *failure) {
+        const auto form = simulationTestBoxRow(places, allCoherent, band);
+        Pxl::SplMapRun run = Pxl::mapSplValuesKeepingParts(form, points, previous, 37);
+        run.future.waitForFinished();
+        const std::vector<double> fresh =
+            Pxa::splMap(*form, std::vector<Pxa::Point>(points.begin(), points.end()));
+        const QList<double> levels = run.future.results();
+        for (int i = 0; failure->isEmpty() && i < points.size(); ++i) {
+            const double alone = form->splAt(points[i]);
+            if (i >= levels.size() || !(levels[i] == fresh[std::size_t(i)]) || !(alone == fresh[std::size_t(i)]))
+                *failure = QStringLiteral("%1, point %2: %3 dB mapped, %4 dB from scratch, %5 dB alone")
+                               .arg(when)
+                               .arg(i)
+                               .arg(levels.value(i), 0, 'g', 17)
+                               .arg(fresh[std::size_t(i)], 0, 'g', 17)
+                               .arg(alone, 0, 'g', 17);
+        }
+        return run.parts;
+    };
+    QString failure;
+    std::shared_ptr<const Pxl::SplMapParts> previous = mapOf(nullptr, QStringLiteral("first map"), &failure);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    std::shared_ptr<const Pxl::SplMapParts> last = previous;
+    for (const QString &step : steps) {
+        const QStringList words = step.split(QLatin1Char(' '));
+        if (words.first() == QLatin1String("move")) {
+            for (int w = 1; w < words.size(); ++w)
+                places[std::size_t(words[w].toInt())].rx() += 0.37;
+        } else if (words.first() == QLatin1String("back")) {
+            places[std::size_t(words[1].toInt())].setX(0.0);
+        } else if (words.first() == QLatin1String("add")) {
+            add();
+        } else if (words.first() == QLatin1String("remove")) {
+            places.erase(places.begin() + words[1].toInt());
+        } else if (words.first() == QLatin1String("band")) {
+            band = words[1].toInt();
+        }
+        previous = last;
+        last = mapOf(previous, step, &failure);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+    QString kept;
+    for (std::size_t g = 0; g < last->groups.size(); ++g) {
+        const bool taken = g < previous->groups.size() && last->groups[g] == previous->groups[g];
+        kept += taken ? QLatin1Char('+') : QLatin1Char('-');
+    }
+    QCOMPARE(kept, keptGroups);
 }
 
 // Memory whose pages are mapped at once (a view's points, the ahead map's
