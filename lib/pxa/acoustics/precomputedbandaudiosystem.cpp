@@ -49,7 +49,7 @@ PrecomputedBandAudioSystem::PrecomputedBandAudioSystem(AudioSystem system,
 {
     const std::vector<AudioSystem::Speaker> &speakers = m_system.speakers();
     const std::vector<AudioSystem::Speaker> &before = placedElsewhere.m_system.speakers();
-    bool alike = speakers.size() == before.size() && placedElsewhere.m_inputFactors.size() == before.size();
+    bool alike = speakers.size() == before.size() && placedElsewhere.m_inputFactors->size() == before.size();
     for (std::size_t s = 0; alike && s < speakers.size(); ++s)
         alike = speakers[s].radiators().size() == before[s].radiators().size();
     if (!alike) {
@@ -75,6 +75,7 @@ PrecomputedBandAudioSystem::PrecomputedBandAudioSystem(AudioSystem system,
 void PrecomputedBandAudioSystem::evaluateChains()
 {
     const std::vector<double> &omegas = m_bands.frequencies;
+    auto inputFactors = std::make_shared<std::vector<std::vector<AudioSystem::Pressures>>>();
     for (const AudioSystem::Speaker &speaker : m_system.speakers()) {
         std::vector<AudioSystem::Pressures> factors;
         for (uint32_t i = 0; i < speaker.radiators().size(); ++i) {
@@ -85,17 +86,20 @@ void PrecomputedBandAudioSystem::evaluateChains()
                 AudioSystem::Pressures values(omegas.size());
                 for (std::size_t k = 0; k < omegas.size(); ++k)
                     values[k] = chain->response(omegas[k]);
-                it = m_chainResponses.emplace(key, std::move(values)).first;
+                it = m_chainResponses
+                         .emplace(key, std::make_shared<const AudioSystem::Pressures>(std::move(values)))
+                         .first;
             }
-            AudioSystem::Pressures f = it->second;
+            AudioSystem::Pressures f = *it->second;
             if (const FilterPtr &filter = speaker.radiators()[i]->filter()) {
                 for (std::size_t k = 0; k < omegas.size(); ++k)
                     f[k] *= filter->response(omegas[k]);
             }
             factors.push_back(std::move(f));
         }
-        m_inputFactors.push_back(std::move(factors));
+        inputFactors->push_back(std::move(factors));
     }
+    m_inputFactors = std::move(inputFactors);
 }
 
 void PrecomputedBandAudioSystem::weighFrequencies()
@@ -141,13 +145,14 @@ const PrecomputedBandAudioSystem *PrecomputedBandAudioSystem::coherentBand() con
 // A measured member of a composite: its measurement's band table and the
 // point-independent factor its values are multiplied by (the input's chain
 // and the composite's filter, the member's filter, the composite's gain and
-// scale), per band frequency.
+// scale), per band frequency (shared with the forms of the system placed
+// elsewhere, which compare them at once).
 struct PrecomputedBandAudioSystem::MeasuredMember
 {
     const Radiator *member;
     const RadiatorMeasurement *measurement;
     std::shared_ptr<const MeasurementBandTable> table;
-    AudioSystem::Pressures factors;
+    std::shared_ptr<const AudioSystem::Pressures> factors;
     // The member's frame from the system's: the speaker's, the composite's
     // and the member's placements in one (local = toMember x + offset).
     double toMember[3][3];
@@ -239,15 +244,19 @@ void PrecomputedBandAudioSystem::planMeasuredRadiators(const PrecomputedBandAudi
                         same = &before->members[j];
                 }
                 MeasuredMember planned{member.get(), m->measurement().get(), known->second,
-                                       same ? same->factors : inputFactors(s, uint32_t(i)), {}, {}};
+                                       same ? same->factors : nullptr, {}, {}};
                 composePlacements({&speakers[s].placement(), &composite.placement(), &member->placement()},
                                   planned.toMember, planned.offset);
-                const double gain = composite.gain() * composite.scale();
-                for (std::size_t k = 0; !same && k < omegas.size(); ++k) {
-                    std::complex<double> f = gain;
-                    if (const FilterPtr &filter = member->filter())
-                        f = filter->response(omegas[k]) * gain;
-                    planned.factors[k] *= f;
+                if (!same) {
+                    AudioSystem::Pressures factors = inputFactors(s, uint32_t(i));
+                    const double gain = composite.gain() * composite.scale();
+                    for (std::size_t k = 0; k < omegas.size(); ++k) {
+                        std::complex<double> f = gain;
+                        if (const FilterPtr &filter = member->filter())
+                            f = filter->response(omegas[k]) * gain;
+                        factors[k] *= f;
+                    }
+                    planned.factors = std::make_shared<const AudioSystem::Pressures>(std::move(factors));
                 }
                 plan->members.push_back(std::move(planned));
             }
@@ -349,7 +358,7 @@ struct MeasuredBuffers
 
 const AudioSystem::Pressures &PrecomputedBandAudioSystem::inputFactors(std::size_t speaker, uint32_t radiator) const
 {
-    return m_inputFactors.at(speaker).at(radiator);
+    return m_inputFactors->at(speaker).at(radiator);
 }
 
 AudioSystem::Pressures PrecomputedBandAudioSystem::speakerPressure(const Point &point,
@@ -407,7 +416,7 @@ void PrecomputedBandAudioSystem::speakerPressureInto(const Point &point, std::si
             interpolateMeasured(*m.table, theta, phi, b.magnitudes.data(), b.phases.data(), 1);
             accumulateMeasuredWaves(b.magnitudes.data(), b.phases.data(), m_omegaOverC.data(),
                                     m_attenuationRates.empty() ? nullptr : m_attenuationRates.data(), r,
-                                    m.factors.data(), n, sum);
+                                    m.factors->data(), n, sum);
         }
     }
 }
@@ -470,7 +479,7 @@ void PrecomputedBandAudioSystem::measuredPressuresAtPoints(const Point *points, 
     const double *rates = m_attenuationRates.empty() ? nullptr : m_attenuationRates.data();
     for (const std::shared_ptr<const RadiatorPlan> &plan : m_plans[s]) {
         for (const MeasuredMember &m : plan->members)
-            accumulateMeasuredMemberAtPoints(m.toMember, m.offset, *m.table, m.factors.data(), m_omegaOverC.data(),
+            accumulateMeasuredMemberAtPoints(m.toMember, m.offset, *m.table, m.factors->data(), m_omegaOverC.data(),
                                              rates, points, count, re, im);
     }
 }
@@ -607,7 +616,7 @@ bool PrecomputedBandAudioSystem::evaluatesAs(std::size_t s, const PrecomputedBan
             // Both systems hold their measurements: equal addresses are the
             // same measurement.
             if (x.measurement != y.measurement || !samePlacement(x.member->placement(), y.member->placement())
-                || x.factors != y.factors)
+                || (x.factors != y.factors && *x.factors != *y.factors))
                 return false;
         }
     }

@@ -118,7 +118,12 @@ public:
 
     const AudioSystem &system() const { return m_system; }
     const FractionalOctaveBands &bands() const { return m_bands; }
-    const std::map<AudioSystem::Input, AudioSystem::Pressures> &chainResponses() const { return m_chainResponses; }
+    // The chain of every speaker input at the band's frequencies (shared
+    // with the forms of the system placed elsewhere).
+    const std::map<AudioSystem::Input, std::shared_ptr<const AudioSystem::Pressures>> &chainResponses() const
+    {
+        return m_chainResponses;
+    }
 
     struct MeasuredMember;
     struct RadiatorPlan;
@@ -143,8 +148,10 @@ private:
     AudioSystem m_system;
     FractionalOctaveBands m_bands;
     bool m_pointLanes;
-    std::map<AudioSystem::Input, AudioSystem::Pressures> m_chainResponses;
-    std::vector<std::vector<AudioSystem::Pressures>> m_inputFactors;
+    std::map<AudioSystem::Input, std::shared_ptr<const AudioSystem::Pressures>> m_chainResponses;
+    // Per speaker and radiator (shared with the forms of the system placed
+    // elsewhere, never null).
+    std::shared_ptr<const std::vector<std::vector<AudioSystem::Pressures>>> m_inputFactors;
     // Per speaker and radiator: how a composite of measured members is
     // evaluated at the band's frequencies (null: by its own evaluation).
     std::vector<std::vector<std::shared_ptr<const RadiatorPlan>>> m_plans;
