@@ -65,7 +65,7 @@ public:
     // keeps each group's sums adds, after a change of one speaker, that
     // speaker's group and the other groups' kept sums instead of every
     // speaker's part: the same number.
-    static constexpr std::size_t kSpeakerGroupSize = 8;
+    static constexpr std::size_t kSpeakerGroupSize = 16;
     static std::size_t speakerGroups(std::size_t speakers)
     {
         return (speakers + kSpeakerGroupSize - 1) / kSpeakerGroupSize;

@@ -116,9 +116,10 @@ public:
 
     // At most this many bytes hold the kept maps and the memory waiting for
     // their parts (KeptSplMaps; SplMapParts::bytesFor: 50 speakers on
-    // 40,000 points take 16 MB without coherent frequencies). A show of 100
-    // systems whose views map about 270,000 points takes some 215 MB per
-    // narrow band: the budget holds two such bands, so that a band visited
+    // 40,000 points take 16 MB without coherent frequencies, their four
+    // groups' sums 1.3 MB more). A show of 100 systems whose views map about
+    // 270,000 points takes some 230 MB per narrow band with the groups'
+    // sums: the budget holds two such bands, so that a band visited
     // and left again keeps its parts and a move there evaluates only the
     // moved system (with less, the second band took the first one's parts
     // and the next move evaluated every system of every view again).
