@@ -211,6 +211,30 @@ QPoint zswPixelOf(TopViewWidget *view, Pxl::LoudspeakerSystemObject *system)
 }
 
 
+// A demo amplifier that the manager finds, running a stored preset named
+// preset (its preset list shows the name).
+Pxl::Amp2MockDevice *zswFoundAmp(MappingRig &rig, const QString &name, const QString &preset)
+{
+    auto *amp = static_cast<Pxl::Amp2MockDevice *>(rig.makeAmp2(name));
+    std::unique_ptr<Pxa::DPreset> stored = rig.runningPreset();
+    stored->setValue(Pxa::TIAddr{"device", "name"}, preset);
+    amp->storePreset(Pxa::PresetInfoList::Index(0, true, 0), *stored);
+    amp->recallStoredPreset(Pxa::PresetInfoList::Index(0, true, 0));
+    rig.find(amp);
+    return amp;
+}
+
+// The services of the rig's scenario with its found devices.
+ScenarioWindowServices zswMappedServices(MappingRig &rig, Pxl::SystemConnectedDevicesModel *connected)
+{
+    ScenarioWindowServices s;
+    s.scenario = rig.scenario.get();
+    s.configuration = rig.configuration.get();
+    s.connectedDevices = connected;
+    s.managerTitle = QStringLiteral("KL Halcyra");
+    return s;
+}
+
 // A new scenario over the demo definition, as the README's tour has it: the
 // definition installed and the programme signals the manager hands the
 // scenario tool (a new scenario plays pink noise). Its simulation's work is
@@ -1185,12 +1209,7 @@ void TestZorSystemWindow::loudspeakerEditorsInTheWindow()
 void TestZorSystemWindow::syncStripOfTheShownDevice()
 {
     MappingRig rig;
-    auto *amp = static_cast<Pxl::Amp2MockDevice *>(rig.makeAmp2(QStringLiteral("Amp")));
-    std::unique_ptr<Pxa::DPreset> stored = rig.runningPreset();
-    stored->setValue(Pxa::TIAddr{"device", "name"}, QStringLiteral("Stage"));
-    amp->storePreset(Pxa::PresetInfoList::Index(0, true, 0), *stored);
-    amp->recallStoredPreset(Pxa::PresetInfoList::Index(0, true, 0));
-    rig.find(amp);
+    Pxl::Amp2MockDevice *amp = zswFoundAmp(rig, QStringLiteral("Amp"), QStringLiteral("Stage"));
     QStringList rows = rig.amp2Rows(4, QStringLiteral("Amp"), amp->uniqueId());
     rows << rig.amp2Rows(5, QStringLiteral("Spare"), 0);
     QVERIFY(rig.open(rows));
@@ -1200,12 +1219,7 @@ void TestZorSystemWindow::syncStripOfTheShownDevice()
     Pxl::DeviceObject *spare = devices->deviceObjectAt(devices->rowOfId(5));
     QVERIFY(tied && spare);
 
-    ScenarioWindowServices s;
-    s.scenario = rig.scenario.get();
-    s.configuration = rig.configuration.get();
-    s.connectedDevices = &connected;
-    s.managerTitle = QStringLiteral("KL Halcyra");
-    ZorSystemWindow window(s, ScenarioWindowParts::standard());
+    ZorSystemWindow window(zswMappedServices(rig, &connected), ScenarioWindowParts::standard());
     auto *editor = window.findChild<DeviceEditor *>(QStringLiteral("DeviceEditor"));
     QVERIFY(editor);
     auto *strip = editor->findChild<OrvSyncWidget *>(QStringLiteral("OrvSyncWidget"));
@@ -1952,24 +1966,12 @@ void TestZorSystemWindow::mappedAmplifierFitsTheScreen()
 {
     const HalcyraTest::ScreenFitRow row;
     MappingRig rig;
-    auto *amp = static_cast<Pxl::Amp2MockDevice *>(rig.makeAmp2(QStringLiteral("DEMO Amp")));
-    // The amplifier runs a stored preset with a name, which the strip's
-    // preset list shows.
-    std::unique_ptr<Pxa::DPreset> stored = rig.runningPreset();
-    stored->setValue(Pxa::TIAddr{"device", "name"}, QStringLiteral("Stage Left Main"));
-    amp->storePreset(Pxa::PresetInfoList::Index(0, true, 0), *stored);
-    amp->recallStoredPreset(Pxa::PresetInfoList::Index(0, true, 0));
-    rig.find(amp);
+    Pxl::Amp2MockDevice *amp = zswFoundAmp(rig, QStringLiteral("DEMO Amp"), QStringLiteral("Stage Left Main"));
     QVERIFY(rig.open(rig.amp2Rows(4, QStringLiteral("DEMO Amp"), amp->uniqueId())));
     Pxl::SystemConnectedDevicesModel connected(rig.manager.get(), rig.scenario.get(), rig.configuration.get());
     Pxl::DeviceObject *tied = rig.scenario->devicesModel()->deviceObjectAt(rig.scenario->devicesModel()->rowOfId(4));
     QVERIFY(tied);
-    ScenarioWindowServices s;
-    s.scenario = rig.scenario.get();
-    s.configuration = rig.configuration.get();
-    s.connectedDevices = &connected;
-    s.managerTitle = QStringLiteral("KL Halcyra");
-    ZorSystemWindow shown(s, ScenarioWindowParts::standard());
+    ZorSystemWindow shown(zswMappedServices(rig, &connected), ScenarioWindowParts::standard());
     row.show(&shown, HalcyraTest::ProgramStyle::Application);
     if (QTest::currentTestFailed())
         return;
