@@ -1954,16 +1954,20 @@ void TestZorSystemWindow::userShowFitsTheScreen()
 }
 
 // The Device tab of an amplifier that the mapper ties to a found demo
-// amplifier, as the program shows it on each screen: the sync strip with its
-// Sync, Detach and menu buttons and the preset list, and the amplifier's
-// page with its sampling rate, all whole without scrolling sideways.
+// amplifier, as the program shows it on each screen: on its "Audio Control"
+// page the sync strip with its Sync, Detach and menu buttons and the preset
+// list, and the amplifier's buttons with its sampling rate; on its "Preset
+// Library" page the device's and the scenario's preset tables; all whole
+// without scrolling sideways.
 void TestZorSystemWindow::mappedAmplifierFitsTheScreen_data()
 {
-    HalcyraTest::addWindowScreenRows({QStringLiteral("Mapped DSP Amp")});
+    HalcyraTest::addWindowScreenRows({QStringLiteral("Audio Control"), QStringLiteral("Preset Library")});
 }
 
 void TestZorSystemWindow::mappedAmplifierFitsTheScreen()
 {
+    QFETCH(QString, window);
+    const QString page = window;
     const HalcyraTest::ScreenFitRow row;
     MappingRig rig;
     Pxl::Amp2MockDevice *amp = zswFoundAmp(rig, QStringLiteral("DEMO Amp"), QStringLiteral("Stage Left Main"));
@@ -1988,9 +1992,17 @@ void TestZorSystemWindow::mappedAmplifierFitsTheScreen()
     QTRY_COMPARE(presets->currentText(), QStringLiteral("Stage Left Main"));
     auto *detach = strip->findChild<QPushButton *>(QStringLiteral("detachButton"));
     QVERIFY(detach && detach->isVisible());
+    auto *pages = shown.findChild<QToolBox *>(QStringLiteral("toolBox"));
+    QVERIFY(pages);
+    for (int i = 0; i < pages->count(); ++i) {
+        if (pages->itemText(i) == page)
+            pages->setCurrentIndex(i);
+    }
+    QCOMPARE(pages->itemText(pages->currentIndex()), page);
     LabelFit::settle(&shown);
-    row.verifyFits(&shown, QStringLiteral("zorsystemwindow_show_mapped_dsp_amp"), 200,
-                   zswShowFindings(shown, row.room(), QStringLiteral("Mapped DSP Amp")));
+    const QString shot = QStringLiteral("zorsystemwindow_show_mapped_dsp_amp_%1")
+                             .arg(page.toLower().replace(QLatin1Char(' '), QLatin1Char('_')));
+    row.verifyFits(&shown, shot, 200, zswShowFindings(shown, row.room(), page));
 }
 
 // With the Device tab open on every screen, the top view keeps room for its
