@@ -228,7 +228,10 @@ void TestSimulation::burstOfChangesGivesOneBuild()
         });
         driver.start();
         QVERIFY(changed.wait(30000));
-        if (sent < 10) {
+        // Held back past the quiet time within the burst, the driver split it
+        // in two: the first build ended before the last change, or the rest
+        // builds again now.
+        if (sent < 10 || simulation->isBuilding() || log.count(kSimulationTestBuilding) > 1) {
             // The rest of the burst builds once more: wait for it to end.
             QVERIFY(HalcyraTest::waitUntil([&] { return sent == 10 && !simulation->isBuilding(); }, 60000));
             QCoreApplication::processEvents();
