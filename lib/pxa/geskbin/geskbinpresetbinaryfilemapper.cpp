@@ -174,7 +174,7 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
         Pxa::refuseImageLimit("model id count", modelIds.size(), Pxa::tComponentSpecMini::maxModelIds);
     for (const TreeItem *id : modelIds)
         spec.modelIds.append(quint16(id->value().toInt()));
-    spec.componentIndex = quint8(specItem->childValue(QStringLiteral("component-idx")).toInt());
+    spec.componentIndex = specItem->childValue(QStringLiteral("component-idx")).toInt();
     dev.setComponentSpec(spec);
 
     const AddressSchemer::Maxima maxima = AddressSchemer::maximaOf(*m_presetDescription);
