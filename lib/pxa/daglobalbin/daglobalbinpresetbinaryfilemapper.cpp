@@ -128,10 +128,11 @@ void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock vie
                                          const Pxa::ImageFieldMap &fields) const
 {
     using Fields = Pxa::ImageFieldTable<OutputBlock>;
-    static const Fields::ValueAt values[] = {{OutInputRef, &OutputBlock::setInputRef},
-                                             {OutSpeakerChannel, &OutputBlock::setSpeakerComponentChannelId},
-                                             {OutAmpRef, &OutputBlock::setAmpRef},
-                                             {OutAmpChannel, &OutputBlock::setAmpChannel}};
+    static const Fields::ValueAt values[] = {
+        {OutInputRef, &OutputBlock::setInputRef, Fields::get<&OutputBlock::inputRef>},
+        {OutSpeakerChannel, &OutputBlock::setSpeakerComponentChannelId, Fields::get<&OutputBlock::speakerComponentChannelId>},
+        {OutAmpRef, &OutputBlock::setAmpRef, Fields::get<&OutputBlock::ampRef>},
+        {OutAmpChannel, &OutputBlock::setAmpChannel, Fields::get<&OutputBlock::ampChannel>}};
     static const Fields::StatusAt status[] = {{OutMute, OutputBlock::Mute}, {OutSolo, OutputBlock::Solo}};
     for (const TreeItem *c : output->children()) {
         if (!Fields::write(values, status, fields.fieldOf(c), c, view))
@@ -144,7 +145,9 @@ void PresetBinaryFileMapper::writeInput(const TreeItem *input, InputBlock view, 
 {
     using Fields = Pxa::ImageFieldTable<InputBlock>;
     static const Fields::ValueAt values[] = {
-        {InGain, &InputBlock::setGain}, {InDelay, &InputBlock::setDelay192}, {InType, &InputBlock::setInputType}};
+        {InGain, &InputBlock::setGain, Fields::get<&InputBlock::gain>},
+        {InDelay, &InputBlock::setDelay192, Fields::get<&InputBlock::delay192>},
+        {InType, &InputBlock::setInputType, Fields::get<&InputBlock::inputType>}};
     static const Fields::StatusAt status[] = {{InMute, InputBlock::Mute},
                                               {InSolo, InputBlock::Solo},
                                               {InBypassDelay, InputBlock::BypassDelay},

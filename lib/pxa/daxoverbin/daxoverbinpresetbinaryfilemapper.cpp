@@ -152,10 +152,11 @@ void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock vie
                                          quint32 seed, const Pxa::ImageFieldMap &fields) const
 {
     using Fields = Pxa::ImageFieldTable<OutputBlock>;
-    static const Fields::ValueAt values[] = {{XOutDelay, &OutputBlock::setDelay},
-                                             {XOutGain, &OutputBlock::setGain},
-                                             {XOutImpedance, &OutputBlock::setImpedance},
-                                             {XOutFirLatency, &OutputBlock::setFirLatency}};
+    static const Fields::ValueAt values[] = {
+        {XOutDelay, &OutputBlock::setDelay, Fields::get<&OutputBlock::delay>},
+        {XOutGain, &OutputBlock::setGain, Fields::get<&OutputBlock::gain>},
+        {XOutImpedance, &OutputBlock::setImpedance, Fields::get<&OutputBlock::impedance>},
+        {XOutFirLatency, &OutputBlock::setFirLatency, Fields::get<&OutputBlock::firLatency>}};
     static const Fields::StatusAt status[] = {{XOutMute, OutputBlock::Mute},
                                               {XOutPhaseInversion, OutputBlock::PhaseInversion}};
     int e = 0;

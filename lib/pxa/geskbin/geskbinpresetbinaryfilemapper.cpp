@@ -214,7 +214,9 @@ void PresetBinaryFileMapper::writeInput(const TreeItem *input, InputBlock view, 
 {
     using Fields = Pxa::ImageFieldTable<InputBlock>;
     static const Fields::ValueAt values[] = {
-        {GInDelay, &InputBlock::setDelay}, {GInGain, &InputBlock::setGain}, {GInType, &InputBlock::setInputType}};
+        {GInDelay, &InputBlock::setDelay, Fields::get<&InputBlock::delay>},
+        {GInGain, &InputBlock::setGain, Fields::get<&InputBlock::gain>},
+        {GInType, &InputBlock::setInputType, Fields::get<&InputBlock::inputType>}};
     static const Fields::StatusAt status[] = {{GInMute, InputBlock::Mute},
                                               {GInPhaseInversion, InputBlock::PhaseInversion}};
     int k = 0;
@@ -251,10 +253,13 @@ void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock vie
     };
     using Fields = Pxa::ImageFieldTable<OutputBlock>;
     static const Fields::ValueAt values[] = {
-        {GOutDelay, &OutputBlock::setDelay},   {GOutGain, &OutputBlock::setGain},
-        {GOutImpedance, &OutputBlock::setImpedance}, {GOutMaxV, &OutputBlock::setMaxV},
-        {GOutMaxW, &OutputBlock::setMaxW},     {GOutExtGain, &OutputBlock::setExtGain},
-        {GOutType, &OutputBlock::setInputType}};
+        {GOutDelay, &OutputBlock::setDelay, Fields::get<&OutputBlock::delay>},
+        {GOutGain, &OutputBlock::setGain, Fields::get<&OutputBlock::gain>},
+        {GOutImpedance, &OutputBlock::setImpedance, Fields::get<&OutputBlock::impedance>},
+        {GOutMaxV, &OutputBlock::setMaxV, Fields::get<&OutputBlock::maxV>},
+        {GOutMaxW, &OutputBlock::setMaxW, Fields::get<&OutputBlock::maxW>},
+        {GOutExtGain, &OutputBlock::setExtGain, Fields::get<&OutputBlock::extGain>},
+        {GOutType, &OutputBlock::setInputType, Fields::get<&OutputBlock::inputType>}};
     static const Fields::StatusAt status[] = {{GOutMute, OutputBlock::Mute},
                                               {GOutPhaseInversion, OutputBlock::PhaseInversion},
                                               {GOutIgnoredByPowerLimiter, OutputBlock::IgnoredByPowerLimiter}};

@@ -5,24 +5,40 @@
 #include <cstddef>
 
 #include "pxa/image/binarymapperbase.h"
+#include "pxa/image/imagefieldmap.h"
 #include "pxa/tree/treeitem.h"
 #include "pxa/tree/treeitemdescription.h"
 
 namespace Pxa {
 
 // The fields of a record that hold one tree value each, by the tag of the
-// item that they hold: a plain field takes the item's binary value through
-// its setter, a status bit the item's value as a flag (the record's
-// setStatus, or the setter given for bits of type Bit). A writer hands each
-// child to the table first and deals with the children the table has no
-// field for.
+// item that they hold, one list for both directions: a plain field holds the
+// item's binary value (read through its getter, written through its
+// setter), a status bit the item's value as a flag (the record's status and
+// setStatus, or the accessors given for bits of type Bit).
+//
+// A writer hands each child to the table first and deals with the children
+// the table has no field for; a reader sets every item of the table from the
+// record and then reads the rest itself. A field whose item the preset type
+// does not have is left out in both directions: the writer meets no such
+// child, and the reader skips it.
 template<typename View, typename Bit = typename View::StatusBit>
 struct ImageFieldTable
 {
+    // A field's getter as a function that gives every width as qint64, so
+    // that fields of all widths fit one table: Fields::get<&View::delay>.
+    using Get = qint64 (*)(const View &);
+    template<auto getter>
+    static qint64 get(const View &view)
+    {
+        return qint64((view.*getter)());
+    }
+
     struct Value
     {
         const char *tag;
         void (View::*write)(qint64);
+        Get read;
     };
     struct Status
     {
@@ -35,6 +51,7 @@ struct ImageFieldTable
     {
         int field;
         void (View::*write)(qint64);
+        Get read;
     };
     struct StatusAt
     {
@@ -82,6 +99,40 @@ struct ImageFieldTable
             }
         }
         return false;
+    }
+
+    // Sets the children of item that the tables name, as far as item's
+    // description has them, from the record.
+    template<std::size_t NValues, std::size_t NStatus>
+    static void read(const Value (&values)[NValues], const Status (&status)[NStatus], const View &view,
+                     TreeItem *item)
+    {
+        const TreeItemDescription *description = item->description();
+        for (const Value &field : values) {
+            const QString tag = QLatin1String(field.tag);
+            if (description->allowsChild(tag))
+                item->setChildBinaryValue(tag, int(field.read(view)));
+        }
+        for (const Status &field : status) {
+            const QString tag = QLatin1String(field.tag);
+            if (description->allowsChild(tag))
+                item->setChildValue(tag, view.status(field.bit));
+        }
+    }
+    // The same for tables by number: fields gives each number's tag and
+    // whether the item's description has it.
+    template<std::size_t NValues, std::size_t NStatus>
+    static void read(const ValueAt (&values)[NValues], const StatusAt (&status)[NStatus], const ImageFieldMap &fields,
+                     const View &view, TreeItem *item, bool (View::*statusOf)(Bit) const = &View::status)
+    {
+        for (const ValueAt &value : values) {
+            if (fields.described(value.field))
+                item->setChildBinaryValue(fields.tag(value.field), int(value.read(view)));
+        }
+        for (const StatusAt &bit : status) {
+            if (fields.described(bit.field))
+                item->setChildValue(fields.tag(bit.field), (view.*statusOf)(bit.bit));
+        }
     }
 };
 

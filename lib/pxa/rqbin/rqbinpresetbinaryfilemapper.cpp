@@ -115,10 +115,11 @@ void PresetBinaryFileMapper::writeInput(const TreeItem *input, InputBlock view) 
     int eq = filterBiquadCount(input);
     int limiter = 0;
     using Fields = Pxa::ImageFieldTable<InputBlock>;
-    static const Fields::Value values[] = {{"delay", &InputBlock::setDelay},
-                                           {"gain", &InputBlock::setGain},
-                                           {"pilot-frequency", &InputBlock::setPilotFrequency},
-                                           {"pilot-threshold", &InputBlock::setPilotThreshold}};
+    static const Fields::Value values[] = {
+        {"delay", &InputBlock::setDelay, Fields::get<&InputBlock::delay>},
+        {"gain", &InputBlock::setGain, Fields::get<&InputBlock::gain>},
+        {"pilot-frequency", &InputBlock::setPilotFrequency, Fields::get<&InputBlock::pilotFrequency>},
+        {"pilot-threshold", &InputBlock::setPilotThreshold, Fields::get<&InputBlock::pilotThreshold>}};
     static const Fields::Status status[] = {{"mute", InputBlock::Mute},
                                             {"phase-inversion", InputBlock::PhaseInversion},
                                             {"phantom-power", InputBlock::PhantomPower},
@@ -148,9 +149,13 @@ void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock vie
     int eq = filterBiquadCount(output);
     int bandLimiter = 0;
     using Fields = Pxa::ImageFieldTable<OutputBlock>;
-    static const Fields::Value values[] = {{"delay", &OutputBlock::setDelay},   {"gain", &OutputBlock::setGain},
-                                           {"extgain", &OutputBlock::setExtGain}, {"maxv", &OutputBlock::setMaxV},
-                                           {"impedance", &OutputBlock::setImpedance}, {"maxw", &OutputBlock::setMaxW}};
+    static const Fields::Value values[] = {
+        {"delay", &OutputBlock::setDelay, Fields::get<&OutputBlock::delay>},
+        {"gain", &OutputBlock::setGain, Fields::get<&OutputBlock::gain>},
+        {"extgain", &OutputBlock::setExtGain, Fields::get<&OutputBlock::extGain>},
+        {"maxv", &OutputBlock::setMaxV, Fields::get<&OutputBlock::maxV>},
+        {"impedance", &OutputBlock::setImpedance, Fields::get<&OutputBlock::impedance>},
+        {"maxw", &OutputBlock::setMaxW, Fields::get<&OutputBlock::maxW>}};
     static const Fields::Status status[] = {{"mute", OutputBlock::Mute},
                                             {"phase-inversion", OutputBlock::PhaseInversion},
                                             {"ignoredbypowerlimiter", OutputBlock::IgnoredByPowerLimiter}};

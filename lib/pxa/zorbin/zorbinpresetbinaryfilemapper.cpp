@@ -264,11 +264,15 @@ void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock vie
 {
     using Fields = Pxa::ImageFieldTable<OutputBlock, quint16>;
     static const Fields::ValueAt values[] = {
-        {ZOutDelay, &OutputBlock::setDelay},         {ZOutPostFirDelay, &OutputBlock::setPostFirDelay},
-        {ZOutGain, &OutputBlock::setGain},           {ZOutExtGain, &OutputBlock::setExtGain},
-        {ZOutMaxV, &OutputBlock::setMaxVoltage},     {ZOutImpedance, &OutputBlock::setImpedance},
-        {ZOutMaxW, &OutputBlock::setMaxPower},       {ZOutMeasurementId, &OutputBlock::setMeasurementId},
-        {ZOutInputType, &OutputBlock::setInputType}};
+        {ZOutDelay, &OutputBlock::setDelay, Fields::get<&OutputBlock::delay>},
+        {ZOutPostFirDelay, &OutputBlock::setPostFirDelay, Fields::get<&OutputBlock::postFirDelay>},
+        {ZOutGain, &OutputBlock::setGain, Fields::get<&OutputBlock::gain>},
+        {ZOutExtGain, &OutputBlock::setExtGain, Fields::get<&OutputBlock::extGain>},
+        {ZOutMaxV, &OutputBlock::setMaxVoltage, Fields::get<&OutputBlock::maxVoltage>},
+        {ZOutImpedance, &OutputBlock::setImpedance, Fields::get<&OutputBlock::impedance>},
+        {ZOutMaxW, &OutputBlock::setMaxPower, Fields::get<&OutputBlock::maxPower>},
+        {ZOutMeasurementId, &OutputBlock::setMeasurementId, Fields::get<&OutputBlock::measurementId>},
+        {ZOutInputType, &OutputBlock::setInputType, Fields::get<&OutputBlock::inputType>}};
     static const Fields::StatusAt flags[] = {{ZOutMute, OutputBlock::Mute},
                                              {ZOutPhaseInversion, OutputBlock::PhaseInversion},
                                              {ZOutIgnoredByPowerLimiter, OutputBlock::IgnoredByPowerLimiter},
