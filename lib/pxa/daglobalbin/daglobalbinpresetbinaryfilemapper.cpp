@@ -64,6 +64,40 @@ enum GlobalInputField {
     InPhaseInversion
 };
 
+// An output's and an input's children in the order of their fields.
+Pxa::ImageFieldMap outputFieldsOf(const Pxa::PresetDescription &description)
+{
+    return Pxa::ImageFieldMap(description.itemDescription(kOutput),
+                              {"mute", "solo", "input-ref", "speaker-component-channel-id", "amp-ref", "amp-channel"});
+}
+Pxa::ImageFieldMap inputFieldsOf(const Pxa::PresetDescription &description)
+{
+    return Pxa::ImageFieldMap(description.itemDescription(kInput),
+                              {"name", "speaker-preset-ref", "eq", "colour", "gain", "delay192", "inputtype", "mute",
+                               "solo", "bypass-delay", "bypass-eq", "phase-inversion"});
+}
+
+// The fields of an output and of an input that hold one value each. The
+// input's phase inversion is a status bit that the tree keeps as a number:
+// it is written and read apart.
+using OutputFields = Pxa::ImageFieldTable<OutputBlock>;
+const OutputFields::ValueAt outputValues[] = {
+    {OutInputRef, &OutputBlock::setInputRef, OutputFields::get<&OutputBlock::inputRef>},
+    {OutSpeakerChannel, &OutputBlock::setSpeakerComponentChannelId,
+     OutputFields::get<&OutputBlock::speakerComponentChannelId>},
+    {OutAmpRef, &OutputBlock::setAmpRef, OutputFields::get<&OutputBlock::ampRef>},
+    {OutAmpChannel, &OutputBlock::setAmpChannel, OutputFields::get<&OutputBlock::ampChannel>}};
+const OutputFields::StatusAt outputStatus[] = {{OutMute, OutputBlock::Mute}, {OutSolo, OutputBlock::Solo}};
+using InputFields = Pxa::ImageFieldTable<InputBlock>;
+const InputFields::ValueAt inputValues[] = {
+    {InGain, &InputBlock::setGain, InputFields::get<&InputBlock::gain>},
+    {InDelay, &InputBlock::setDelay192, InputFields::get<&InputBlock::delay192>},
+    {InType, &InputBlock::setInputType, InputFields::get<&InputBlock::inputType>}};
+const InputFields::StatusAt inputStatus[] = {{InMute, InputBlock::Mute},
+                                             {InSolo, InputBlock::Solo},
+                                             {InBypassDelay, InputBlock::BypassDelay},
+                                             {InBypassEq, InputBlock::BypassEq}};
+
 } // namespace
 
 PresetBinaryFileMapper::PresetBinaryFileMapper(Pxa::PresetDescription *description)
@@ -99,16 +133,12 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
     const QVector<int> taken = Pxa::intValuesAt(
         preset, Pxa::makeAddressPatternList({kDevice, kOutput, Pxa::AnyIndex, QStringLiteral("input-ref")}));
 
-    const Pxa::ImageFieldMap outputFields(
-        m_presetDescription->itemDescription(kOutput),
-        {"mute", "solo", "input-ref", "speaker-component-channel-id", "amp-ref", "amp-channel"});
+    const Pxa::ImageFieldMap outputFields = outputFieldsOf(*m_presetDescription);
     const QList<TreeItem *> outputs = device->children(kOutput);
     for (int j = 0; j < outputs.size(); ++j)
         writeOutput(outputs.at(j), dev.output(j), outputFields);
 
-    const Pxa::ImageFieldMap inputFields(m_presetDescription->itemDescription(kInput),
-                                         {"name", "speaker-preset-ref", "eq", "colour", "gain", "delay192", "inputtype",
-                                          "mute", "solo", "bypass-delay", "bypass-eq", "phase-inversion"});
+    const Pxa::ImageFieldMap inputFields = inputFieldsOf(*m_presetDescription);
     const QList<TreeItem *> inputs = device->children(kInput);
     for (int i = 0; i < inputs.size(); ++i)
         writeInput(inputs.at(i), dev.input(i), taken.contains(i), inputFields);
@@ -127,15 +157,8 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
 void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock view,
                                          const Pxa::ImageFieldMap &fields) const
 {
-    using Fields = Pxa::ImageFieldTable<OutputBlock>;
-    static const Fields::ValueAt values[] = {
-        {OutInputRef, &OutputBlock::setInputRef, Fields::get<&OutputBlock::inputRef>},
-        {OutSpeakerChannel, &OutputBlock::setSpeakerComponentChannelId, Fields::get<&OutputBlock::speakerComponentChannelId>},
-        {OutAmpRef, &OutputBlock::setAmpRef, Fields::get<&OutputBlock::ampRef>},
-        {OutAmpChannel, &OutputBlock::setAmpChannel, Fields::get<&OutputBlock::ampChannel>}};
-    static const Fields::StatusAt status[] = {{OutMute, OutputBlock::Mute}, {OutSolo, OutputBlock::Solo}};
     for (const TreeItem *c : output->children()) {
-        if (!Fields::write(values, status, fields.fieldOf(c), c, view))
+        if (!OutputFields::write(outputValues, outputStatus, fields.fieldOf(c), c, view))
             qCWarning(Pxa::lcImage2).noquote() << "Ignoring item with tag" << QStringLiteral("\"%1\"").arg(c->xmlTag()) << "(child of output)";
     }
 }
@@ -143,19 +166,10 @@ void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock vie
 void PresetBinaryFileMapper::writeInput(const TreeItem *input, InputBlock view, bool taken,
                                         const Pxa::ImageFieldMap &fields) const
 {
-    using Fields = Pxa::ImageFieldTable<InputBlock>;
-    static const Fields::ValueAt values[] = {
-        {InGain, &InputBlock::setGain, Fields::get<&InputBlock::gain>},
-        {InDelay, &InputBlock::setDelay192, Fields::get<&InputBlock::delay192>},
-        {InType, &InputBlock::setInputType, Fields::get<&InputBlock::inputType>}};
-    static const Fields::StatusAt status[] = {{InMute, InputBlock::Mute},
-                                              {InSolo, InputBlock::Solo},
-                                              {InBypassDelay, InputBlock::BypassDelay},
-                                              {InBypassEq, InputBlock::BypassEq}};
     int e = 0;
     for (const TreeItem *c : input->children()) {
         const int field = fields.fieldOf(c);
-        if (Fields::write(values, status, field, c, view))
+        if (InputFields::write(inputValues, inputStatus, field, c, view))
             continue;
         switch (field) {
         case InName:
@@ -201,26 +215,20 @@ void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, const BinaryFile &i
 
     preset.setChildCount(root, kInput, 0);
     Pxa::ImageChildAppender inputs(device, kInput);
+    const Pxa::ImageFieldMap inputFields = inputFieldsOf(*m_presetDescription);
     for (int i = 0; i < header.inputCount(); ++i) {
         const InputBlock view = dev.input(i);
         if (!view.status(InputBlock::Present))
             continue;
         TreeItem *input = inputs.append();
-        readInput(input, view, header.inputEqCount());
+        readInput(input, view, header.inputEqCount(), inputFields);
     }
 
     preset.setChildCount(root, kOutput, header.outputCount());
     const QList<TreeItem *> outputs = device->children(kOutput);
-    for (int j = 0; j < outputs.size() && j < header.outputCount(); ++j) {
-        TreeItem *output = outputs.at(j);
-        const OutputBlock view = dev.output(j);
-        output->setChildBinaryValue(QStringLiteral("speaker-component-channel-id"), view.speakerComponentChannelId());
-        output->setChildBinaryValue(QStringLiteral("input-ref"), view.inputRef());
-        output->setChildBinaryValue(QStringLiteral("amp-ref"), view.ampRef());
-        output->setChildBinaryValue(QStringLiteral("amp-channel"), view.ampChannel());
-        output->setChildValue(QStringLiteral("mute"), view.status(OutputBlock::Mute));
-        output->setChildValue(QStringLiteral("solo"), view.status(OutputBlock::Solo));
-    }
+    const Pxa::ImageFieldMap outputFields = outputFieldsOf(*m_presetDescription);
+    for (int j = 0; j < outputs.size() && j < header.outputCount(); ++j)
+        OutputFields::read(outputValues, outputStatus, outputFields, dev.output(j), outputs.at(j));
 
     device->removeChildren(kAmp);
     Pxa::ImageChildAppender amps(device, kAmp);
@@ -234,18 +242,13 @@ void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, const BinaryFile &i
     }
 }
 
-void PresetBinaryFileMapper::readInput(TreeItem *input, const InputBlock &view, int eqCount) const
+void PresetBinaryFileMapper::readInput(TreeItem *input, const InputBlock &view, int eqCount,
+                                       const Pxa::ImageFieldMap &fields) const
 {
     input->setChildValue(QStringLiteral("name"), view.name());
     input->setChildBinaryValue(QStringLiteral("colour"), int(view.colour()));
-    input->setChildBinaryValue(QStringLiteral("gain"), view.gain());
-    input->setChildBinaryValue(QStringLiteral("delay192"), int(view.delay192()));
-    input->setChildValue(QStringLiteral("mute"), view.status(InputBlock::Mute));
-    input->setChildValue(QStringLiteral("solo"), view.status(InputBlock::Solo));
-    input->setChildValue(QStringLiteral("bypass-delay"), view.status(InputBlock::BypassDelay));
-    input->setChildValue(QStringLiteral("bypass-eq"), view.status(InputBlock::BypassEq));
+    InputFields::read(inputValues, inputStatus, fields, view, input);
     input->setChildValue(QStringLiteral("phase-inversion"), view.status(InputBlock::PhaseInversion));
-    input->setChildBinaryValue(QStringLiteral("inputtype"), view.inputType());
 
     const QStringList ref = Pxa::readSpeakerPresetRef(view.speakerPresetRef());
     TreeItem *refItem = input->child(kRef);
@@ -253,15 +256,7 @@ void PresetBinaryFileMapper::readInput(TreeItem *input, const InputBlock &view, 
     refItem->setChildValue(QStringLiteral("speaker-component-id"), ref.at(1));
     refItem->setChildValue(QStringLiteral("preset-id"), ref.at(2));
 
-    input->removeChildren(kEq);
-    Pxa::ImageChildAppender eqs(input, kEq);
-    for (int e = 0; e < eqCount; ++e) {
-        const Pxa::BiquadBlock b = view.biquad(e);
-        if (!b.isValidEq())
-            continue;
-        TreeItem *eq = eqs.append();
-        readEq(eq, b);
-    }
+    readEqList(eqCount, view, view.eqAddress(), input);
 }
 
 } // namespace DAGlobalBin
