@@ -13,17 +13,12 @@ ImageFieldMap::ImageFieldMap(const TreeItemDescription *parent, std::initializer
         m_tags.emplace_back(tag);
         m_texts.push_back(QLatin1String(tag));
     }
-    m_described.assign(tags.size(), false);
     if (!parent)
         return;
     m_known.reserve(parent->childSpecs().size());
     for (const ChildSpec &spec : parent->childSpecs()) {
-        if (!spec.description)
-            continue;
-        const int field = fieldOfTag(spec.description->xmlTag());
-        m_known.emplace_back(spec.description, field);
-        if (field >= 0)
-            m_described[std::size_t(field)] = true;
+        if (spec.description)
+            m_known.emplace_back(spec.description, fieldOfTag(spec.description->xmlTag()));
     }
 }
 

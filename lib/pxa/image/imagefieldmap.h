@@ -14,7 +14,7 @@ class TreeItemDescription;
 // Which of a record's fields each child of one kind of item is written to,
 // worked out once from the item's description: a writer then matches a child
 // by its description instead of comparing its tag with every field's tag,
-// and a reader finds the tag of a field and whether the item has it.
+// and a reader finds the tag of a field.
 class ImageFieldMap
 {
 public:
@@ -26,16 +26,12 @@ public:
     int fieldOf(const TreeItem *child) const;
     // The tag of field k.
     const QString &tag(int field) const { return m_texts[std::size_t(field)]; }
-    // Whether the parent's description has a child of field k's tag (false
-    // without a parent description).
-    bool described(int field) const { return m_described[std::size_t(field)]; }
 
 private:
     int fieldOfTag(const QString &tag) const;
 
     std::vector<QLatin1String> m_tags;
     std::vector<QString> m_texts;
-    std::vector<bool> m_described;
     std::vector<std::pair<const TreeItemDescription *, int>> m_known;
 };
 

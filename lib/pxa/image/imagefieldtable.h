@@ -19,9 +19,10 @@ namespace Pxa {
 //
 // A writer hands each child to the table first and deals with the children
 // the table has no field for; a reader sets every item of the table from the
-// record and then reads the rest itself. A field whose item the preset type
-// does not have is left out in both directions: the writer meets no such
-// child, and the reader skips it.
+// record and then reads the rest itself. A field whose item the parent does
+// not have (the preset type has none, or an optional one is absent) is left
+// out in both directions: the writer meets no such child, and the reader
+// skips it.
 template<typename View, typename Bit = typename View::StatusBit>
 struct ImageFieldTable
 {
@@ -61,9 +62,8 @@ struct ImageFieldTable
 
     // Stores the item's value in the field of its tag; false when the tables
     // have no field for that tag.
-    template<std::size_t NValues, std::size_t NStatus>
-    static bool write(const Value (&values)[NValues], const Status (&status)[NStatus], const TreeItem *item,
-                      View &view)
+    template<std::size_t NValues>
+    static bool write(const Value (&values)[NValues], const TreeItem *item, View &view)
     {
         const QString &tag = item->description()->xmlTag();
         for (const Value &field : values) {
@@ -72,9 +72,18 @@ struct ImageFieldTable
                 return true;
             }
         }
+        return false;
+    }
+    template<std::size_t NValues, std::size_t NStatus>
+    static bool write(const Value (&values)[NValues], const Status (&status)[NStatus], const TreeItem *item,
+                      View &view, void (View::*setStatus)(Bit, bool) = &View::setStatus)
+    {
+        if (write(values, item, view))
+            return true;
+        const QString &tag = item->description()->xmlTag();
         for (const Status &field : status) {
             if (tag == QLatin1String(field.tag)) {
-                view.setStatus(field.bit, item->value().toBool());
+                (view.*setStatus)(field.bit, item->value().toBool());
                 return true;
             }
         }
@@ -101,37 +110,38 @@ struct ImageFieldTable
         return false;
     }
 
-    // Sets the children of item that the tables name, as far as item's
-    // description has them, from the record.
-    template<std::size_t NValues, std::size_t NStatus>
-    static void read(const Value (&values)[NValues], const Status (&status)[NStatus], const View &view,
-                     TreeItem *item)
+    // Sets the children of item that the tables name, as far as item has
+    // them, from the record.
+    template<std::size_t NValues>
+    static void read(const Value (&values)[NValues], const View &view, TreeItem *item)
     {
-        const TreeItemDescription *description = item->description();
         for (const Value &field : values) {
-            const QString tag = QLatin1String(field.tag);
-            if (description->allowsChild(tag))
-                item->setChildBinaryValue(tag, int(field.read(view)));
-        }
-        for (const Status &field : status) {
-            const QString tag = QLatin1String(field.tag);
-            if (description->allowsChild(tag))
-                item->setChildValue(tag, view.status(field.bit));
+            if (TreeItem *child = item->findChild(QLatin1String(field.tag)))
+                child->setBinaryValue(int(field.read(view)));
         }
     }
-    // The same for tables by number: fields gives each number's tag and
-    // whether the item's description has it.
+    template<std::size_t NValues, std::size_t NStatus>
+    static void read(const Value (&values)[NValues], const Status (&status)[NStatus], const View &view,
+                     TreeItem *item, bool (View::*statusOf)(Bit) const = &View::status)
+    {
+        read(values, view, item);
+        for (const Status &field : status) {
+            if (TreeItem *child = item->findChild(QLatin1String(field.tag)))
+                child->setValue((view.*statusOf)(field.bit));
+        }
+    }
+    // The same for tables by number: fields gives each number's tag.
     template<std::size_t NValues, std::size_t NStatus>
     static void read(const ValueAt (&values)[NValues], const StatusAt (&status)[NStatus], const ImageFieldMap &fields,
                      const View &view, TreeItem *item, bool (View::*statusOf)(Bit) const = &View::status)
     {
         for (const ValueAt &value : values) {
-            if (fields.described(value.field))
-                item->setChildBinaryValue(fields.tag(value.field), int(value.read(view)));
+            if (TreeItem *child = item->findChild(fields.tag(value.field)))
+                child->setBinaryValue(int(value.read(view)));
         }
         for (const StatusAt &bit : status) {
-            if (fields.described(bit.field))
-                item->setChildValue(fields.tag(bit.field), (view.*statusOf)(bit.bit));
+            if (TreeItem *child = item->findChild(fields.tag(bit.field)))
+                child->setValue((view.*statusOf)(bit.bit));
         }
     }
 };

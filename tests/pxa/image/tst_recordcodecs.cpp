@@ -513,10 +513,10 @@ void TestRecordCodecs::fieldMap()
     QCOMPARE(byTag.fieldOf(children.at(3)), -1);
 }
 
-// One table serves both directions: reading sets the items of the fields
-// that the item's description has (a peak limiter has no "timeconstant" and
-// no "is-special": those fields are skipped, not failed), and writing the
-// read item stores the same bytes in those fields.
+// One table serves both directions: reading sets the children of the
+// fields that the item has (a peak limiter has no "timeconstant" and no
+// "is-special": those fields are skipped, not failed), and writing the read
+// item stores the same bytes in those fields.
 void TestRecordCodecs::fieldTableReadsWhatItWrites_data()
 {
     QTest::addColumn<bool>("byNumber");
@@ -541,9 +541,6 @@ void TestRecordCodecs::fieldTableReadsWhatItWrites()
     const ImageFieldMap fields(f["peaklimiter"],
                                {"release-rate", "timeconstant", "active", "is-special", "lookahead"});
     QCOMPARE(fields.tag(TimeConstant), QStringLiteral("timeconstant"));
-    QVERIFY(fields.described(Release));
-    QVERIFY(!fields.described(TimeConstant));
-    QVERIFY(!fields.described(Special));
 
     Scratch stored;
     ProbeView source(stored.bounds(), 60);
