@@ -64,18 +64,11 @@ enum GlobalInputField {
     InPhaseInversion
 };
 
-// An output's and an input's children in the order of their fields.
-Pxa::ImageFieldMap outputFieldsOf(const Pxa::PresetDescription &description)
-{
-    return Pxa::ImageFieldMap(description.itemDescription(kOutput),
-                              {"mute", "solo", "input-ref", "speaker-component-channel-id", "amp-ref", "amp-channel"});
-}
-Pxa::ImageFieldMap inputFieldsOf(const Pxa::PresetDescription &description)
-{
-    return Pxa::ImageFieldMap(description.itemDescription(kInput),
-                              {"name", "speaker-preset-ref", "eq", "colour", "gain", "delay192", "inputtype", "mute",
-                               "solo", "bypass-delay", "bypass-eq", "phase-inversion"});
-}
+// The tags of an output's and an input's children in the order of their fields.
+const char *const outputTags[] = {"mute", "solo", "input-ref", "speaker-component-channel-id", "amp-ref",
+                                  "amp-channel"};
+const char *const inputTags[] = {"name", "speaker-preset-ref", "eq", "colour", "gain", "delay192", "inputtype", "mute",
+                                 "solo", "bypass-delay", "bypass-eq", "phase-inversion"};
 
 // The fields of an output and of an input that hold one value each. The
 // input's phase inversion is a status bit that the tree keeps as a number:
@@ -133,12 +126,12 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
     const QVector<int> taken = Pxa::intValuesAt(
         preset, Pxa::makeAddressPatternList({kDevice, kOutput, Pxa::AnyIndex, QStringLiteral("input-ref")}));
 
-    const Pxa::ImageFieldMap outputFields = outputFieldsOf(*m_presetDescription);
+    const Pxa::ImageFieldMap outputFields(m_presetDescription->itemDescription(kOutput), outputTags);
     const QList<TreeItem *> outputs = device->children(kOutput);
     for (int j = 0; j < outputs.size(); ++j)
         writeOutput(outputs.at(j), dev.output(j), outputFields);
 
-    const Pxa::ImageFieldMap inputFields = inputFieldsOf(*m_presetDescription);
+    const Pxa::ImageFieldMap inputFields(m_presetDescription->itemDescription(kInput), inputTags);
     const QList<TreeItem *> inputs = device->children(kInput);
     for (int i = 0; i < inputs.size(); ++i)
         writeInput(inputs.at(i), dev.input(i), taken.contains(i), inputFields);
@@ -215,7 +208,7 @@ void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, const BinaryFile &i
 
     preset.setChildCount(root, kInput, 0);
     Pxa::ImageChildAppender inputs(device, kInput);
-    const Pxa::ImageFieldMap inputFields = inputFieldsOf(*m_presetDescription);
+    const Pxa::ImageFieldMap inputFields(m_presetDescription->itemDescription(kInput), inputTags);
     for (int i = 0; i < header.inputCount(); ++i) {
         const InputBlock view = dev.input(i);
         if (!view.status(InputBlock::Present))
@@ -226,7 +219,7 @@ void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, const BinaryFile &i
 
     preset.setChildCount(root, kOutput, header.outputCount());
     const QList<TreeItem *> outputs = device->children(kOutput);
-    const Pxa::ImageFieldMap outputFields = outputFieldsOf(*m_presetDescription);
+    const Pxa::ImageFieldMap outputFields(m_presetDescription->itemDescription(kOutput), outputTags);
     for (int j = 0; j < outputs.size() && j < header.outputCount(); ++j)
         OutputFields::read(outputValues, outputStatus, outputFields, dev.output(j), outputs.at(j));
 

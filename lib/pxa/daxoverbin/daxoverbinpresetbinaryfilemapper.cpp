@@ -54,13 +54,9 @@ enum XoverOutputField {
     XOutChannelMeta
 };
 
-// The output's children in the order of XoverOutputField.
-Pxa::ImageFieldMap outputFieldsOf(const Pxa::PresetDescription &description)
-{
-    return Pxa::ImageFieldMap(description.itemDescription(kOutput),
-                              {"delay", "gain", "impedance", "fir-latency", "mute", "phase-inversion", "eq", "filter",
-                               "band-peaklimiter", "band-rmslimiter", "fir", "speaker-channel-meta"});
-}
+// The tags of the output's children in the order of XoverOutputField.
+const char *const outputTags[] = {"delay", "gain", "impedance", "fir-latency", "mute", "phase-inversion", "eq",
+                                  "filter", "band-peaklimiter", "band-rmslimiter", "fir", "speaker-channel-meta"};
 
 // The output's fields that hold one value each.
 using OutputFields = Pxa::ImageFieldTable<OutputBlock>;
@@ -182,7 +178,7 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
     const double sampleRate = Pxa::sampleRateOf(&preset);
     const QList<TreeItem *> outputs = outputsOf(preset);
     const quint32 seed = scramblerSeed();
-    const Pxa::ImageFieldMap outputFields = outputFieldsOf(*m_presetDescription);
+    const Pxa::ImageFieldMap outputFields(m_presetDescription->itemDescription(kOutput), outputTags);
     for (int i = 0; i < outputs.size(); ++i)
         writeOutput(outputs.at(i), dev.output(i), sampleRate, seed, outputFields);
     header.orStatusWord(0x8000);
@@ -253,7 +249,7 @@ void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, const BinaryFile &i
     preset.setChildCount(Pxa::TIAddr{kDevice}, kOutput, header.outputCount());
     const QList<TreeItem *> outputs = outputsOf(preset);
     const quint32 seed = scramblerSeed();
-    const Pxa::ImageFieldMap outputFields = outputFieldsOf(*m_presetDescription);
+    const Pxa::ImageFieldMap outputFields(m_presetDescription->itemDescription(kOutput), outputTags);
     for (int i = 0; i < header.outputCount() && i < outputs.size(); ++i)
         readOutput(outputs.at(i), dev.output(i), header.outputEqCount(), seed, outputFields);
 }

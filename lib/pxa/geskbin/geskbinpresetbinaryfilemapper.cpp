@@ -54,19 +54,11 @@ enum GeskOutputField {
     GOutFir
 };
 
-// An input's and an output's children in the order of their fields.
-Pxa::ImageFieldMap inputFieldsOf(const Pxa::PresetDescription &description)
-{
-    return Pxa::ImageFieldMap(description.itemDescription(kInput),
-                              {"delay", "gain", "mute", "phase-inversion", "inputtype", "eq", "fir"});
-}
-Pxa::ImageFieldMap outputFieldsOf(const Pxa::PresetDescription &description)
-{
-    return Pxa::ImageFieldMap(description.itemDescription(kOutput),
-                              {"delay", "gain", "impedance", "maxv", "maxw", "extgain", "mute", "phase-inversion",
-                               "ignoredbypowerlimiter", "inputtype", "eq", "filter", "band-peaklimiter",
-                               "band-rmslimiter", "fir"});
-}
+// The tags of an input's and an output's children in the order of their fields.
+const char *const inputTags[] = {"delay", "gain", "mute", "phase-inversion", "inputtype", "eq", "fir"};
+const char *const outputTags[] = {"delay", "gain", "impedance", "maxv", "maxw", "extgain", "mute", "phase-inversion",
+                                  "ignoredbypowerlimiter", "inputtype", "eq", "filter", "band-peaklimiter",
+                                  "band-rmslimiter", "fir"};
 
 // The fields of an input and of an output that hold one value each.
 using InputFields = Pxa::ImageFieldTable<InputBlock>;
@@ -214,8 +206,8 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
 
     const AddressSchemer::Maxima maxima = AddressSchemer::maximaOf(*m_presetDescription);
     const quint32 seed = scramblerSeed();
-    const Pxa::ImageFieldMap inputFields = inputFieldsOf(*m_presetDescription);
-    const Pxa::ImageFieldMap outputFields = outputFieldsOf(*m_presetDescription);
+    const Pxa::ImageFieldMap inputFields(m_presetDescription->itemDescription(kInput), inputTags);
+    const Pxa::ImageFieldMap outputFields(m_presetDescription->itemDescription(kOutput), outputTags);
     int o = 0;
     for (const TreeItem *c : device->children()) {
         const QString &tag = c->description()->xmlTag();
@@ -356,8 +348,8 @@ void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, const BinaryFile &i
 
     const Pxa::TIAddr root{kDevice};
     const quint32 seed = scramblerSeed();
-    const Pxa::ImageFieldMap inputFields = inputFieldsOf(*m_presetDescription);
-    const Pxa::ImageFieldMap outputFields = outputFieldsOf(*m_presetDescription);
+    const Pxa::ImageFieldMap inputFields(m_presetDescription->itemDescription(kInput), inputTags);
+    const Pxa::ImageFieldMap outputFields(m_presetDescription->itemDescription(kOutput), outputTags);
     preset.setChildCount(root, kInput, header.inputCount());
     for (int i = 0; i < header.inputCount(); ++i)
         readInput(device->child(kInput, i), dev.input(), header.inputEqCount(), seed, inputFields);

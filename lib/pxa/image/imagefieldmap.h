@@ -2,6 +2,7 @@
 
 #include <QLatin1String>
 #include <QString>
+#include <cstddef>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -21,6 +22,11 @@ public:
     // Field k is the child of tag tags[k]; parent is the description of the
     // items whose children are matched (may be null).
     ImageFieldMap(const TreeItemDescription *parent, std::initializer_list<const char *> tags);
+    template<std::size_t N>
+    ImageFieldMap(const TreeItemDescription *parent, const char *const (&tags)[N]) : ImageFieldMap(parent, tags, N)
+    {
+    }
+    ImageFieldMap(const TreeItemDescription *parent, const char *const *tags, std::size_t count);
 
     // The field of child, or -1 when its tag is none of the fields' tags.
     int fieldOf(const TreeItem *child) const;

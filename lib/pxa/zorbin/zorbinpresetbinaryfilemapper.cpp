@@ -128,16 +128,12 @@ enum ZorOutputField {
     ZOutIirsConfigurable
 };
 
-// The output's children in the order of ZorOutputField.
-Pxa::ImageFieldMap outputFieldsOf(const Pxa::PresetDescription &description)
-{
-    return Pxa::ImageFieldMap(
-        description.itemDescription(kOutput),
-        {"delay", "post-fir-delay", "gain", "extgain", "maxv", "impedance", "maxw", "measurement-id", "inputtype", "mute",
-         "phase-inversion", "ignoredbypowerlimiter", "is-special", "limiter-configurable", "limiter-type", "eq",
-         "filter", "band-peaklimiter", "band-rmslimiter", "fir", "crossover-fir", "active", "pre-fir-delay", "virtual",
-         "iirs-configurable"});
-}
+// The tags of the output's children in the order of ZorOutputField.
+const char *const outputTags[] = {"delay", "post-fir-delay", "gain", "extgain", "maxv", "impedance", "maxw",
+                                  "measurement-id", "inputtype", "mute", "phase-inversion", "ignoredbypowerlimiter",
+                                  "is-special", "limiter-configurable", "limiter-type", "eq", "filter",
+                                  "band-peaklimiter", "band-rmslimiter", "fir", "crossover-fir", "active",
+                                  "pre-fir-delay", "virtual", "iirs-configurable"};
 
 // The output's fields that hold one value each; its flags are bits of one
 // 16-bit field.
@@ -253,7 +249,7 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
         dev.setStereoLink(link++, l->value().toBool());
 
     const quint32 seed = scramblerSeed();
-    const Pxa::ImageFieldMap outputFields = outputFieldsOf(*m_presetDescription);
+    const Pxa::ImageFieldMap outputFields(m_presetDescription->itemDescription(kOutput), outputTags);
     int nIn = 0, nOut = 0, nHw = 0;
     for (const TreeItem *c : device->children()) {
         const QString tag = c->xmlTag();
@@ -470,7 +466,7 @@ void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, const BinaryFile &i
 
     preset.setChildCount(root, kOutput, header.outputCount());
     const quint32 seed = scramblerSeed();
-    const Pxa::ImageFieldMap outputFields = outputFieldsOf(*m_presetDescription);
+    const Pxa::ImageFieldMap outputFields(m_presetDescription->itemDescription(kOutput), outputTags);
     for (int i = 0; i < header.outputCount(); ++i)
         readOutput(device->child(kOutput, i), dev.output(i), header.outputEqCount(), seed, outputFields);
 
