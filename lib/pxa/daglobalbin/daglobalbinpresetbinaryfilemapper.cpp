@@ -64,6 +64,16 @@ enum GlobalInputField {
     InPhaseInversion
 };
 
+// The device's fields that hold one value each, and its status bits.
+using DeviceFields = Pxa::ImageFieldTable<DeviceBlock>;
+const DeviceFields::Value deviceValues[] = {
+    {"samplerate", &DeviceBlock::setSampleRate, DeviceFields::get<&DeviceBlock::sampleRate>},
+    {"analog-gain", &DeviceBlock::setAnalogGain, DeviceFields::get<&DeviceBlock::analogGain>},
+    {"aes-gain", &DeviceBlock::setAesGain, DeviceFields::get<&DeviceBlock::aesGain>},
+    {"ultimo-gain", &DeviceBlock::setUltimoGain, DeviceFields::get<&DeviceBlock::ultimoGain>}};
+const DeviceFields::Status deviceStatus[] = {{"fallback-to-analog", DeviceBlock::FallbackToAnalog},
+                                             {"fallback-to-aes", DeviceBlock::FallbackToAes}};
+
 // The tags of an output's and an input's children in the order of their fields.
 const char *const outputTags[] = {"mute", "solo", "input-ref", "speaker-component-channel-id", "amp-ref",
                                   "amp-channel"};
@@ -114,12 +124,8 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
     const TreeItem *device = preset.item(Pxa::TIAddr{kDevice});
 
     dev.setName(device->childValue(QStringLiteral("name")).toString());
-    dev.setSampleRate(childBinary(device, QStringLiteral("samplerate")));
-    dev.setAnalogGain(childBinary(device, QStringLiteral("analog-gain")));
-    dev.setAesGain(childBinary(device, QStringLiteral("aes-gain")));
-    dev.setUltimoGain(childBinary(device, QStringLiteral("ultimo-gain")));
-    dev.setStatus(DeviceBlock::FallbackToAnalog, device->childValue(QStringLiteral("fallback-to-analog")).toBool());
-    dev.setStatus(DeviceBlock::FallbackToAes, device->childValue(QStringLiteral("fallback-to-aes")).toBool());
+    for (const TreeItem *c : device->children())
+        DeviceFields::write(deviceValues, deviceStatus, c, dev);
     header.setPresetTypeId(quint32(preset.presetTypeId()));
     header.setFormatVersion(0);
 
@@ -199,12 +205,7 @@ void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, const BinaryFile &i
     preset.setPresetTypeId(int(header.presetTypeId()));
 
     device->setChildValue(QStringLiteral("name"), dev.name());
-    device->setChildBinaryValue(QStringLiteral("analog-gain"), dev.analogGain());
-    device->setChildBinaryValue(QStringLiteral("aes-gain"), dev.aesGain());
-    device->setChildBinaryValue(QStringLiteral("ultimo-gain"), dev.ultimoGain());
-    device->setChildBinaryValue(QStringLiteral("samplerate"), dev.sampleRate());
-    device->setChildValue(QStringLiteral("fallback-to-analog"), dev.status(DeviceBlock::FallbackToAnalog));
-    device->setChildValue(QStringLiteral("fallback-to-aes"), dev.status(DeviceBlock::FallbackToAes));
+    DeviceFields::read(deviceValues, deviceStatus, dev, device);
 
     preset.setChildCount(root, kInput, 0);
     Pxa::ImageChildAppender inputs(device, kInput);

@@ -54,6 +54,18 @@ enum GeskOutputField {
     GOutFir
 };
 
+// The device's fields that hold one value each, and its status bits.
+using DeviceFields = Pxa::ImageFieldTable<DeviceBlock>;
+const DeviceFields::Value deviceValues[] = {
+    {"samplerate", &DeviceBlock::setSampleRate, DeviceFields::get<&DeviceBlock::sampleRate>},
+    {"analog-gain", &DeviceBlock::setAnalogGain, DeviceFields::get<&DeviceBlock::analogGain>},
+    {"aes-gain", &DeviceBlock::setAesGain, DeviceFields::get<&DeviceBlock::aesGain>},
+    {"ultimo-gain", &DeviceBlock::setUltimoGain, DeviceFields::get<&DeviceBlock::ultimoGain>},
+    {"algorithm-id", &DeviceBlock::setAlgorithmId, DeviceFields::get<&DeviceBlock::algorithmId>},
+    {"algorithm-version", &DeviceBlock::setAlgorithmVersion, DeviceFields::get<&DeviceBlock::algorithmVersion>}};
+const DeviceFields::Status deviceStatus[] = {{"fallback-to-aes", DeviceBlock::FallbackToAes},
+                                             {"fallback-to-analog", DeviceBlock::FallbackToAnalog}};
+
 // The tags of an input's and an output's children in the order of their fields.
 const char *const inputTags[] = {"delay", "gain", "mute", "phase-inversion", "inputtype", "eq", "fir"};
 const char *const outputTags[] = {"delay", "gain", "impedance", "maxv", "maxw", "extgain", "mute", "phase-inversion",
@@ -178,14 +190,8 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
     const TreeItem *device = preset.item(Pxa::TIAddr{kDevice});
 
     dev.setName(device->childValue(QStringLiteral("name")).toString());
-    dev.setSampleRate(childBinary(device, QStringLiteral("samplerate")));
-    dev.setAnalogGain(childBinary(device, QStringLiteral("analog-gain")));
-    dev.setAesGain(childBinary(device, QStringLiteral("aes-gain")));
-    dev.setUltimoGain(childBinary(device, QStringLiteral("ultimo-gain")));
-    dev.setStatus(DeviceBlock::FallbackToAes, childFlag(device, QStringLiteral("fallback-to-aes")));
-    dev.setStatus(DeviceBlock::FallbackToAnalog, childFlag(device, QStringLiteral("fallback-to-analog")));
-    dev.setAlgorithmId(childBinary(device, QStringLiteral("algorithm-id")));
-    dev.setAlgorithmVersion(childBinary(device, QStringLiteral("algorithm-version")));
+    for (const TreeItem *c : device->children())
+        DeviceFields::write(deviceValues, deviceStatus, c, dev);
     dev.setBeamBlob(device->childValue(QStringLiteral("beam-blob")).toString());
     dev.setFilterSetId(device->childValue(QStringLiteral("filterset-id")).toString());
 
@@ -324,14 +330,7 @@ void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, const BinaryFile &i
     if (!device)
         throw Pxa::TreeImportFailure(QStringLiteral("Subtree root not found"));
     device->setChildValue(QStringLiteral("name"), dev.name());
-    device->setChildBinaryValue(QStringLiteral("samplerate"), dev.sampleRate());
-    device->setChildValue(QStringLiteral("fallback-to-aes"), dev.status(DeviceBlock::FallbackToAes));
-    device->setChildValue(QStringLiteral("fallback-to-analog"), dev.status(DeviceBlock::FallbackToAnalog));
-    device->setChildBinaryValue(QStringLiteral("analog-gain"), dev.analogGain());
-    device->setChildBinaryValue(QStringLiteral("aes-gain"), dev.aesGain());
-    device->setChildBinaryValue(QStringLiteral("ultimo-gain"), dev.ultimoGain());
-    device->setChildBinaryValue(QStringLiteral("algorithm-id"), dev.algorithmId());
-    device->setChildBinaryValue(QStringLiteral("algorithm-version"), dev.algorithmVersion());
+    DeviceFields::read(deviceValues, deviceStatus, dev, device);
     device->setChildValue(QStringLiteral("beam-blob"), dev.beamBlob(beamBlobLength));
     if (version > 2)
         device->setChildValue(QStringLiteral("filterset-id"), dev.filterSetId());

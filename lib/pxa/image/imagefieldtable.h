@@ -3,6 +3,7 @@
 #include <QLatin1String>
 #include <QString>
 #include <cstddef>
+#include <type_traits>
 
 #include "pxa/image/binarymapperbase.h"
 #include "pxa/image/imagefieldmap.h"
@@ -10,6 +11,19 @@
 #include "pxa/tree/treeitemdescription.h"
 
 namespace Pxa {
+
+// The type of a record's status bits: its StatusBit, or int for a record
+// without status bits.
+template<typename View, typename = void>
+struct ImageStatusBitOf
+{
+    using type = int;
+};
+template<typename View>
+struct ImageStatusBitOf<View, std::void_t<typename View::StatusBit>>
+{
+    using type = typename View::StatusBit;
+};
 
 // The fields of a record that hold one tree value each, by the tag of the
 // item that they hold, one list for both directions: a plain field holds the
@@ -23,7 +37,7 @@ namespace Pxa {
 // not have (the preset type has none, or an optional one is absent) is left
 // out in both directions: the writer meets no such child, and the reader
 // skips it.
-template<typename View, typename Bit = typename View::StatusBit>
+template<typename View, typename Bit = typename ImageStatusBitOf<View>::type>
 struct ImageFieldTable
 {
     // A field's getter as a function that gives every width as qint64, so

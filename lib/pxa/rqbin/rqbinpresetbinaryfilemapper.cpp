@@ -36,6 +36,13 @@ FloatVector firOf(const TreeItem *item)
     return Pxa::floatVectorOf(item->value());
 }
 
+// The device's fields that hold one value each.
+using DeviceFields = Pxa::ImageFieldTable<DeviceBlock>;
+const DeviceFields::Value deviceValues[] = {
+    {"samplerate", &DeviceBlock::setSampleRate, DeviceFields::get<&DeviceBlock::sampleRate>},
+    {"algorithm-id", &DeviceBlock::setAlgorithmId, DeviceFields::get<&DeviceBlock::algorithmId>},
+    {"algorithm-version", &DeviceBlock::setAlgorithmVersion, DeviceFields::get<&DeviceBlock::algorithmVersion>}};
+
 // The fields of an input and of an output that hold one value each. An
 // input's pilot values are in the image from version 2 on.
 using InputFields = Pxa::ImageFieldTable<InputBlock>;
@@ -107,14 +114,10 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
             rec.setU8(4, childBinary(c, QStringLiteral("rq-inputtype")));
         } else if (tag == QLatin1String("name")) {
             dev.setName(c->value().toString());
-        } else if (tag == QLatin1String("samplerate")) {
-            dev.setSampleRate(binaryOf(c));
+        } else if (DeviceFields::write(deviceValues, c, dev)) {
+            continue;
         } else if (tag == QLatin1String("powerlimiter")) {
             writeLimiter(c, Pxa::LimiterBlock(dev.bounds(), dev.powerLimiterOffset()));
-        } else if (tag == QLatin1String("algorithm-id")) {
-            dev.setAlgorithmId(binaryOf(c));
-        } else if (tag == QLatin1String("algorithm-version")) {
-            dev.setAlgorithmVersion(binaryOf(c));
         } else if (tag == QLatin1String("beam-blob")) {
             dev.setBeamBlob(c->value().toString());
         } else {
@@ -191,10 +194,8 @@ void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, const BinaryFile &i
     if (!device)
         throw Pxa::TreeImportFailure(QStringLiteral("Subtree root not found"));
 
-    device->setChildBinaryValue(QStringLiteral("samplerate"), dev.sampleRate());
+    DeviceFields::read(deviceValues, dev, device);
     device->setChildValue(QStringLiteral("name"), dev.name());
-    device->setChildBinaryValue(QStringLiteral("algorithm-id"), dev.algorithmId());
-    device->setChildBinaryValue(QStringLiteral("algorithm-version"), dev.algorithmVersion());
     device->setChildValue(QStringLiteral("beam-blob"), dev.beamBlob());
     readLimiter(device->child(QStringLiteral("powerlimiter")), Pxa::LimiterBlock(dev.bounds(), dev.powerLimiterOffset()));
 

@@ -38,15 +38,6 @@ bool allows(const TreeItem *item, const QString &tag)
     return item->description()->allowsChild(tag);
 }
 
-// The child's stored form, for a child that the description has.
-bool binaryIfAllowed(const TreeItem *item, const QString &tag, qint64 *out)
-{
-    if (!allows(item, tag))
-        return false;
-    *out = Pxa::BinaryMapperBase::childBinary(item, tag);
-    return true;
-}
-
 void loadBinary(TreeItem *item, const QString &tag, quint32 binary)
 {
     if (allows(item, tag))
@@ -127,6 +118,18 @@ enum ZorOutputField {
     ZOutVirtual,
     ZOutIirsConfigurable
 };
+
+// The device's fields that hold one value each, and its flags.
+using DeviceFields = Pxa::ImageFieldTable<DeviceBlock>;
+const DeviceFields::Value deviceValues[] = {
+    {"samplerate", &DeviceBlock::setSampleRate, DeviceFields::get<&DeviceBlock::sampleRate>},
+    {"gain", &DeviceBlock::setGain, DeviceFields::get<&DeviceBlock::gain>},
+    {"analog-gain", &DeviceBlock::setAnalogGain, DeviceFields::get<&DeviceBlock::analogGain>},
+    {"aes-gain", &DeviceBlock::setAesGain, DeviceFields::get<&DeviceBlock::aesGain>},
+    {"ultimo-gain", &DeviceBlock::setUltimoGain, DeviceFields::get<&DeviceBlock::ultimoGain>}};
+const DeviceFields::Status deviceStatus[] = {{"auto-pre-delay", DeviceBlock::AutoPreDelay},
+                                             {"fallback-to-aes", DeviceBlock::FallbackToAes},
+                                             {"fallback-to-analog", DeviceBlock::FallbackToAnalog}};
 
 // The tags of the output's children in the order of ZorOutputField.
 const char *const outputTags[] = {"delay", "post-fir-delay", "gain", "extgain", "maxv", "impedance", "maxw",
@@ -223,22 +226,10 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
     const TreeItem *device = preset.item(Pxa::TIAddr{kDevice});
 
     dev.setName(preset.value(Pxa::TIAddr{kDevice, QStringLiteral("name")}).toString());
-    qint64 v = 0;
-    if (binaryIfAllowed(device, QStringLiteral("samplerate"), &v))
-        dev.setSampleRate(v);
-    dev.setAutoPreDelay(flagOf(device, QStringLiteral("auto-pre-delay")));
-    if (binaryIfAllowed(device, QStringLiteral("gain"), &v))
-        dev.setGain(v);
-    if (binaryIfAllowed(device, QStringLiteral("analog-gain"), &v))
-        dev.setAnalogGain(v);
-    if (binaryIfAllowed(device, QStringLiteral("aes-gain"), &v))
-        dev.setAesGain(v);
-    if (binaryIfAllowed(device, QStringLiteral("ultimo-gain"), &v))
-        dev.setUltimoGain(v);
-    if (binaryIfAllowed(device, QStringLiteral("xover-type"), &v))
-        dev.orXoverType(v);
-    dev.setFallbackToAes(flagOf(device, QStringLiteral("fallback-to-aes")));
-    dev.setFallbackToAnalog(flagOf(device, QStringLiteral("fallback-to-analog")));
+    for (const TreeItem *c : device->children()) {
+        if (!DeviceFields::write(deviceValues, deviceStatus, c, dev) && c->xmlTag() == QLatin1String("xover-type"))
+            dev.orXoverType(binaryOf(c));
+    }
 
     Pxa::FileBlock header = image.fileBlock();
     header.setPresetTypeId(quint32(preset.presetTypeId()));
@@ -443,14 +434,7 @@ void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, const BinaryFile &i
     preset.setPresetTypeId(int(header.presetTypeId()));
 
     device->setChildValue(QStringLiteral("name"), dev.name());
-    loadBinary(device, QStringLiteral("samplerate"), dev.sampleRate());
-    loadFlag(device, QStringLiteral("auto-pre-delay"), dev.autoPreDelay());
-    loadFlag(device, QStringLiteral("fallback-to-aes"), dev.fallbackToAes());
-    loadFlag(device, QStringLiteral("fallback-to-analog"), dev.fallbackToAnalog());
-    loadBinary(device, QStringLiteral("gain"), dev.gain());
-    loadBinary(device, QStringLiteral("analog-gain"), dev.analogGain());
-    loadBinary(device, QStringLiteral("aes-gain"), dev.aesGain());
-    loadBinary(device, QStringLiteral("ultimo-gain"), dev.ultimoGain());
+    DeviceFields::read(deviceValues, deviceStatus, dev, device);
 
     if (allows(device, kStereoLink)) {
         const int links = qMax(0, header.inputCount() - 1);
