@@ -9,6 +9,7 @@
 #include "pxa/image/imagefieldmap.h"
 #include "pxa/image/imagelimits.h"
 #include "pxa/image/mappertags.h"
+#include "pxa/image/recordmaxima.h"
 #include "pxa/image/biquadblock.h"
 #include "pxa/image/fileblock.h"
 #include "pxa/image/crossoversections.h"
@@ -149,7 +150,7 @@ PresetBinaryFileMapper::~PresetBinaryFileMapper() = default;
 AddressSchemer PresetBinaryFileMapper::computeLayout(const Pxa::DPreset &preset) const
 {
     const TreeItem *device = preset.item(Pxa::TIAddr{kDevice});
-    const AddressSchemer::Maxima maxima = AddressSchemer::maximaOf(*m_presetDescription);
+    const AddressSchemer::Maxima maxima = Pxa::RecordMaxima::of(*m_presetDescription);
     const int inputTaps = tapCountOf(device->findChild(kInput));
 
     QVector<int> taps;
@@ -210,7 +211,7 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
     spec.componentIndex = specItem->childValue(QStringLiteral("component-idx")).toInt();
     dev.setComponentSpec(spec);
 
-    const AddressSchemer::Maxima maxima = AddressSchemer::maximaOf(*m_presetDescription);
+    const AddressSchemer::Maxima maxima = Pxa::RecordMaxima::of(*m_presetDescription);
     const quint32 seed = scramblerSeed();
     const Pxa::ImageFieldMap inputFields(m_presetDescription->itemDescription(kInput), inputTags);
     const Pxa::ImageFieldMap outputFields(m_presetDescription->itemDescription(kOutput), outputTags);

@@ -40,6 +40,8 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/presetbinaryfilemapperinterface.h
   ${CMAKE_CURRENT_LIST_DIR}/presetbinaryfilemapperinterface.cpp
   ${CMAKE_CURRENT_LIST_DIR}/presetvalues.h
+  ${CMAKE_CURRENT_LIST_DIR}/recordmaxima.h
+  ${CMAKE_CURRENT_LIST_DIR}/recordmaxima.cpp
   ${CMAKE_CURRENT_LIST_DIR}/presetvalues.cpp
   ${CMAKE_CURRENT_LIST_DIR}/structwrapperbase.h
   ${CMAKE_CURRENT_LIST_DIR}/trivialpresetpreprocessor.h

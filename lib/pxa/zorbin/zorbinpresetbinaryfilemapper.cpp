@@ -13,6 +13,7 @@
 #include "pxa/image/imagefieldmap.h"
 #include "pxa/image/imagelimits.h"
 #include "pxa/image/mappertags.h"
+#include "pxa/image/recordmaxima.h"
 #include "pxa/dsp/iirfilter.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/tree/floatvector.h"
@@ -193,14 +194,10 @@ int PresetBinaryFileMapper::outputBiquadCount(const TreeItem *output)
 AddressSchemer PresetBinaryFileMapper::computeLayout(const Pxa::DPreset &preset) const
 {
     const TreeItem *device = preset.item(Pxa::TIAddr{kDevice});
-    const Pxa::PresetDescription *d = m_presetDescription;
-    AddressSchemer::Maxima m;
-    m.eqIn = d->maxChildCount(kInput, kEq);
-    m.filt = d->maxChildCount(kOutput, kFilter);
-    m.rms = (d->maxChildCount(kOutput, QStringLiteral("rmslimiter")) +
-             d->maxChildCount(kOutput, QStringLiteral("band-rmslimiter"))) % 256;
-    m.peak = (d->maxChildCount(kOutput, QStringLiteral("peaklimiter")) +
-              d->maxChildCount(kOutput, QStringLiteral("band-peaklimiter"))) % 256;
+    AddressSchemer::Maxima m = Pxa::RecordMaxima::of(*m_presetDescription);
+    // A full preset's limiter counts are taken modulo the 8-bit count field.
+    m.rms %= 256;
+    m.peak %= 256;
 
     // Refuse what the records cannot hold before anything is written.
     for (const TreeItem *in : device->children(kInput))
@@ -212,7 +209,7 @@ AddressSchemer PresetBinaryFileMapper::computeLayout(const Pxa::DPreset &preset)
             continue;
         taps.append(firOf(out).size());
         Pxa::requireImageLimit("biquad count of an output", outputBiquadCount(out), 32);
-        Pxa::requireImageLimit("filter count of an output", out->childCount(kFilter), m.filt);
+        Pxa::requireImageLimit("filter count of an output", out->childCount(kFilter), m.filters);
         Pxa::requireImageLimit("peak limiter count of an output", out->childCount(QStringLiteral("band-peaklimiter")), m.peak);
         Pxa::requireImageLimit("RMS limiter count of an output", out->childCount(QStringLiteral("band-rmslimiter")), m.rms);
     }

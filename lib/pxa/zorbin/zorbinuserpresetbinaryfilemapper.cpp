@@ -11,6 +11,7 @@
 #include "pxa/image/imagefieldtable.h"
 #include "pxa/image/imagelimits.h"
 #include "pxa/image/mappertags.h"
+#include "pxa/image/recordmaxima.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/presetfilters/treefilters.h"
 #include "pxa/tree/presetdescription.h"
@@ -122,12 +123,7 @@ int UserPresetBinaryFileMapper::outputBiquadCount(const Pxa::DPreset &preset, in
 AddressSchemer UserPresetBinaryFileMapper::computeLayout(const Pxa::DPreset &preset) const
 {
     const TreeItem *device = preset.item(Pxa::TIAddr{kDevice});
-    const Pxa::PresetDescription *d = m_presetDescription;
-    AddressSchemer::Maxima m;
-    m.eqIn = d->maxChildCount(kInput, kEq);
-    m.filt = d->maxChildCount(kOutput, kFilter);
-    m.peak = d->maxChildCount(kOutput, kUserPeak) + d->maxChildCount(kOutput, QStringLiteral("band-peaklimiter"));
-    m.rms = d->maxChildCount(kOutput, kUserRms) + d->maxChildCount(kOutput, QStringLiteral("band-rmslimiter"));
+    const AddressSchemer::Maxima m = Pxa::RecordMaxima::of(*m_presetDescription);
 
     // Refuse what the records cannot hold before anything is written.
     for (const TreeItem *in : device->children(kInput))
@@ -136,7 +132,7 @@ AddressSchemer UserPresetBinaryFileMapper::computeLayout(const Pxa::DPreset &pre
     for (int o = 0; o < nOut; ++o) {
         const TreeItem *out = device->child(kOutput, o);
         Pxa::requireImageLimit("biquad count of an output", outputBiquadCount(preset, o), kOutputBiquads);
-        Pxa::requireImageLimit("filter count of an output", out->childCount(kFilter), m.filt);
+        Pxa::requireImageLimit("filter count of an output", out->childCount(kFilter), m.filters);
     }
     Pxa::requireImageLimit("stereo link count", device->childCount(kStereoLink), 8);
     // User presets store no FIR taps.
