@@ -399,33 +399,15 @@ void PresetBinaryFileMapper::writeCrossoverFir(const TreeItem *item, Pxa::Crosso
     }
 }
 
-void PresetBinaryFileMapper::checkHeaderCounts(const Pxa::DPreset &preset, const Pxa::FileBlock &header) const
-{
-    const Pxa::PresetDescription *d = m_presetDescription;
-    const struct
-    {
-        const QString &tag;
-        int count;
-    } counts[] = {{kInput, header.inputCount()}, {kOutput, header.outputCount()}, {kHwOut, header.hardwareOutputCount()}};
-    for (const auto &c : counts) {
-        if (c.count == 0 && c.tag == kHwOut)
-            continue;
-        const Pxa::ChildSpec spec = d->itemDescription(kDevice)->childSpec(c.tag);
-        if (c.count < spec.minCount || c.count > spec.maxCount)
-            throw Pxa::TreeImportFailure(QStringLiteral("Image holds %1 %2 items, the preset type allows %3 to %4")
-                                             .arg(c.count)
-                                             .arg(c.tag)
-                                             .arg(spec.minCount)
-                                             .arg(spec.maxCount));
-    }
-    Q_UNUSED(preset);
-}
-
 void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, const BinaryFile &image) const
 {
     Pxa::FileBlock header = image.fileBlock();
     DeviceBlock dev = image.deviceBlock();
-    checkHeaderCounts(preset, header);
+    // An image without hardware outputs is read whatever the rule for them.
+    Pxa::requireDeviceChildCount(*m_presetDescription, kInput, header.inputCount());
+    Pxa::requireDeviceChildCount(*m_presetDescription, kOutput, header.outputCount());
+    if (header.hardwareOutputCount() != 0)
+        Pxa::requireDeviceChildCount(*m_presetDescription, kHwOut, header.hardwareOutputCount());
     const Pxa::TIAddr root = Pxa::TIAddr{kDevice};
     TreeItem *device = preset.item(root);
     preset.setPresetTypeId(int(header.presetTypeId()));

@@ -46,7 +46,6 @@ public:
 private:
     // Biquads an output fills: its EQs and the sections of its filters.
     static int outputBiquadCount(const Pxa::TreeItem *output);
-    void checkHeaderCounts(const Pxa::DPreset &preset, const Pxa::FileBlock &header) const;
 };
 
 } // namespace ZorBin

@@ -254,29 +254,12 @@ int UserPresetBinaryFileMapper::writeFilterSections(const TreeItem *userFilter, 
     return count;
 }
 
-void UserPresetBinaryFileMapper::checkHeaderCounts(const Pxa::FileBlock &header) const
-{
-    const struct
-    {
-        const QString &tag;
-        int count;
-    } counts[] = {{kInput, header.inputCount()}, {kOutput, header.outputCount()}};
-    for (const auto &c : counts) {
-        const Pxa::ChildSpec spec = m_presetDescription->itemDescription(kDevice)->childSpec(c.tag);
-        if (c.count < spec.minCount || c.count > spec.maxCount)
-            throw Pxa::TreeImportFailure(QStringLiteral("Image holds %1 %2 items, the preset type allows %3 to %4")
-                                             .arg(c.count)
-                                             .arg(c.tag)
-                                             .arg(spec.minCount)
-                                             .arg(spec.maxCount));
-    }
-}
-
 void UserPresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, const BinaryFile &image) const
 {
     const Pxa::FileBlock header = image.fileBlock();
     const DeviceBlock dev = image.deviceBlock();
-    checkHeaderCounts(header);
+    Pxa::requireDeviceChildCount(*m_presetDescription, kInput, header.inputCount());
+    Pxa::requireDeviceChildCount(*m_presetDescription, kOutput, header.outputCount());
     const Pxa::TIAddr root{kDevice};
     TreeItem *device = preset.item(root);
     preset.setPresetTypeId(int(header.presetTypeId()));
