@@ -7,6 +7,7 @@
 #include "pxa/image/imagefieldtable.h"
 #include "pxa/image/imagefieldmap.h"
 #include "pxa/image/imagelimits.h"
+#include "pxa/image/inputsourcefields.h"
 #include "pxa/image/mappertags.h"
 #include "pxa/image/biquadblock.h"
 #include "pxa/image/fileblock.h"
@@ -64,15 +65,9 @@ enum GlobalInputField {
     InPhaseInversion
 };
 
-// The device's fields that hold one value each, and its status bits.
-using DeviceFields = Pxa::ImageFieldTable<DeviceBlock>;
-const DeviceFields::Value deviceValues[] = {
-    {"samplerate", &DeviceBlock::setSampleRate, DeviceFields::get<&DeviceBlock::sampleRate>},
-    {"analog-gain", &DeviceBlock::setAnalogGain, DeviceFields::get<&DeviceBlock::analogGain>},
-    {"aes-gain", &DeviceBlock::setAesGain, DeviceFields::get<&DeviceBlock::aesGain>},
-    {"ultimo-gain", &DeviceBlock::setUltimoGain, DeviceFields::get<&DeviceBlock::ultimoGain>}};
-const DeviceFields::Status deviceStatus[] = {{"fallback-to-analog", DeviceBlock::FallbackToAnalog},
-                                             {"fallback-to-aes", DeviceBlock::FallbackToAes}};
+// The device record's fields besides its name are those of its input
+// sources.
+using InputSources = Pxa::InputSourceFields<DeviceBlock>;
 
 // The tags of an output's and an input's children in the order of their fields.
 const char *const outputTags[] = {"mute", "solo", "input-ref", "speaker-component-channel-id", "amp-ref",
@@ -125,7 +120,7 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
 
     dev.setName(device->childValue(QStringLiteral("name")).toString());
     for (const TreeItem *c : device->children())
-        DeviceFields::write(deviceValues, deviceStatus, c, dev);
+        InputSources::write(c, dev);
     header.setPresetTypeId(quint32(preset.presetTypeId()));
     header.setFormatVersion(0);
 
@@ -205,7 +200,7 @@ void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, const BinaryFile &i
     preset.setPresetTypeId(int(header.presetTypeId()));
 
     device->setChildValue(QStringLiteral("name"), dev.name());
-    DeviceFields::read(deviceValues, deviceStatus, dev, device);
+    InputSources::read(dev, device);
 
     preset.setChildCount(root, kInput, 0);
     Pxa::ImageChildAppender inputs(device, kInput);

@@ -8,6 +8,7 @@
 #include "pxa/image/bandlimitervalues.h"
 #include "pxa/image/imagefieldmap.h"
 #include "pxa/image/imagelimits.h"
+#include "pxa/image/inputsourcefields.h"
 #include "pxa/image/mappertags.h"
 #include "pxa/image/recordmaxima.h"
 #include "pxa/image/biquadblock.h"
@@ -55,17 +56,13 @@ enum GeskOutputField {
     GOutFir
 };
 
-// The device's fields that hold one value each, and its status bits.
+// The device's fields that hold one value each: those of its input sources
+// and the algorithm's.
+using InputSources = Pxa::InputSourceFields<DeviceBlock>;
 using DeviceFields = Pxa::ImageFieldTable<DeviceBlock>;
 const DeviceFields::Value deviceValues[] = {
-    {"samplerate", &DeviceBlock::setSampleRate, DeviceFields::get<&DeviceBlock::sampleRate>},
-    {"analog-gain", &DeviceBlock::setAnalogGain, DeviceFields::get<&DeviceBlock::analogGain>},
-    {"aes-gain", &DeviceBlock::setAesGain, DeviceFields::get<&DeviceBlock::aesGain>},
-    {"ultimo-gain", &DeviceBlock::setUltimoGain, DeviceFields::get<&DeviceBlock::ultimoGain>},
     {"algorithm-id", &DeviceBlock::setAlgorithmId, DeviceFields::get<&DeviceBlock::algorithmId>},
     {"algorithm-version", &DeviceBlock::setAlgorithmVersion, DeviceFields::get<&DeviceBlock::algorithmVersion>}};
-const DeviceFields::Status deviceStatus[] = {{"fallback-to-aes", DeviceBlock::FallbackToAes},
-                                             {"fallback-to-analog", DeviceBlock::FallbackToAnalog}};
 
 // The tags of an input's and an output's children in the order of their fields.
 const char *const inputTags[] = {"delay", "gain", "mute", "phase-inversion", "inputtype", "eq", "fir"};
@@ -191,8 +188,10 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
     const TreeItem *device = preset.item(Pxa::TIAddr{kDevice});
 
     dev.setName(device->childValue(QStringLiteral("name")).toString());
-    for (const TreeItem *c : device->children())
-        DeviceFields::write(deviceValues, deviceStatus, c, dev);
+    for (const TreeItem *c : device->children()) {
+        if (!InputSources::write(c, dev))
+            DeviceFields::write(deviceValues, c, dev);
+    }
     dev.setBeamBlob(device->childValue(QStringLiteral("beam-blob")).toString());
     dev.setFilterSetId(device->childValue(QStringLiteral("filterset-id")).toString());
 
@@ -331,7 +330,8 @@ void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, const BinaryFile &i
     if (!device)
         throw Pxa::TreeImportFailure(QStringLiteral("Subtree root not found"));
     device->setChildValue(QStringLiteral("name"), dev.name());
-    DeviceFields::read(deviceValues, deviceStatus, dev, device);
+    InputSources::read(dev, device);
+    DeviceFields::read(deviceValues, dev, device);
     device->setChildValue(QStringLiteral("beam-blob"), dev.beamBlob(beamBlobLength));
     if (version > 2)
         device->setChildValue(QStringLiteral("filterset-id"), dev.filterSetId());

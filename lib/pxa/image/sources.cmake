@@ -30,6 +30,7 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/imagefields.h
   ${CMAKE_CURRENT_LIST_DIR}/imagefields.cpp
   ${CMAKE_CURRENT_LIST_DIR}/imagelimits.h
+  ${CMAKE_CURRENT_LIST_DIR}/inputsourcefields.h
   ${CMAKE_CURRENT_LIST_DIR}/imagelimits.cpp
   ${CMAKE_CURRENT_LIST_DIR}/imageview.h
   ${CMAKE_CURRENT_LIST_DIR}/imageview.cpp

@@ -12,6 +12,7 @@
 #include "pxa/image/imagefields.h"
 #include "pxa/image/imagefieldmap.h"
 #include "pxa/image/imagelimits.h"
+#include "pxa/image/inputsourcefields.h"
 #include "pxa/image/mappertags.h"
 #include "pxa/image/recordmaxima.h"
 #include "pxa/dsp/iirfilter.h"
@@ -120,17 +121,12 @@ enum ZorOutputField {
     ZOutIirsConfigurable
 };
 
-// The device's fields that hold one value each, and its flags.
+// The device's fields that hold one value each and its flags: those of its
+// input sources, its gain and the automatic pre-delay.
+using InputSources = Pxa::InputSourceFields<DeviceBlock>;
 using DeviceFields = Pxa::ImageFieldTable<DeviceBlock>;
-const DeviceFields::Value deviceValues[] = {
-    {"samplerate", &DeviceBlock::setSampleRate, DeviceFields::get<&DeviceBlock::sampleRate>},
-    {"gain", &DeviceBlock::setGain, DeviceFields::get<&DeviceBlock::gain>},
-    {"analog-gain", &DeviceBlock::setAnalogGain, DeviceFields::get<&DeviceBlock::analogGain>},
-    {"aes-gain", &DeviceBlock::setAesGain, DeviceFields::get<&DeviceBlock::aesGain>},
-    {"ultimo-gain", &DeviceBlock::setUltimoGain, DeviceFields::get<&DeviceBlock::ultimoGain>}};
-const DeviceFields::Status deviceStatus[] = {{"auto-pre-delay", DeviceBlock::AutoPreDelay},
-                                             {"fallback-to-aes", DeviceBlock::FallbackToAes},
-                                             {"fallback-to-analog", DeviceBlock::FallbackToAnalog}};
+const DeviceFields::Value deviceValues[] = {{"gain", &DeviceBlock::setGain, DeviceFields::get<&DeviceBlock::gain>}};
+const DeviceFields::Status deviceStatus[] = {{"auto-pre-delay", DeviceBlock::AutoPreDelay}};
 
 // The tags of the output's children in the order of ZorOutputField.
 const char *const outputTags[] = {"delay", "post-fir-delay", "gain", "extgain", "maxv", "impedance", "maxw",
@@ -224,7 +220,9 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
 
     dev.setName(preset.value(Pxa::TIAddr{kDevice, QStringLiteral("name")}).toString());
     for (const TreeItem *c : device->children()) {
-        if (!DeviceFields::write(deviceValues, deviceStatus, c, dev) && c->xmlTag() == QLatin1String("xover-type"))
+        if (InputSources::write(c, dev) || DeviceFields::write(deviceValues, deviceStatus, c, dev))
+            continue;
+        if (c->xmlTag() == QLatin1String("xover-type"))
             dev.orXoverType(binaryOf(c));
     }
 
@@ -413,6 +411,7 @@ void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, const BinaryFile &i
     preset.setPresetTypeId(int(header.presetTypeId()));
 
     device->setChildValue(QStringLiteral("name"), dev.name());
+    InputSources::read(dev, device);
     DeviceFields::read(deviceValues, deviceStatus, dev, device);
 
     if (allows(device, kStereoLink)) {
