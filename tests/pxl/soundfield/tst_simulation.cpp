@@ -1965,6 +1965,26 @@ QVector<QVector<Pxl::Simulation::WeightedPoint>> simulationTestCurveAreas()
     return areas;
 }
 
+// Waits until every listener position of the scenario has its level on the
+// current model. The positions take their levels from the curves' kept parts
+// (one band of one point per model): a test that counts the kept parts its
+// own curves take counts after them.
+bool simulationTestListenerLevelsSettled(SimulationTest::Rig &rig)
+{
+    auto *listeners = rig.manager->listenerObjectsModel();
+    return QTest::qWaitFor(
+        [listeners] {
+            for (int row = 0; row < listeners->rowCount(); ++row) {
+                auto *position = qobject_cast<Pxl::ListenerPosition *>(listeners->objectAt(row));
+                if (position
+                    && position->value(QStringLiteral("calc.spl_total")).toDouble() == Pxl::ListenerPosition::noLevel())
+                    return false;
+            }
+            return true;
+        },
+        30000);
+}
+
 // Two listener positions among the map's points, 1.2 and 1.7 m up.
 QVector<QVector3D> simulationTestListeners()
 {
@@ -2858,6 +2878,8 @@ void TestSimulation::averagedBandCurveIsTheWeightedMeanOfPointLevels()
     Pxl::Simulation *simulation = m_rig->simulation();
     const QVector<QVector<Pxl::Simulation::WeightedPoint>> areas = simulationTestCurveAreas();
     const auto check = [&](const QString &when, std::size_t reusedPerBand) -> QString {
+        if (!simulationTestListenerLevelsSettled(*m_rig))
+            return QStringLiteral("%1: the listener positions' levels did not settle").arg(when);
         const std::size_t reusedBefore = simulation->keptCurveParts().reusedGroups();
         std::size_t bands = 0;
         for (const int type : {2, 3}) {
@@ -2958,6 +2980,8 @@ void TestSimulation::averagedLevelCurveIsTheWeightedMeanOfPointLevels()
         frequencies.append(20.0 * std::pow(1000.0, k / 60.0));
     const QVector<QVector<Pxl::Simulation::WeightedPoint>> areas = simulationTestCurveAreas();
     const auto check = [&](const QString &when, std::size_t reusedPerCurve) -> QString {
+        if (!simulationTestListenerLevelsSettled(*m_rig))
+            return QStringLiteral("%1: the listener positions' levels did not settle").arg(when);
         const std::size_t reusedBefore = simulation->keptCurveParts().reusedGroups();
         QVector<QFuture<Pxl::Simulation::Curve>> futures;
         for (const QVector<Pxl::Simulation::WeightedPoint> &points : qAsConst(areas))
