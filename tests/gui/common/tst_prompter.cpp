@@ -3,6 +3,9 @@
 // and the names it inserts escaped read as they are.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QByteArray>
+#include <QColor>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -19,6 +22,7 @@
 
 #include "common/prompt/prompter.h"
 #include "support/labelfit.h"
+#include "support/screenfitrow.h"
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 
@@ -83,6 +87,8 @@ private slots:
     void boxesShowNamesAsTheyAre();
     void openDialogStartsWhereAFolderIs_data();
     void openDialogStartsWhereAFolderIs();
+    void boxesFitTheScreen_data();
+    void boxesFitTheScreen();
 };
 
 void TestPrompter::boxesShowNamesAsTheyAre_data()
@@ -229,6 +235,78 @@ void TestPrompter::openDialogStartsWhereAFolderIs()
                                    QStringLiteral("Projects (*.hyd)"), nullptr),
              QString());
     QVERIFY(seen);
+}
+
+void TestPrompter::boxesFitTheScreen_data()
+{
+    HalcyraTest::addWindowScreenRows({"message", "message with details", "confirmation", "button texts", "open file",
+                                      "save file", "colour"});
+}
+
+// Every box and dialog the prompter shows, over a window with the
+// application's style, fits a laptop screen of 1366 x 768 at 125 % with its
+// buttons on the screen and its texts whole (and a full HD screen at 100 %).
+void TestPrompter::boxesFitTheScreen()
+{
+    QFETCH(QString, window);
+    const HalcyraTest::ScreenFitRow row;
+    QTemporaryDir root;
+    QFile file(root.filePath(QStringLiteral("Stage Monitors 2026.hyd")));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QByteArray(106 * 1024, '\0')) == 106 * 1024);
+    file.close();
+    QWidget parent;
+    parent.resize(400, 300);
+    HalcyraTest::ScreenFitRow::show(&parent, HalcyraTest::ProgramStyle::Application);
+    PxaGui::WidgetPrompter prompter;
+    const QString text =
+        QStringLiteral("Failed to save the project \"%1\":\nThe folder cannot be written to. Choose another folder "
+                       "or check its permissions, then save again.")
+            .arg(file.fileName());
+    const QString name = QStringLiteral("prompter_") + QString(window).replace(QLatin1Char(' '), QLatin1Char('_'));
+    bool checked = false;
+    auto *timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [&, timer, tries] {
+        QDialog *dialog = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *candidate = qobject_cast<QDialog *>(widget); candidate && candidate->isVisible())
+                dialog = candidate;
+        }
+        if (!dialog && ++*tries < 500)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (!dialog)
+            return;
+        checked = true;
+        if (QTest::qWaitForWindowExposed(dialog))
+            row.verifyOnScreen(dialog, name, HalcyraTest::Texts::LabelsAndTableTitles);
+        dialog->reject();
+    });
+    timer->start();
+    const QString title = QStringLiteral("Save Project");
+    if (window == QLatin1String("message")) {
+        prompter.message(&parent, QMessageBox::Critical, title, text, QMessageBox::Ok, QMessageBox::Ok);
+    } else if (window == QLatin1String("message with details")) {
+        prompter.messageWithDetails(&parent, QMessageBox::Critical, title, text,
+                                    QStringLiteral("QSaveFile::commit: Permission denied"), QMessageBox::Ok,
+                                    QMessageBox::Ok);
+    } else if (window == QLatin1String("confirmation")) {
+        prompter.confirm(&parent, QMessageBox::Question, title, text, QStringLiteral("Save to Another Folder"));
+    } else if (window == QLatin1String("button texts")) {
+        prompter.messageWithButtonTexts(&parent, QMessageBox::Question, title, text,
+                                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                                        QMessageBox::Save, {{QMessageBox::Discard, QStringLiteral("Close Without Saving")}});
+    } else if (window == QLatin1String("open file")) {
+        prompter.openFileName(&parent, QStringLiteral("Load Project"), root.path(), QStringLiteral("Projects (*.hyd)"),
+                              nullptr);
+    } else if (window == QLatin1String("save file")) {
+        prompter.saveFileName(&parent, title, file.fileName(), QStringLiteral("Projects (*.hyd)"), nullptr);
+    } else {
+        prompter.pickColour(&parent, QColor(88, 176, 52), QStringLiteral("Colour of the Listener Area"));
+    }
+    QVERIFY2(checked, qPrintable(window));
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestPrompter)

@@ -681,7 +681,7 @@ void TestPresetLibDialog::updateFitsTheScreen()
     QPointer<QWidget> dialog = factory->openPresetLibSingleDeviceUpdate(amp, m_managerWindow.get());
     QVERIFY2(dialog, qPrintable(prompter->describeBoxes()));
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
-    row.verifyOnScreen(dialog, QStringLiteral("presetlibdialog_update"));
+    row.verifyOnScreen(dialog, QStringLiteral("presetlibdialog_update"), HalcyraTest::Texts::LabelsAndTableTitles);
     dialog->close();
 }
 
