@@ -11,7 +11,10 @@
 #include <QStyleOptionButton>
 #include <QTimer>
 #include <QToolButton>
+#include <QVariant>
 #include <QRegularExpression>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest/QtTest>
@@ -192,6 +195,8 @@ private slots:
     void contrastRatioFollowsTheStandard();
     void controlsStandOutFromTheirGround_data();
     void controlsStandOutFromTheirGround();
+    void labelTextsStandOutFromTheirGround_data();
+    void labelTextsStandOutFromTheirGround();
 };
 
 void TestStyle::cleanup()
@@ -353,7 +358,7 @@ void TestStyle::embeddedStyleSetsTheParameters()
                       QIcon(QStringLiteral("://resources/mono/col-ffffff/objgroup32.png")), QIcon::Normal, QIcon::Off,
                       24));
     const StyleVariables vars = styleVariables();
-    QCOMPARE(vars.size(), 30);
+    QCOMPARE(vars.size(), 31);
     QCOMPARE(vars.first().first, QStringLiteral("@notSoDarkGrayTransparent"));
 
     const QString sheet = loadApplicationStyle();
@@ -762,8 +767,10 @@ void TestStyle::contrastRatioFollowsTheStandard()
 }
 
 // What the application style draws stands out from what lies around it: the
-// frame of a check box (unchecked, and with the keyboard focus) and of a
-// push button with the keyboard focus by 3:1 at least, as controls must, and
+// frame of a check box (unchecked, and with the keyboard focus), of a push
+// button (plain, accent and destructive) and a line edit with the keyboard
+// focus (against its face and the window) and of the current cell of a
+// table with the keyboard focus by 3:1 at least, as controls must, and
 // a selected row's alert text by 4.5:1, as text must. The colours are read
 // from the drawn pixels, at a scale where a frame is one pixel wide.
 void TestStyle::controlsStandOutFromTheirGround_data()
@@ -773,6 +780,10 @@ void TestStyle::controlsStandOutFromTheirGround_data()
     QTest::newRow("unchecked check box") << QStringLiteral("check box") << 3.0;
     QTest::newRow("check box with the focus") << QStringLiteral("focused check box") << 3.0;
     QTest::newRow("push button with the focus") << QStringLiteral("focused button") << 3.0;
+    QTest::newRow("accent button with the focus") << QStringLiteral("focused accent button") << 3.0;
+    QTest::newRow("destructive button with the focus") << QStringLiteral("focused destructive button") << 3.0;
+    QTest::newRow("line edit with the focus") << QStringLiteral("focused line edit") << 3.0;
+    QTest::newRow("current cell of a table with the focus") << QStringLiteral("focused cell") << 3.0;
     QTest::newRow("alert text of a selected row") << QStringLiteral("selected alert") << 4.5;
 }
 
@@ -796,29 +807,67 @@ void TestStyle::controlsStandOutFromTheirGround()
     auto *layout = new QHBoxLayout(&window);
     auto *box = new QCheckBox(QStringLiteral("Show inactive"), &window);
     auto *button = new QPushButton(QStringLiteral("Configure"), &window);
+    // The buttons that stand out: "Do it!" and "Erase".
+    auto *accent = new QPushButton(QStringLiteral("Do it!"), &window);
+    accent->setProperty("ver4_style", QStringLiteral("accent"));
+    auto *destructive = new QPushButton(QStringLiteral("Erase"), &window);
+    destructive->setProperty("ver4_style", QStringLiteral("destructive"));
+    auto *edit = new QLineEdit(&window);
+    // A table of empty cells: the current one shows only its frame.
+    QStandardItemModel cells(3, 3);
+    auto *table = new QTableView(&window);
+    table->setModel(&cells);
     layout->addWidget(box);
     layout->addWidget(button);
-    window.resize(320, 60);
+    layout->addWidget(accent);
+    layout->addWidget(destructive);
+    layout->addWidget(edit);
+    layout->addWidget(table);
+    window.resize(800, 160);
+    // Which control the row focuses and measures at its left edge.
+    QWidget *focused = button;
+    if (control == QLatin1String("focused accent button"))
+        focused = accent;
+    else if (control == QLatin1String("focused destructive button"))
+        focused = destructive;
+    else if (control == QLatin1String("focused line edit"))
+        focused = edit;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QApplication::setActiveWindow(&window);
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    if (control == QLatin1String("focused check box"))
+    if (control == QLatin1String("focused check box")) {
         box->setFocus(Qt::TabFocusReason);
-    else
-        button->setFocus(Qt::TabFocusReason);
+    } else if (control == QLatin1String("focused cell")) {
+        // Tabbed to, and moved to the middle cell with the arrows.
+        table->setFocus(Qt::TabFocusReason);
+        table->setCurrentIndex(cells.index(0, 0));
+        QTest::keyClick(table, Qt::Key_Down);
+        QTest::keyClick(table, Qt::Key_Right);
+        QCOMPARE(table->currentIndex(), cells.index(1, 1));
+    } else {
+        focused->setFocus(Qt::TabFocusReason);
+    }
     QApplication::processEvents();
     const QImage image = window.grab().toImage();
     SAVE_SCREENSHOT(&window, QStringLiteral("style-contrast-") + QString(control).replace(QLatin1Char(' '), QLatin1Char('-')));
     QColor frame;
     QList<QColor> grounds;
-    if (control == QLatin1String("focused button")) {
-        QVERIFY(button->hasFocus());
+    if (control.startsWith(QLatin1String("focused")) && control != QLatin1String("focused check box")
+        && control != QLatin1String("focused cell")) {
+        QVERIFY(focused->hasFocus());
         // The middle of the left edge, the face inside it and the window
         // beside it.
-        const QPoint edge = button->mapTo(&window, QPoint(0, button->height() / 2));
+        const QPoint edge = focused->mapTo(&window, QPoint(0, focused->height() / 2));
         frame = image.pixelColor(edge);
         grounds << image.pixelColor(edge + QPoint(3, 0)) << image.pixelColor(edge - QPoint(1, 0));
+    } else if (control == QLatin1String("focused cell")) {
+        QVERIFY(table->hasFocus());
+        // The middle of the cell's left edge and the cell inside it.
+        const QRect cell = table->visualRect(table->currentIndex());
+        const QPoint edge = table->viewport()->mapTo(&window, QPoint(cell.left(), cell.center().y()));
+        frame = image.pixelColor(edge);
+        grounds << image.pixelColor(edge + QPoint(4, 0));
     } else {
         QStyleOptionButton option;
         option.initFrom(box);
@@ -834,6 +883,51 @@ void TestStyle::controlsStandOutFromTheirGround()
                                                   .arg(colourText(frame), colourText(ground))
                                                   .arg(ratio, 0, 'f', 2)));
     }
+}
+
+// Each kind of label the application style draws shows its text by 4.5:1 at
+// least against the window behind it (a text colour with alpha is blended
+// over that ground first, as it is drawn). A disabled label is exempt.
+void TestStyle::labelTextsStandOutFromTheirGround_data()
+{
+    QTest::addColumn<QByteArray>("property");
+    QTest::addColumn<QVariant>("value");
+    QTest::newRow("plain") << QByteArray() << QVariant();
+    for (const char *kind : {"secondary", "hinted", "meterlabel", "heading"})
+        QTest::newRow(kind) << QByteArray("ver4_style") << QVariant(QString::fromLatin1(kind));
+    QTest::newRow("alert") << QByteArray("isAlert") << QVariant(true);
+    QTest::newRow("warning") << QByteArray("isWarning") << QVariant(true);
+}
+
+void TestStyle::labelTextsStandOutFromTheirGround()
+{
+    QFETCH(QByteArray, property);
+    QFETCH(QVariant, value);
+    PxaGui::UiScaler::setScaleFactor(1.0);
+    initApplicationStyle(QString());
+    QWidget window;
+    window.setStyleSheet(loadApplicationStyle(&window));
+    auto *layout = new QVBoxLayout(&window);
+    auto *label = new QLabel(QStringLiteral("48 kHz, 2 x 16 V"), &window);
+    if (!property.isEmpty())
+        label->setProperty(property.constData(), value);
+    layout->addWidget(label);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    SAVE_SCREENSHOT(&window, QStringLiteral("style-contrast-label-") + QString::fromLatin1(QTest::currentDataTag()));
+    const QColor ground = window.palette().color(QPalette::Window);
+    QCOMPARE(ground.alpha(), 255);
+    const QColor text = label->palette().color(QPalette::WindowText);
+    const double alpha = text.alphaF();
+    const QColor drawn = QColor::fromRgbF(text.redF() * alpha + ground.redF() * (1 - alpha),
+                                          text.greenF() * alpha + ground.greenF() * (1 - alpha),
+                                          text.blueF() * alpha + ground.blueF() * (1 - alpha));
+    const double ratio = contrastRatio(drawn, ground);
+    QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 (%2 at alpha %3) on %4: %5:1")
+                                          .arg(colourText(drawn), colourText(text))
+                                          .arg(alpha, 0, 'f', 2)
+                                          .arg(colourText(ground))
+                                          .arg(ratio, 0, 'f', 2)));
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestStyle)
