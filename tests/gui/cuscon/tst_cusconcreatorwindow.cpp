@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QComboBox>
 #include <QHostAddress>
 #include <QLabel>
@@ -75,6 +76,8 @@ private slots:
     void init();
     void cleanup();
     void designAndInstallGainAndMute();
+    void keysInstallAndClose_data();
+    void keysInstallAndClose();
     void proposedControlNames();
     void addControlLimit();
     void buttonCellsRunTheirCommand_data();
@@ -215,6 +218,51 @@ void TestCusConCreatorWindow::designAndInstallGainAndMute()
     SAVE_SCREENSHOT(m_window.get(), QStringLiteral("cuscon_creator_installed"));
 
     QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("closeButton")), Qt::LeftButton);
+    QTRY_VERIFY(!m_window->isVisible());
+}
+
+// Without a mouse in the creator itself: on the question over the creator
+// ("Do it!"), Return or Enter where the focus is installs the controller,
+// and on the summary closes the creator. The creator is a dialog whose own
+// default button must not take the key.
+void TestCusConCreatorWindow::keysInstallAndClose_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+}
+
+void TestCusConCreatorWindow::keysInstallAndClose()
+{
+    QFETCH(int, key);
+    QApplication::setActiveWindow(m_window.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    addControl(Pxa::Gain);
+    auto *addAll = child<QStackedWidget>("controlDefinitionStack")
+                       ->currentWidget()
+                       ->findChild<QPushButton *>(QStringLiteral("addAllButton"));
+    QVERIFY(addAll);
+    QTRY_VERIFY(addAll->isEnabled());
+    QTest::mouseClick(addAll, Qt::LeftButton);
+    auto *ok = button("okButton");
+    QTRY_VERIFY(ok->isEnabled());
+    CusConDefinitionSubmitDialog *dialog = m_window->submitDialog();
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QTRY_COMPARE(dialog->currentStateName(), QStringLiteral("query"));
+    const auto press = [&] {
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY2(focus && (focus == dialog || dialog->isAncestorOf(focus)),
+                 qPrintable(focus ? QString::fromLatin1(focus->metaObject()->className()) + QLatin1Char(' ')
+                                        + focus->objectName()
+                                  : QStringLiteral("no focus")));
+        QTest::keyClick(focus, Qt::Key(key));
+    };
+    press();
+    QCOMPARE(dialog->currentStateName(), QStringLiteral("installing"));
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->currentStateName(), QStringLiteral("done"), 30000);
+    for (const auto &amp : m_amps)
+        QCOMPARE(storedControllers(amp.get()), 1);
+    press();
     QTRY_VERIFY(!m_window->isVisible());
 }
 

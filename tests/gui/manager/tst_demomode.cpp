@@ -8,6 +8,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -200,6 +201,8 @@ private slots:
     void demoAmplifierStartsWithItsPresets();
     void keyboardOpensTheController_data();
     void keyboardOpensTheController();
+    void keyboardUsesTheRowsButtons_data();
+    void keyboardUsesTheRowsButtons();
     void configureButtonShowsItsText_data();
     void configureButtonShowsItsText();
     void configureOpensTheInputSettings_data();
@@ -644,6 +647,84 @@ void TestDemoMode::keyboardOpensTheController()
     auto *controller = qobject_cast<TarnixCon::ControllerWindow *>(m_window->controllerWindow(amp));
     QVERIFY(controller);
     QVERIFY(QTest::qWaitForWindowExposed(controller));
+}
+
+// The other buttons of the device's row work the same way: the arrows bring
+// the focus from the current cell to "Configure" or to the menu button, and
+// Return, Enter or Space opens the input settings or the device's menu.
+void TestDemoMode::keyboardUsesTheRowsButtons_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("key");
+    const struct
+    {
+        const char *name;
+        int column;
+    } buttons[] = {{"Configure", DeviceOverviewModel::InputColumn}, {"menu", DeviceOverviewModel::MenuColumn}};
+    const struct
+    {
+        const char *name;
+        int key;
+    } keys[] = {{"Return", Qt::Key_Return}, {"Enter", Qt::Key_Enter}, {"Space", Qt::Key_Space}};
+    for (const auto &button : buttons) {
+        for (const auto &key : keys)
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(button.name), QLatin1String(key.name))))
+                << button.column << key.key;
+    }
+}
+
+void TestDemoMode::keyboardUsesTheRowsButtons()
+{
+    QFETCH(int, column);
+    QFETCH(int, key);
+    RecordingPrompterGuard prompter;
+    m_window = makeWindow(true);
+    Pxa::Device *amp = waitForDemoAmplifier();
+    QVERIFY(amp);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QApplication::setActiveWindow(m_window.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    auto *table = m_window->findChild<DeviceManagerTableView *>(QStringLiteral("deviceTableView"));
+    QVERIFY(table);
+    QTRY_VERIFY(table->indexWidget(table->model()->index(0, column)));
+    auto *button = qobject_cast<QPushButton *>(table->indexWidget(table->model()->index(0, column)));
+    QVERIFY(button);
+    QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 10000);
+
+    table->setFocus(Qt::TabFocusReason);
+    QVERIFY(table->currentIndex().isValid());
+    for (int presses = 0; presses < table->model()->columnCount() && QApplication::focusWidget() != button; ++presses)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QVERIFY(button->hasFocus());
+
+    if (column == DeviceOverviewModel::MenuColumn) {
+        // The menu runs modally: its entries are read and it is closed from
+        // within.
+        QStringList entries;
+        QTimer::singleShot(0, this, [&] {
+            QWidget *popup = nullptr;
+            // A time-out leaves popup null, which the check below fails on.
+            (void)QTest::qWaitFor([&] { return (popup = QApplication::activePopupWidget()) != nullptr; }, 10000);
+            if (auto *menu = qobject_cast<QMenu *>(popup)) {
+                for (const QAction *action : menu->actions()) {
+                    if (!action->isSeparator())
+                        entries << action->text();
+                }
+                menu->close();
+            }
+        });
+        QTest::keyClick(button, Qt::Key(key));
+        QVERIFY2(entries.contains(QStringLiteral("Reset")), qPrintable(entries.join(QStringLiteral(", "))));
+        return;
+    }
+    QTest::keyClick(button, Qt::Key(key));
+    auto *dialog = m_window->findChild<TarnixCon::InputSettingsDialog *>();
+    QVERIFY(dialog);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QPointer<TarnixCon::InputSettingsDialog> guard(dialog);
+    dialog->reject();
+    QTRY_VERIFY(!guard);
 }
 
 void TestDemoMode::configureButtonShowsItsText_data()
