@@ -1235,6 +1235,9 @@ void TestWizard::scenarioWizardFitsTheScreen()
         }
     };
     row.verifyFits(&wizard, QStringLiteral("addchannelwizard_scenario_presetpage"));
+    // With the window system's frame too, its buttons on the screen.
+    row.verifyOnScreen(&wizard, QStringLiteral("addchannelwizard_scenario_presetpage"),
+                       HalcyraTest::Texts::LabelsAndTableTitles);
     buttonsInView({QWizard::NextButton, QWizard::CancelButton});
     XoverPresetFinder *finder = wizard.finder();
     QVERIFY(clickEntry(finder->ui().listProdLine, QStringLiteral("Line kv.demo")));
@@ -1244,6 +1247,8 @@ void TestWizard::scenarioWizardFitsTheScreen()
     QTest::mouseClick(wizard.button(QWizard::NextButton), Qt::LeftButton);
     QTRY_COMPARE(wizard.currentPage(), static_cast<QWizardPage *>(wizard.findChild<WizardPageRouting *>()));
     row.verifyFits(&wizard, QStringLiteral("addchannelwizard_scenario_routingpage"));
+    row.verifyOnScreen(&wizard, QStringLiteral("addchannelwizard_scenario_routingpage"),
+                       HalcyraTest::Texts::LabelsAndTableTitles);
     buttonsInView({QWizard::BackButton, QWizard::FinishButton, QWizard::CancelButton});
 }
 
