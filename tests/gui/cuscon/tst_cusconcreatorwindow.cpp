@@ -1,5 +1,7 @@
 #include <QApplication>
+#include <QColor>
 #include <QComboBox>
+#include <QImage>
 #include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QtTest/QtTest>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -79,6 +83,7 @@ private slots:
     void keysInstallAndClose_data();
     void keysInstallAndClose();
     void proposedControlNames();
+    void unconnectedNameReadsOnTheSelectedRow();
     void addControlLimit();
     void buttonCellsRunTheirCommand_data();
     void buttonCellsRunTheirCommand();
@@ -288,6 +293,43 @@ void TestCusConCreatorWindow::proposedControlNames()
     QVERIFY(!button("addControlButton")->isEnabled());
     child<QComboBox>("controlTypeBox")->setCurrentIndex(Pxa::Delay);
     QVERIFY(button("addControlButton")->isEnabled());
+}
+
+// A control not connected yet names itself in the alert colour; on the
+// selected row too its name reads by 4.5:1 at least against the row (the
+// selection's green left 1.6:1). Read from the drawn pixels: the cell's
+// ground at its right end and its most distinct pixel, the text's own colour.
+void TestCusConCreatorWindow::unconnectedNameReadsOnTheSelectedRow()
+{
+    addControl(Pxa::Gain);
+    auto *table = child<QTableView>("controlsList");
+    QCOMPARE(table->selectionModel()->selectedRows().value(0).row(), 0);
+    const QModelIndex name = table->model()->index(0, Pxl::Cus::DefinitionModel::NameColumn);
+    QVERIFY(name.data(Pxl::AlertWhenSelectedRole).toBool());
+    const QImage image = table->viewport()->grab().toImage();
+    SAVE_SCREENSHOT(table, QStringLiteral("cuscon_creator_unconnected_selected"));
+    const QRect cell = table->visualRect(name).adjusted(4, 4, -4, -4);
+    QVERIFY(cell.isValid());
+    const auto luminance = [](const QColor &colour) {
+        const auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+    };
+    const auto ratio = [&](const QColor &a, const QColor &b) {
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    const QColor ground = image.pixelColor(QPoint(cell.right(), cell.center().y()));
+    QColor text = ground;
+    for (int y = cell.top(); y <= cell.bottom(); ++y) {
+        for (int x = cell.left(); x <= cell.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (ratio(pixel, ground) > ratio(text, ground))
+                text = pixel;
+        }
+    }
+    QVERIFY2(ratio(text, ground) >= 4.5, qPrintable(QStringLiteral("%1 on %2: %3:1")
+                                                        .arg(text.name(), ground.name())
+                                                        .arg(ratio(text, ground), 0, 'f', 2)));
 }
 
 void TestCusConCreatorWindow::addControlLimit()
