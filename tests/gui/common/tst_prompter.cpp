@@ -42,34 +42,41 @@ QString shownText(const QLabel *label)
     return document.toPlainText();
 }
 
-// Hands the next message box that opens to inspect, then clicks the button
-// that answer picks out of its buttons. Gives up after about five seconds
-// without a box.
-void answerNextBox(const std::function<void(QMessageBox *)> &inspect,
-                   const std::function<QAbstractButton *(QMessageBox *)> &answer)
+// Hands the next dialog of the type that shows (the prompter runs it
+// modally) to handle. Gives up after about five seconds without one.
+template <typename Dialog> void whenDialogShows(const std::function<void(Dialog *)> &handle)
 {
     auto *timer = new QTimer;
     auto tries = std::make_shared<int>(0);
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, tries, inspect, answer] {
-        QMessageBox *box = nullptr;
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, tries, handle] {
+        Dialog *dialog = nullptr;
         for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *candidate = qobject_cast<QMessageBox *>(widget); candidate && candidate->isVisible())
-                box = candidate;
+            if (auto *candidate = qobject_cast<Dialog *>(widget); candidate && candidate->isVisible())
+                dialog = candidate;
         }
-        if (!box && ++*tries < 500)
+        if (!dialog && ++*tries < 500)
             return;
         timer->stop();
         timer->deleteLater();
-        if (!box)
-            return;
+        if (dialog)
+            handle(dialog);
+    });
+    timer->start();
+}
+
+// Hands the next message box that opens to inspect, then clicks the button
+// that answer picks out of its buttons.
+void answerNextBox(const std::function<void(QMessageBox *)> &inspect,
+                   const std::function<QAbstractButton *(QMessageBox *)> &answer)
+{
+    whenDialogShows<QMessageBox>([inspect, answer](QMessageBox *box) {
         inspect(box);
         if (QAbstractButton *button = answer(box))
             QTest::mouseClick(button, Qt::LeftButton);
         else
             box->reject();
     });
-    timer->start();
 }
 
 QAbstractButton *standard(QMessageBox *box, QMessageBox::StandardButton which)
@@ -194,21 +201,7 @@ void TestPrompter::openDialogStartsWhereAFolderIs()
     const LabelFit::ScaleGuard scaled(1.25);
     PxaGui::WidgetPrompter prompter;
     bool seen = false;
-    auto *timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [&, timer, tries] {
-        QFileDialog *dialog = nullptr;
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *candidate = qobject_cast<QFileDialog *>(widget); candidate && candidate->isVisible())
-                dialog = candidate;
-        }
-        if (!dialog && ++*tries < 500)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        if (!dialog)
-            return;
+    whenDialogShows<QFileDialog>([&](QFileDialog *dialog) {
         seen = true;
         auto *nameEdit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         QVERIFY(nameEdit);
@@ -230,7 +223,6 @@ void TestPrompter::openDialogStartsWhereAFolderIs()
         dialog->reject();
         VERIFY_NOTHING_CUT(cut);
     });
-    timer->start();
     QCOMPARE(prompter.openFileName(nullptr, QStringLiteral("Load Project"), root.filePath(given),
                                    QStringLiteral("Projects (*.hyd)"), nullptr),
              QString());
@@ -264,27 +256,12 @@ void TestPrompter::boxesFitTheScreen()
             .arg(file.fileName());
     const QString name = QStringLiteral("prompter_") + QString(window).replace(QLatin1Char(' '), QLatin1Char('_'));
     bool checked = false;
-    auto *timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [&, timer, tries] {
-        QDialog *dialog = nullptr;
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *candidate = qobject_cast<QDialog *>(widget); candidate && candidate->isVisible())
-                dialog = candidate;
-        }
-        if (!dialog && ++*tries < 500)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        if (!dialog)
-            return;
+    whenDialogShows<QDialog>([&](QDialog *dialog) {
         checked = true;
         if (QTest::qWaitForWindowExposed(dialog))
             row.verifyOnScreen(dialog, name, HalcyraTest::Texts::LabelsAndTableTitles);
         dialog->reject();
     });
-    timer->start();
     const QString title = QStringLiteral("Save Project");
     if (window == QLatin1String("message")) {
         prompter.message(&parent, QMessageBox::Critical, title, text, QMessageBox::Ok, QMessageBox::Ok);

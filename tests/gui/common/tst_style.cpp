@@ -36,6 +36,7 @@
 #include "common/styleparams/styledlistenerobjectstyle.h"
 #include "common/utils/guiutils.h"
 #include "common/utils/uiscaler.h"
+#include "support/contrast.h"
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 
@@ -133,24 +134,7 @@ bool sameImage(const QIcon &a, QIcon::Mode ma, QIcon::State sa, const QIcon &b, 
     return !x.isNull() && x == y;
 }
 
-// The contrast ratio of two colours as the Web Content Accessibility
-// Guidelines define it: (L1 + 0.05) / (L2 + 0.05) over the relative
-// luminances of the sRGB colours, the lighter one first.
-double relativeLuminance(const QColor &colour)
-{
-    const auto linear = [](int channel) {
-        const double v = channel / 255.0;
-        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(colour.red()) + 0.7152 * linear(colour.green()) + 0.0722 * linear(colour.blue());
-}
-
-double contrastRatio(const QColor &a, const QColor &b)
-{
-    const double la = relativeLuminance(a);
-    const double lb = relativeLuminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+using HalcyraTest::contrastRatio;
 
 QString colourText(const QColor &colour)
 {

@@ -12,8 +12,6 @@
 #include <QTemporaryDir>
 #include <QtTest/QtTest>
 
-#include <algorithm>
-#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -37,6 +35,7 @@
 #include "pxl/demodevices/amp2mockdevice.h"
 #include "pxl/sync/syncmanageramp2.h"
 #include "pxl/cuscon/cusconfile.h"
+#include "support/contrast.h"
 #include "support/cusconstore.h"
 #include "support/recordingprompter.h"
 #include "support/screenshots.h"
@@ -310,26 +309,19 @@ void TestCusConCreatorWindow::unconnectedNameReadsOnTheSelectedRow()
     SAVE_SCREENSHOT(table, QStringLiteral("cuscon_creator_unconnected_selected"));
     const QRect cell = table->visualRect(name).adjusted(4, 4, -4, -4);
     QVERIFY(cell.isValid());
-    const auto luminance = [](const QColor &colour) {
-        const auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
-    };
-    const auto ratio = [&](const QColor &a, const QColor &b) {
-        const double la = luminance(a), lb = luminance(b);
-        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-    };
+    using HalcyraTest::contrastRatio;
     const QColor ground = image.pixelColor(QPoint(cell.right(), cell.center().y()));
     QColor text = ground;
     for (int y = cell.top(); y <= cell.bottom(); ++y) {
         for (int x = cell.left(); x <= cell.right(); ++x) {
             const QColor pixel = image.pixelColor(x, y);
-            if (ratio(pixel, ground) > ratio(text, ground))
+            if (contrastRatio(pixel, ground) > contrastRatio(text, ground))
                 text = pixel;
         }
     }
-    QVERIFY2(ratio(text, ground) >= 4.5, qPrintable(QStringLiteral("%1 on %2: %3:1")
-                                                        .arg(text.name(), ground.name())
-                                                        .arg(ratio(text, ground), 0, 'f', 2)));
+    QVERIFY2(contrastRatio(text, ground) >= 4.5, qPrintable(QStringLiteral("%1 on %2: %3:1")
+                                                                .arg(text.name(), ground.name())
+                                                                .arg(contrastRatio(text, ground), 0, 'f', 2)));
 }
 
 void TestCusConCreatorWindow::addControlLimit()

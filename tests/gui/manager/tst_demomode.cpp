@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QTableView>
 #include <QTabWidget>
 #include <QSignalSpy>
 #include <QTimer>
@@ -222,6 +223,12 @@ private slots:
 private:
     std::unique_ptr<ZorManagerWindow> makeWindow(bool demo);
     Pxa::Device *waitForDemoAmplifier();
+    // A demo-mode manager window, shown and active, once its demo amplifier
+    // is there; null when one of the steps fails.
+    Pxa::Device *showActiveDemoManager();
+    // Moves the focus along the table's row with the right arrow, from where
+    // it is, until the cell's button has it; false when it never does.
+    static bool arrowTo(const QTableView *table, const QWidget *button);
     // The demo amplifier's controller window, opened from its row's button.
     TarnixCon::ControllerWindow *openDemoController(Pxa::Device *amp);
     // Recalls one of the demo amplifier's presets from the controller's preset
@@ -612,13 +619,8 @@ void TestDemoMode::keyboardOpensTheController()
 {
     QFETCH(int, key);
     RecordingPrompterGuard prompter;
-    m_window = makeWindow(true);
-    Pxa::Device *amp = waitForDemoAmplifier();
+    Pxa::Device *amp = showActiveDemoManager();
     QVERIFY(amp);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    QApplication::setActiveWindow(m_window.get());
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     QAction *toggle = m_window->deviceOverviewModel()->actionOf(amp, ManagerDeviceEntry::Controller);
     QTRY_VERIFY_WITH_TIMEOUT(toggle->isEnabled(), 10000);
     auto *table = m_window->findChild<DeviceManagerTableView *>(QStringLiteral("deviceTableView"));
@@ -638,9 +640,7 @@ void TestDemoMode::keyboardOpensTheController()
     auto *button = qobject_cast<QPushButton *>(
         table->indexWidget(table->model()->index(0, DeviceOverviewModel::ControllerColumn)));
     QVERIFY(button);
-    for (int presses = 0; presses < table->model()->columnCount() && QApplication::focusWidget() != button; ++presses)
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
-    QVERIFY(button->hasFocus());
+    QVERIFY(arrowTo(table, button));
     SAVE_SCREENSHOT(m_window.get(), QStringLiteral("demomode_keyboard_controller_cell"));
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
@@ -678,13 +678,8 @@ void TestDemoMode::keyboardUsesTheRowsButtons()
     QFETCH(int, column);
     QFETCH(int, key);
     RecordingPrompterGuard prompter;
-    m_window = makeWindow(true);
-    Pxa::Device *amp = waitForDemoAmplifier();
+    Pxa::Device *amp = showActiveDemoManager();
     QVERIFY(amp);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    QApplication::setActiveWindow(m_window.get());
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     auto *table = m_window->findChild<DeviceManagerTableView *>(QStringLiteral("deviceTableView"));
     QVERIFY(table);
     QTRY_VERIFY(table->indexWidget(table->model()->index(0, column)));
@@ -694,9 +689,7 @@ void TestDemoMode::keyboardUsesTheRowsButtons()
 
     table->setFocus(Qt::TabFocusReason);
     QVERIFY(table->currentIndex().isValid());
-    for (int presses = 0; presses < table->model()->columnCount() && QApplication::focusWidget() != button; ++presses)
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
-    QVERIFY(button->hasFocus());
+    QVERIFY(arrowTo(table, button));
 
     if (column == DeviceOverviewModel::MenuColumn) {
         // The menu runs modally: its entries are read and it is closed from
@@ -849,6 +842,26 @@ void TestDemoMode::configureOpensTheInputSettings()
     QPointer<TarnixCon::InputSettingsDialog> guard(dialog);
     dialog->reject();
     QTRY_VERIFY(!guard);
+}
+
+Pxa::Device *TestDemoMode::showActiveDemoManager()
+{
+    m_window = makeWindow(true);
+    Pxa::Device *amp = waitForDemoAmplifier();
+    if (!amp)
+        return nullptr;
+    m_window->show();
+    if (!QTest::qWaitForWindowExposed(m_window.get()))
+        return nullptr;
+    QApplication::setActiveWindow(m_window.get());
+    return QTest::qWaitForWindowActive(m_window.get()) ? amp : nullptr;
+}
+
+bool TestDemoMode::arrowTo(const QTableView *table, const QWidget *button)
+{
+    for (int presses = 0; presses < table->model()->columnCount() && QApplication::focusWidget() != button; ++presses)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    return button->hasFocus();
 }
 
 TarnixCon::ControllerWindow *TestDemoMode::openDemoController(Pxa::Device *amp)
