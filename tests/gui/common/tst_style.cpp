@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
 #include <QImage>
 #include <QStyleOptionButton>
 #include <QTimer>
@@ -767,6 +769,9 @@ void TestStyle::controlsStandOutFromTheirGround_data()
     QTest::newRow("accent button with the focus") << QStringLiteral("focused accent button") << 3.0;
     QTest::newRow("destructive button with the focus") << QStringLiteral("focused destructive button") << 3.0;
     QTest::newRow("line edit with the focus") << QStringLiteral("focused line edit") << 3.0;
+    QTest::newRow("unchecked radio button") << QStringLiteral("radio button") << 3.0;
+    QTest::newRow("radio button with the focus") << QStringLiteral("focused radio button") << 3.0;
+    QTest::newRow("tab with the focus") << QStringLiteral("focused tab") << 3.0;
     QTest::newRow("current cell of a table with the focus") << QStringLiteral("focused cell") << 3.0;
     QTest::newRow("alert text of a selected row") << QStringLiteral("selected alert") << 4.5;
 }
@@ -797,6 +802,11 @@ void TestStyle::controlsStandOutFromTheirGround()
     auto *destructive = new QPushButton(QStringLiteral("Erase"), &window);
     destructive->setProperty("ver4_style", QStringLiteral("destructive"));
     auto *edit = new QLineEdit(&window);
+    auto *radio = new QRadioButton(QStringLiteral("Amplifier"), &window);
+    auto *tabs = new QTabBar(&window);
+    tabs->addTab(QStringLiteral("Devices"));
+    tabs->addTab(QStringLiteral("Custom Controllers"));
+    tabs->setFocusPolicy(Qt::StrongFocus);
     // A table of empty cells: the current one shows only its frame.
     QStandardItemModel cells(3, 3);
     auto *table = new QTableView(&window);
@@ -806,8 +816,10 @@ void TestStyle::controlsStandOutFromTheirGround()
     layout->addWidget(accent);
     layout->addWidget(destructive);
     layout->addWidget(edit);
+    layout->addWidget(radio);
+    layout->addWidget(tabs);
     layout->addWidget(table);
-    window.resize(800, 160);
+    window.resize(1200, 160);
     // Which control the row focuses and measures at its left edge.
     QWidget *focused = button;
     if (control == QLatin1String("focused accent button"))
@@ -816,10 +828,22 @@ void TestStyle::controlsStandOutFromTheirGround()
         focused = destructive;
     else if (control == QLatin1String("focused line edit"))
         focused = edit;
+    else if (control.endsWith(QLatin1String("radio button")))
+        focused = radio;
+    else if (control == QLatin1String("focused tab"))
+        focused = tabs;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QApplication::setActiveWindow(&window);
     QVERIFY(QTest::qWaitForWindowActive(&window));
+    // The tab bar as it looks without the focus, to find what the focus
+    // changes.
+    QImage unfocused;
+    if (control == QLatin1String("focused tab")) {
+        edit->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        unfocused = window.grab().toImage();
+    }
     if (control == QLatin1String("focused check box")) {
         box->setFocus(Qt::TabFocusReason);
     } else if (control == QLatin1String("focused cell")) {
@@ -837,7 +861,39 @@ void TestStyle::controlsStandOutFromTheirGround()
     SAVE_SCREENSHOT(&window, QStringLiteral("style-contrast-") + QString(control).replace(QLatin1Char(' '), QLatin1Char('-')));
     QColor frame;
     QList<QColor> grounds;
-    if (control.startsWith(QLatin1String("focused")) && control != QLatin1String("focused check box")
+    if (control.endsWith(QLatin1String("radio button"))) {
+        // The ring is round: its most distinct pixel on the way from the
+        // indicator's left edge to its middle, against the middle.
+        QStyleOptionButton option;
+        option.initFrom(radio);
+        const QRect indicator = radio->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, radio);
+        const QPoint middle = radio->mapTo(&window, indicator.center());
+        const QColor inside = image.pixelColor(middle);
+        frame = inside;
+        for (QPoint p = radio->mapTo(&window, QPoint(indicator.left(), indicator.center().y())); p.x() < middle.x();
+             p.rx()++) {
+            if (contrastRatio(image.pixelColor(p), inside) > contrastRatio(frame, inside))
+                frame = image.pixelColor(p);
+        }
+        grounds << inside;
+    } else if (control == QLatin1String("focused tab")) {
+        QVERIFY(tabs->hasFocus());
+        // What the focus changes in the current tab: the pixel that
+        // differs most from the same pixel without the focus.
+        const QRect tab(tabs->mapTo(&window, tabs->tabRect(tabs->currentIndex()).topLeft()),
+                        tabs->tabRect(tabs->currentIndex()).size());
+        QColor before = image.pixelColor(tab.topLeft());
+        frame = before;
+        for (int y = tab.top(); y <= tab.bottom(); ++y) {
+            for (int x = tab.left(); x <= tab.right(); ++x) {
+                if (contrastRatio(image.pixelColor(x, y), unfocused.pixelColor(x, y)) > contrastRatio(frame, before)) {
+                    frame = image.pixelColor(x, y);
+                    before = unfocused.pixelColor(x, y);
+                }
+            }
+        }
+        grounds << before;
+    } else if (control.startsWith(QLatin1String("focused")) && control != QLatin1String("focused check box")
         && control != QLatin1String("focused cell")) {
         QVERIFY(focused->hasFocus());
         // The middle of the left edge, the face inside it and the window
