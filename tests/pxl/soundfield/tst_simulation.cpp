@@ -168,6 +168,8 @@ private slots:
     void cachedModelBuildEqualsAFreshBuild_data();
     void cachedModelBuildEqualsAFreshBuild();
     void beamDspDesignReadsThePresetAsAsked();
+    void beamDspCopiesBeyondTheBudgetWaitForALaterTurn_data();
+    void beamDspCopiesBeyondTheBudgetWaitForALaterTurn();
     void averagedBandCurveIsTheWeightedMeanOfPointLevels();
     void averagedLevelCurveIsTheWeightedMeanOfPointLevels_data();
     void averagedLevelCurveIsTheWeightedMeanOfPointLevels();
@@ -2838,6 +2840,72 @@ void TestSimulation::beamDspDesignReadsThePresetAsAsked()
     QVERIFY(SimulationTest::settled(again.model));
     QCOMPARE(again.model.resultCount(), 1);
     difference = simulationTestDspDifference(again.model.result(), changed);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+// The presets' copies of one turn take at most the cache's budget; one asked
+// beyond it is copied in a later turn as it is then, and its model is kept
+// for the preset's revision at the copy: a change before the copy is in the
+// model and asks for no other design, a change after it does. A budget of
+// 0 ms lets each turn copy one preset.
+void TestSimulation::beamDspCopiesBeyondTheBudgetWaitForALaterTurn_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("unchanged") << QString();
+    QTest::newRow("changed before its copy") << QStringLiteral("before");
+    QTest::newRow("changed after its copy") << QStringLiteral("after");
+}
+
+void TestSimulation::beamDspCopiesBeyondTheBudgetWaitForALaterTurn()
+{
+    QFETCH(QString, change);
+    const QDir data(m_rig->folderPath(QStringLiteral("data")));
+    QVERIFY(data.mkpath(QStringLiteral(".")));
+    Pxl::SpeakerLibraryModel speakers(data, m_rig->registry(), nullptr, QString());
+    const auto closeFirst = qScopeGuard([this]() { m_rig->closeAndSettle(); });
+    QVERIFY(simulationTestInstallDemo(speakers));
+    m_rig->useSpeakerLibrary(&speakers);
+    QVERIFY(m_rig->open(QStringList()));
+    Pxl::DevicesModel *devices = m_rig->manager->devicesModel();
+    QVector<Pxl::BeamLoudspeakerSystemObject *> beams;
+    for (int i = 0; i < 2; ++i) {
+        const int id = devices->addLoudspeakerSystem(QStringLiteral("kv.demo.line"), QStringLiteral("Line"));
+        QVERIFY(id >= 0);
+        beams.append(qobject_cast<Pxl::BeamLoudspeakerSystemObject *>(devices->deviceObjectAt(devices->rowOfId(id))));
+        QVERIFY(beams.last() && beams.last()->beamPreset());
+    }
+    Pxl::BeamLoudspeakerSystemObject *waiting = beams[1];
+    Pxa::DPreset *preset = waiting->beamPreset();
+    const Pxa::TIAddr gain = Pxa::TIAddr::deviceRoot().child(QStringLiteral("output"), 0).child(QStringLiteral("gain"));
+    const double before = preset->value(gain).toDouble();
+    const auto offset = [waiting](int channel) { return waiting->channelDelayOffset(channel); };
+
+    Pxl::ModelBuildCache cache;
+    cache.setCopyBudgetMs(0);
+    const Pxl::PendingDsp first = cache.beamSystemDsp(*beams[0], true);
+    const Pxl::PendingDsp asked = cache.beamSystemDsp(*waiting, true);
+    QCOMPARE(cache.waitingCopies(), 1);
+    QCOMPARE(cache.dspBuilds(), 2);
+    if (change == QLatin1String("before"))
+        QVERIFY(preset->setValue(gain, before - 5.0));
+    const Pxa::AudioSystem::DSP expected = Pxl::buildBeamSystemDsp(*preset, offset, true);
+    QVERIFY(SimulationTest::settled(first.model));
+    QVERIFY(SimulationTest::settled(asked.model));
+    QCOMPARE(cache.waitingCopies(), 0);
+    QCOMPARE(asked.model.resultCount(), 1);
+    QString difference = simulationTestDspDifference(asked.model.result(), expected);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    if (change == QLatin1String("after"))
+        QVERIFY(preset->setValue(gain, before - 5.0));
+
+    // Asked again: shared while the preset is as it was copied.
+    const Pxl::PendingDsp again = cache.beamSystemDsp(*waiting, true);
+    const bool designedAgain = change == QLatin1String("after");
+    QCOMPARE(again.design != asked.design, designedAgain);
+    QCOMPARE(cache.dspBuilds(), designedAgain ? 3 : 2);
+    QVERIFY(SimulationTest::settled(again.model));
+    QCOMPARE(again.model.resultCount(), 1);
+    difference = simulationTestDspDifference(again.model.result(), Pxl::buildBeamSystemDsp(*preset, offset, true));
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
