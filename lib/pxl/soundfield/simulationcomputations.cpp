@@ -6,6 +6,7 @@
 #include <QDataStream>
 #include <QDebug>
 #include <QFutureInterface>
+#include <QFutureWatcher>
 #include <QHash>
 #include <QIODevice>
 #include <QtConcurrent/QtConcurrentMap>
@@ -28,7 +29,9 @@
 #include "pxa/dsp/serialfilter.h"
 #include "pxa/dsp/spectrumhelpers.h"
 #include "pxa/future/deferredfuture.h"
+#include "pxa/future/finishedresults.h"
 #include "pxa/future/futurefunctor.h"
+#include "pxa/future/futureobserver.h"
 #include "pxa/tables/din.h"
 #include "pxl/acoustics/channeldspmodel.h"
 #include "pxl/core/logcategories.h"
@@ -40,6 +43,7 @@
 #include "pxl/soundfield/audiosystembuild.h"
 #include "pxl/soundfield/bandlevels.h"
 #include "pxl/soundfield/curvebandforms.h"
+#include "pxl/soundfield/splmapping.h"
 
 namespace Pxl {
 
@@ -211,7 +215,82 @@ QFuture<double> Simulation::splValues(const QVector<QVector3D> &points, int prio
     const QVector<Pxa::Point> mapped = m_keptMaps.points(points);
     if (const std::optional<QFuture<double>> kept = m_keptMaps.kept(m_band.frequencies, mapped))
         return *kept;
-    return m_keptMaps.map(currentBandSystem(), mapped, priority > 0, priority);
+    if (const std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> form = currentBandSystem())
+        return m_keptMaps.map(form, mapped, priority > 0, priority);
+    return mapOnPoolForm(mapped, priority);
+}
+
+QFuture<double> Simulation::mapOnPoolForm(const QVector<Pxa::Point> &points, int priority)
+{
+    using Form = std::shared_ptr<const Pxa::PrecomputedBandAudioSystem>;
+    const auto sameBand = [](const Pxa::FractionalOctaveBands &a, const Pxa::FractionalOctaveBands &b) {
+        return a.frequencies == b.frequencies && a.firstBand == b.firstBand && a.bandsPerOctave == b.bandsPerOctave;
+    };
+    if (m_poolFormModel != m_modelSerial || !m_poolFormBand || !sameBand(*m_poolFormBand, m_band)
+        || m_poolForm.isCanceled()) {
+        m_poolFormModel = m_modelSerial;
+        m_poolFormBand = m_band;
+        m_poolForm = QtConcurrent::run([audio = m_current.audioSystem, band = m_band]() -> Form {
+            return std::make_shared<const Pxa::PrecomputedBandAudioSystem>(audio, band);
+        });
+    }
+    // The map's levels, its progress and its end follow the map started on
+    // the form; a cancel of this future cancels that map. As a map started
+    // at once, it runs on the model and band it was asked on, whatever
+    // comes meanwhile: kept (KeptSplMaps) while they are still the current
+    // ones, else only evaluated.
+    auto out = std::make_shared<QFutureInterface<double>>();
+    out->reportStarted();
+    const quint64 model = m_modelSerial;
+    const Pxa::FractionalOctaveBands band = m_band;
+    const auto cancelled = [out]() {
+        out->reportCanceled();
+        out->reportFinished();
+    };
+    Pxa::observeFuture<Form>(
+        this, m_poolForm,
+        [this, out, points, priority, model, band, sameBand, cancelled](const QFuture<Form> &made) {
+            if (out->isCanceled() || made.resultCount() == 0) {
+                cancelled();
+                return;
+            }
+            const Form form = made.result();
+            QFuture<double> map;
+            if (model == m_modelSerial && sameBand(band, m_band)) {
+                if (!m_bandSystemCurrent || !m_bandSystem || !sameBand(m_bandSystem->bands(), band)) {
+                    m_bandSystem = form;
+                    m_bandSystemKey = computationFormKey(m_current);
+                    m_bandSystemCurrent = true;
+                }
+                map = m_keptMaps.map(m_bandSystem, points, priority > 0, priority);
+            } else {
+                map = mapSplValues(form, points, splMapBlockSize(*form), nullptr, priority);
+            }
+            auto *follow = new QFutureWatcher<double>(this);
+            auto *consumer = new QFutureWatcher<double>(follow);
+            connect(follow, &QFutureWatcherBase::progressRangeChanged, follow,
+                    [out](int minimum, int maximum) { out->setProgressRange(minimum, maximum); });
+            connect(follow, &QFutureWatcherBase::progressValueChanged, follow,
+                    [out](int value) { out->setProgressValue(value); });
+            connect(follow, &QFutureWatcherBase::finished, follow, [out, follow, cancelled]() {
+                follow->deleteLater();
+                const QFuture<double> done = follow->future();
+                const std::optional<QVector<double>> levels = Pxa::finishedResults(done, done.resultCount());
+                if (!levels || done.isCanceled() || out->isCanceled()) {
+                    cancelled();
+                    return;
+                }
+                out->reportResults(*levels, 0, levels->size());
+                out->reportFinished();
+            });
+            connect(consumer, &QFutureWatcherBase::canceled, follow, [follow]() { follow->future().cancel(); });
+            follow->setFuture(map);
+            consumer->setFuture(out->future());
+            out->setProgressRange(map.progressMinimum(), map.progressMaximum());
+            out->setProgressValue(map.progressValue());
+        },
+        cancelled);
+    return out->future();
 }
 
 void Simulation::pointsLeft(const QVector<QVector3D> &points)
@@ -232,6 +311,8 @@ std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> Simulation::currentBandSy
     const QByteArray key = computationFormKey(m_current);
     if (sameBand && !key.isEmpty() && key == m_bandSystemKey)
         m_bandSystem = std::make_shared<const Pxa::PrecomputedBandAudioSystem>(m_current.audioSystem, *m_bandSystem);
+    else if (m_band.frequencies.size() > kFormOnPoolFrequencies)
+        return nullptr;
     else
         m_bandSystem = std::make_shared<const Pxa::PrecomputedBandAudioSystem>(m_current.audioSystem, m_band);
     m_bandSystemKey = key;
@@ -339,10 +420,11 @@ QFuture<SimulationCurve> Simulation::averagedSpectrumCurve(const QVector<Weighte
     // the model; the points are evaluated in its point lanes.
     const quint64 model = m_modelSerial;
     const QByteArray key = computationFormKey(m_current);
-    return Pxa::chainFuture(this, audioSystemFuture(),
-                            [this, model, key, frequencies, at, weights](const Pxa::AudioSystem &audio) {
+    return Pxa::chainFuture(this, sharedAudioFuture(),
+                            [this, model, key, frequencies, at,
+                             weights](const std::shared_ptr<const Pxa::AudioSystem> &audio) {
                                 return averagedSpectrumLevels(
-                                    computationCurveForms(m_curveForms, m_curveFormsModel, model, key, audio),
+                                    computationCurveForms(m_curveForms, m_curveFormsModel, model, key, *audio),
                                     frequencies, at, weights, m_keptCurves);
                             });
 }
@@ -377,10 +459,10 @@ QFuture<SimulationCurve> Simulation::averagedBandSpectrumCurve(const QVector<Wei
     // together).
     const quint64 model = m_modelSerial;
     const QByteArray key = computationFormKey(m_current);
-    return Pxa::chainFuture(this, audioSystemFuture(),
-                            [this, model, key, bands, at, weights](const Pxa::AudioSystem &audio) {
+    return Pxa::chainFuture(this, sharedAudioFuture(),
+                            [this, model, key, bands, at, weights](const std::shared_ptr<const Pxa::AudioSystem> &audio) {
                                 return averagedBandLevels(
-                                    computationCurveForms(m_curveForms, m_curveFormsModel, model, key, audio), bands,
+                                    computationCurveForms(m_curveForms, m_curveFormsModel, model, key, *audio), bands,
                                     at, weights, m_keptCurves);
                             });
 }

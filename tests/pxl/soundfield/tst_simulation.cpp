@@ -171,6 +171,8 @@ private slots:
     void beamDspCopiesBeyondTheBudgetWaitForALaterTurn_data();
     void beamDspCopiesBeyondTheBudgetWaitForALaterTurn();
     void averagedBandCurveIsTheWeightedMeanOfPointLevels();
+    void wideBandFormIsMadeOnThePool_data();
+    void wideBandFormIsMadeOnThePool();
     void averagedLevelCurveIsTheWeightedMeanOfPointLevels_data();
     void averagedLevelCurveIsTheWeightedMeanOfPointLevels();
     void keptCurvePartsStayWithinTheirMemory_data();
@@ -2907,6 +2909,55 @@ void TestSimulation::beamDspCopiesBeyondTheBudgetWaitForALaterTurn()
     QCOMPARE(again.model.resultCount(), 1);
     difference = simulationTestDspDifference(again.model.result(), Pxl::buildBeamSystemDsp(*preset, offset, true));
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+// A band form of more than kFormOnPoolFrequencies frequencies made afresh
+// (broadband) is made on the pool: the maps asked meanwhile start once it is
+// there and equal the maps of a form made at once of a fresh build. As maps
+// started at once, they run on the model and band they were asked on when
+// either changes before the form is there, and the maps asked after the
+// change are those of the new band or model.
+void TestSimulation::wideBandFormIsMadeOnThePool_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("none") << QString();
+    QTest::newRow("band") << QStringLiteral("band");
+    QTest::newRow("model") << QStringLiteral("model");
+}
+
+void TestSimulation::wideBandFormIsMadeOnThePool()
+{
+    QFETCH(QString, change);
+    const QList<Pxl::LoudspeakerSystemObject *> systems = simulationTestOpenThreeMeasured(*m_rig);
+    QCOMPARE(systems.size(), 3);
+    Pxl::Simulation *simulation = m_rig->simulation();
+    const Pxa::FractionalOctaveBands broadband = *Pxl::Simulation::bandOfType(0, 0);
+    QVERIFY(broadband.frequencies.size() > Pxl::Simulation::kFormOnPoolFrequencies);
+    simulation->setFrequencyBand(broadband);
+    const QVector<QVector3D> points = simulationTestGridPoints(5, 6);
+    const QVector<QVector3D> coarse = simulationTestGridPoints(2, 3);
+    const QFuture<Pxl::Simulation::ExtendedSystem> fresh = Pxl::buildAudioSystem(
+        simulation, Pxl::takeBuildInput(m_rig->manager.get(), systems, true, simulation->inputSignal(), {}),
+        m_rig->manager->speakerLibrary());
+    QVERIFY(SimulationTest::settled(fresh) && !fresh.isCanceled());
+    const Pxa::PrecomputedBandAudioSystem asked(fresh.result().audioSystem, broadband);
+    const QFuture<double> map = simulation->splValues(points);
+    const QFuture<double> ahead = simulation->splValues(coarse, Pxl::kSplMapAheadPriority);
+    QVERIFY(!map.isFinished());
+    QVERIFY(!ahead.isFinished());
+    if (change == QLatin1String("band"))
+        simulation->setFrequencyBand(*Pxl::Simulation::bandOfType(1, 1));
+    else if (change == QLatin1String("model"))
+        systems[1]->setValue(QStringLiteral("ls.pos_x"), 1.5);
+    QVERIFY(SimulationTest::settled(map));
+    QVERIFY(SimulationTest::settled(ahead));
+    QString failure = simulationTestMapDifference(QStringLiteral("full"), map, points, asked);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    failure = simulationTestMapDifference(QStringLiteral("ahead"), ahead, coarse, asked);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QTRY_VERIFY_WITH_TIMEOUT(!simulation->isBuilding(), 30000);
+    failure = simulationTestMapDifferenceFromFreshBuild(QStringLiteral("after"), simulation, points);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
 // The spectrum's curve of an area: per band, the weighted mean over the
