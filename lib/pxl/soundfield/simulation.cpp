@@ -151,6 +151,7 @@ void Simulation::modelReplaced()
     // currentBandSystem).
     m_bandSystemCurrent = false;
     m_currentAudio.reset();
+    m_currentFormKey.reset();
     m_latencyCache.clear();
 }
 

@@ -202,6 +202,9 @@ private:
     // As audioSystemFuture(), the current model's audio system shared by
     // the computations asked on it (one copy per model, not one per curve).
     QFuture<std::shared_ptr<const Pxa::AudioSystem>> sharedAudioFuture();
+    // What the current model's band forms are made from besides where its
+    // systems stand (empty: nothing to compare), worked out once per model.
+    const QByteArray &currentFormKey();
 
     ScenarioDbManager *m_database;
     bool m_rebuildPending = false;
@@ -233,6 +236,7 @@ private:
     ExtendedSystem m_current;
     // Its audio system shared (made when first asked for the model).
     std::shared_ptr<const Pxa::AudioSystem> m_currentAudio;
+    std::optional<QByteArray> m_currentFormKey;
     QHash<int, double> m_latencyCache;
     bool m_enabled = false;
     Pxa::FractionalOctaveBands m_band;

@@ -259,7 +259,7 @@ QFuture<double> Simulation::mapOnPoolForm(const QVector<Pxa::Point> &points, int
             if (model == m_modelSerial && sameBand(band, m_band)) {
                 if (!m_bandSystemCurrent || !m_bandSystem || !sameBand(m_bandSystem->bands(), band)) {
                     m_bandSystem = form;
-                    m_bandSystemKey = computationFormKey(m_current);
+                    m_bandSystemKey = currentFormKey();
                     m_bandSystemCurrent = true;
                 }
                 map = m_keptMaps.map(m_bandSystem, points, priority > 0, priority);
@@ -298,6 +298,13 @@ void Simulation::pointsLeft(const QVector<QVector3D> &points)
     m_keptMaps.pointsLeft(m_keptMaps.points(points));
 }
 
+const QByteArray &Simulation::currentFormKey()
+{
+    if (!m_currentFormKey)
+        m_currentFormKey = computationFormKey(m_current);
+    return *m_currentFormKey;
+}
+
 std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> Simulation::currentBandSystem()
 {
     // One band form per model and band, shared by the maps of every view.
@@ -308,7 +315,7 @@ std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> Simulation::currentBandSy
         return m_bandSystem;
     // The form of the model before, where this model differs from it only
     // in where its systems stand, gives its chains and tables to this one.
-    const QByteArray key = computationFormKey(m_current);
+    const QByteArray key = currentFormKey();
     if (sameBand && !key.isEmpty() && key == m_bandSystemKey)
         m_bandSystem = std::make_shared<const Pxa::PrecomputedBandAudioSystem>(m_current.audioSystem, *m_bandSystem);
     else if (m_band.frequencies.size() > kFormOnPoolFrequencies)
@@ -419,7 +426,7 @@ QFuture<SimulationCurve> Simulation::averagedSpectrumCurve(const QVector<Weighte
     // tables, the air) is made once, on the pool, for all curves that run on
     // the model; the points are evaluated in its point lanes.
     const quint64 model = m_modelSerial;
-    const QByteArray key = computationFormKey(m_current);
+    const QByteArray key = currentFormKey();
     return Pxa::chainFuture(this, sharedAudioFuture(),
                             [this, model, key, frequencies, at,
                              weights](const std::shared_ptr<const Pxa::AudioSystem> &audio) {
@@ -458,7 +465,7 @@ QFuture<SimulationCurve> Simulation::averagedBandSpectrumCurve(const QVector<Wei
     // for all curves that run on the model (the areas' curves are asked
     // together).
     const quint64 model = m_modelSerial;
-    const QByteArray key = computationFormKey(m_current);
+    const QByteArray key = currentFormKey();
     return Pxa::chainFuture(this, sharedAudioFuture(),
                             [this, model, key, bands, at, weights](const std::shared_ptr<const Pxa::AudioSystem> &audio) {
                                 return averagedBandLevels(
