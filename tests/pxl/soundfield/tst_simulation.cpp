@@ -2797,6 +2797,32 @@ QString simulationTestDspDifference(const Pxa::AudioSystem::DSP &got, const Pxa:
     return QString();
 }
 
+// Opens an empty scenario over the demo definitions installed in speakers
+// and adds `count` "Line" systems through the devices model's add path;
+// none when a step failed.
+QVector<Pxl::BeamLoudspeakerSystemObject *> simulationTestOpenDemoLines(SimulationTest::Rig &rig,
+                                                                       Pxl::SpeakerLibraryModel &speakers,
+                                                                       int count)
+{
+    QVector<Pxl::BeamLoudspeakerSystemObject *> beams;
+    if (!simulationTestInstallDemo(speakers))
+        return beams;
+    rig.useSpeakerLibrary(&speakers);
+    if (!rig.open(QStringList()))
+        return beams;
+    Pxl::DevicesModel *devices = rig.manager->devicesModel();
+    for (int i = 0; i < count; ++i) {
+        const int id = devices->addLoudspeakerSystem(QStringLiteral("kv.demo.line"), QStringLiteral("Line"));
+        auto *beam = id >= 0 ? qobject_cast<Pxl::BeamLoudspeakerSystemObject *>(
+                                   devices->deviceObjectAt(devices->rowOfId(id)))
+                             : nullptr;
+        if (!beam || !beam->beamPreset())
+            return {};
+        beams.append(beam);
+    }
+    return beams;
+}
+
 // The beam systems' DSP models are designed on the thread pool from what the
 // cache took when it was asked: the model equals a design made at that moment
 // in the asking thread, whatever the preset becomes while it runs; a second
@@ -2808,14 +2834,9 @@ void TestSimulation::beamDspDesignReadsThePresetAsAsked()
     QVERIFY(data.mkpath(QStringLiteral(".")));
     Pxl::SpeakerLibraryModel speakers(data, m_rig->registry(), nullptr, QString());
     const auto closeFirst = qScopeGuard([this]() { m_rig->closeAndSettle(); });
-    QVERIFY(simulationTestInstallDemo(speakers));
-    m_rig->useSpeakerLibrary(&speakers);
-    QVERIFY(m_rig->open(QStringList()));
-    Pxl::DevicesModel *devices = m_rig->manager->devicesModel();
-    const int id = devices->addLoudspeakerSystem(QStringLiteral("kv.demo.line"), QStringLiteral("Line"));
-    QVERIFY(id >= 0);
-    auto *beam = qobject_cast<Pxl::BeamLoudspeakerSystemObject *>(devices->deviceObjectAt(devices->rowOfId(id)));
-    QVERIFY(beam && beam->beamPreset());
+    const QVector<Pxl::BeamLoudspeakerSystemObject *> beams = simulationTestOpenDemoLines(*m_rig, speakers, 1);
+    QCOMPARE(beams.size(), 1);
+    Pxl::BeamLoudspeakerSystemObject *beam = beams.first();
     Pxa::DPreset *preset = beam->beamPreset();
     const Pxa::TIAddr gain = Pxa::TIAddr::deviceRoot().child(QStringLiteral("output"), 0).child(QStringLiteral("gain"));
     const double before = preset->value(gain).toDouble();
@@ -2865,17 +2886,8 @@ void TestSimulation::beamDspCopiesBeyondTheBudgetWaitForALaterTurn()
     QVERIFY(data.mkpath(QStringLiteral(".")));
     Pxl::SpeakerLibraryModel speakers(data, m_rig->registry(), nullptr, QString());
     const auto closeFirst = qScopeGuard([this]() { m_rig->closeAndSettle(); });
-    QVERIFY(simulationTestInstallDemo(speakers));
-    m_rig->useSpeakerLibrary(&speakers);
-    QVERIFY(m_rig->open(QStringList()));
-    Pxl::DevicesModel *devices = m_rig->manager->devicesModel();
-    QVector<Pxl::BeamLoudspeakerSystemObject *> beams;
-    for (int i = 0; i < 2; ++i) {
-        const int id = devices->addLoudspeakerSystem(QStringLiteral("kv.demo.line"), QStringLiteral("Line"));
-        QVERIFY(id >= 0);
-        beams.append(qobject_cast<Pxl::BeamLoudspeakerSystemObject *>(devices->deviceObjectAt(devices->rowOfId(id))));
-        QVERIFY(beams.last() && beams.last()->beamPreset());
-    }
+    const QVector<Pxl::BeamLoudspeakerSystemObject *> beams = simulationTestOpenDemoLines(*m_rig, speakers, 2);
+    QCOMPARE(beams.size(), 2);
     Pxl::BeamLoudspeakerSystemObject *waiting = beams[1];
     Pxa::DPreset *preset = waiting->beamPreset();
     const Pxa::TIAddr gain = Pxa::TIAddr::deviceRoot().child(QStringLiteral("output"), 0).child(QStringLiteral("gain"));
