@@ -238,25 +238,35 @@ QFuture<double> Simulation::mapOnPoolForm(const QVector<Pxa::Point> &points, int
     // the form; a cancel of this future cancels that map. As a map started
     // at once, it runs on the model and band it was asked on, whatever
     // comes meanwhile: kept (KeptSplMaps) while they are still the current
-    // ones, else only evaluated.
+    // ones (a model dropped since is not), else only evaluated.
     auto out = std::make_shared<QFutureInterface<double>>();
     out->reportStarted();
     const quint64 model = m_modelSerial;
     const Pxa::FractionalOctaveBands band = m_band;
-    const auto cancelled = [out]() {
+    // Follows the map once it runs; gone with the simulation, it ends the
+    // future cancelled if nothing else ended it.
+    auto *follow = new QFutureWatcher<double>(this);
+    connect(follow, &QObject::destroyed, [out]() {
+        if (!out->isFinished()) {
+            out->reportCanceled();
+            out->reportFinished();
+        }
+    });
+    const auto cancelled = [out, follow]() {
         out->reportCanceled();
         out->reportFinished();
+        follow->deleteLater();
     };
     Pxa::observeFuture<Form>(
         this, m_poolForm,
-        [this, out, points, priority, model, band, sameBand, cancelled](const QFuture<Form> &made) {
+        [this, out, points, priority, model, band, sameBand, follow, cancelled](const QFuture<Form> &made) {
             if (out->isCanceled() || made.resultCount() == 0) {
                 cancelled();
                 return;
             }
             const Form form = made.result();
             QFuture<double> map;
-            if (model == m_modelSerial && sameBand(band, m_band)) {
+            if (m_hasModel && model == m_modelSerial && sameBand(band, m_band)) {
                 if (!m_bandSystemCurrent || !m_bandSystem || !sameBand(m_bandSystem->bands(), band)) {
                     m_bandSystem = form;
                     m_bandSystemKey = currentFormKey();
@@ -266,14 +276,12 @@ QFuture<double> Simulation::mapOnPoolForm(const QVector<Pxa::Point> &points, int
             } else {
                 map = mapSplValues(form, points, splMapBlockSize(*form), nullptr, priority);
             }
-            auto *follow = new QFutureWatcher<double>(this);
             auto *consumer = new QFutureWatcher<double>(follow);
             connect(follow, &QFutureWatcherBase::progressRangeChanged, follow,
                     [out](int minimum, int maximum) { out->setProgressRange(minimum, maximum); });
             connect(follow, &QFutureWatcherBase::progressValueChanged, follow,
                     [out](int value) { out->setProgressValue(value); });
             connect(follow, &QFutureWatcherBase::finished, follow, [out, follow, cancelled]() {
-                follow->deleteLater();
                 const QFuture<double> done = follow->future();
                 const std::optional<QVector<double>> levels = Pxa::finishedResults(done, done.resultCount());
                 if (!levels || done.isCanceled() || out->isCanceled()) {
@@ -282,6 +290,7 @@ QFuture<double> Simulation::mapOnPoolForm(const QVector<Pxa::Point> &points, int
                 }
                 out->reportResults(*levels, 0, levels->size());
                 out->reportFinished();
+                follow->deleteLater();
             });
             connect(consumer, &QFutureWatcherBase::canceled, follow, [follow]() { follow->future().cancel(); });
             follow->setFuture(map);

@@ -2928,13 +2928,15 @@ void TestSimulation::beamDspCopiesBeyondTheBudgetWaitForALaterTurn()
 // there and equal the maps of a form made at once of a fresh build. As maps
 // started at once, they run on the model and band they were asked on when
 // either changes before the form is there, and the maps asked after the
-// change are those of the new band or model.
+// change are those of the new band or model. Maps whose simulation goes
+// before the form is there end cancelled.
 void TestSimulation::wideBandFormIsMadeOnThePool_data()
 {
     QTest::addColumn<QString>("change");
     QTest::newRow("none") << QString();
     QTest::newRow("band") << QStringLiteral("band");
     QTest::newRow("model") << QStringLiteral("model");
+    QTest::newRow("scenario closed") << QStringLiteral("closed");
 }
 
 void TestSimulation::wideBandFormIsMadeOnThePool()
@@ -2961,6 +2963,15 @@ void TestSimulation::wideBandFormIsMadeOnThePool()
         simulation->setFrequencyBand(*Pxl::Simulation::bandOfType(1, 1));
     else if (change == QLatin1String("model"))
         systems[1]->setValue(QStringLiteral("ls.pos_x"), 1.5);
+    if (change == QLatin1String("closed")) {
+        // Gone with the simulation: the maps end cancelled.
+        m_rig->closeAndSettle();
+        QVERIFY(SimulationTest::settled(map));
+        QVERIFY(SimulationTest::settled(ahead));
+        QVERIFY(map.isCanceled());
+        QVERIFY(ahead.isCanceled());
+        return;
+    }
     QVERIFY(SimulationTest::settled(map));
     QVERIFY(SimulationTest::settled(ahead));
     QString failure = simulationTestMapDifference(QStringLiteral("full"), map, points, asked);
