@@ -2601,12 +2601,19 @@ void TestSimulation::cachedModelBuildEqualsAFreshBuild_data()
         << false << QStringList{"move 0", "component 0", "move 0", "angle 1", "move 1", "gain 1", "move 0"};
     QTest::newRow("amplifier: moves, its preset, the matrix")
         << true << QStringList{"move 0", "turn 1", "amplifier 0", "move 1", "matrix 0", "gain 0", "move 0"};
+    // Every build's beam presets copied one per turn of the event loop (as
+    // a hundred systems' presets are, a few milliseconds' worth per turn).
+    QTest::newRow("presets copied one per turn: moves and presets")
+        << false << QStringList{"one copy per turn", "move 0", "preset 1", "move 1", "preset 0"};
 }
 
 void TestSimulation::cachedModelBuildEqualsAFreshBuild()
 {
     QFETCH(bool, amplified);
     QFETCH(QStringList, steps);
+    const bool onePerTurn = steps.value(0) == QLatin1String("one copy per turn");
+    if (onePerTurn)
+        steps.removeFirst();
     const QDir data(m_rig->folderPath(QStringLiteral("data")));
     QVERIFY(data.mkpath(QStringLiteral(".")));
     Pxl::SpeakerLibraryModel speakers(data, m_rig->registry(), nullptr, QString());
@@ -2640,6 +2647,11 @@ void TestSimulation::cachedModelBuildEqualsAFreshBuild()
     const QList<Pxl::LoudspeakerSystemObject *> systems = devices->loudspeakerSystems();
     QCOMPARE(systems.size(), 2);
     systems[1]->setValue(QStringLiteral("ls.pos_x"), 3.0);
+    if (onePerTurn) {
+        // The simulation's own cache, set as a build over many presets finds it.
+        auto &cache = const_cast<Pxl::ModelBuildCache &>(m_rig->simulation()->buildCache());
+        cache.setCopyBudgetMs(0);
+    }
     QVERIFY(m_rig->enableAndWait());
     Pxl::Simulation *simulation = m_rig->simulation();
     QVERIFY(simulation->lastBuildError().isEmpty());
