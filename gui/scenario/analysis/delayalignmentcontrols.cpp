@@ -31,11 +31,18 @@ Object *delayAlignmentChosen(const QComboBox *box)
     return qobject_cast<Object *>(object.value<Pxl::AbstractPersistentObject *>());
 }
 
-// The list the box opens is as wide as its widest name needs (the box itself
-// is as wide as the chosen one): no name is elided there.
+// The box and the list it opens are as wide as the widest name needs: no
+// name is elided there. Both are measured again when names come, go or
+// change, not on other changes of the rows (a box adjusting itself to its
+// contents measures every name 20 ms after any change of its model's data:
+// each step of a drag of one of a hundred systems).
 void keepListWide(QComboBox *box)
 {
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContentsOnFirstShow);
     const auto fit = [box] {
+        // Its size hint made again, from the names as they are now.
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContentsOnFirstShow);
         QAbstractItemView *list = box->view();
         const int names = box->count() > 0 ? list->sizeHintForColumn(box->modelColumn()) : 0;
         list->setMinimumWidth(names + 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width());
@@ -85,7 +92,6 @@ DelayAlignmentControls::DelayAlignmentControls(Pxl::ScenarioDbManager *manager, 
     // Names come and change after the first showing: the boxes follow them.
     for (QComboBox *box : {m_listenerSelector, m_sourceSelector}) {
         box->setFixedHeight(PxaGui::UiScaler::px(20));
-        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         keepListWide(box);
     }
     connect(m_listenerSelector, QOverload<int>::of(&QComboBox::currentIndexChanged), this,

@@ -2,6 +2,7 @@
 // its box, rows hovered and double-clicked in the table, and the bars, time
 // axis and tracker of the plot.
 
+#include <QAbstractEventDispatcher>
 #include <QAbstractItemModelTester>
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -118,6 +119,8 @@ private slots:
     void referenceBoxShowsWholeNames();
     void controlsFitTheirPlot_data();
     void controlsFitTheirPlot();
+    void referenceBoxMeasuresNamesOnlyWhenTheyChange_data();
+    void referenceBoxMeasuresNamesOnlyWhenTheyChange();
     void tableShowsWholeValues_data();
     void tableShowsWholeValues();
 
@@ -406,6 +409,37 @@ void TestDelayAlignmentView::controlsFitTheirPlot()
     }
     const QStringList cut = LabelFit::cutControls(&plot);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+}
+
+void TestDelayAlignmentView::referenceBoxMeasuresNamesOnlyWhenTheyChange_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("measured");
+    QTest::newRow("moved") << QStringLiteral("ls.pos_x") << QVariant(2.5) << false;
+    QTest::newRow("turned") << QStringLiteral("ls.dir_phi") << QVariant(12.0) << false;
+    QTest::newRow("renamed") << QStringLiteral("name") << QVariant(QStringLiteral("Main Left Hang")) << true;
+}
+
+// The reference box measures its names again (a pending adjustment of its
+// list's container, 20 ms later) when a name changes, not when a system
+// moves or turns: each step of a drag of one of a hundred systems measured
+// every name.
+void TestDelayAlignmentView::referenceBoxMeasuresNamesOnlyWhenTheyChange()
+{
+    QFETCH(QString, key);
+    QFETCH(QVariant, value);
+    QFETCH(bool, measured);
+    QComboBox *box = sourceBox();
+    QVERIFY(box);
+    QObject *container = box->view()->parentWidget();
+    QVERIFY(container);
+    const auto pending = [container] {
+        return QAbstractEventDispatcher::instance()->registeredTimers(container).size();
+    };
+    QTRY_COMPARE(pending(), 0);
+    m_scene->system(QStringLiteral("Main L"))->setValue(key, value);
+    QCOMPARE(pending() > 0, measured);
 }
 
 void TestDelayAlignmentView::tableShowsWholeValues_data()
