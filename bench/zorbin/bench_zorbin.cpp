@@ -38,7 +38,7 @@ void BM_ZorBinLayoutMaximal(benchmark::State &state)
 {
     ZorBin::AddressSchemer::Maxima m;
     m.eqIn = 20;
-    m.filt = 3;
+    m.filters = 3;
     m.peak = 2;
     m.rms = 2;
     const QVector<int> taps{10923, 10923, 10923, 10922, 10922, 10922};

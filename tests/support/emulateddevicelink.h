@@ -53,9 +53,9 @@ public:
     // as the devices' defaults allow: for tests that lose no packet and only
     // need devices found and in step. On a loaded machine the emulator's
     // thread or the receiving one may wait longer than 40 ms for a processor;
-    // the command is then sent again and answered twice, and the late answers
-    // of a block transfer are dropped as unasked, which can leave a device's
-    // preset list out of step for good.
+    // the command is then sent again and answered twice: the link follows the
+    // first answer, but a test that counts the commands a device took, or
+    // that needs its answers within the attempts, wants this profile.
     static Pxa::LinkTiming patientTiming();
     // patientTiming, and a device is kept online as long as the defaults keep
     // a real one: for tests whose device answers everything and must not be

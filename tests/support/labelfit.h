@@ -74,6 +74,20 @@ inline QString plainOf(const QString &text)
     return plain;
 }
 
+// The text as drawn with its mnemonic shown: a single "&" marks the next
+// character and is not drawn, "&&" is drawn as one "&".
+inline QString mnemonicShown(const QString &text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('&') && i + 1 < text.size())
+            ++i;
+        shown += text.at(i);
+    }
+    return shown;
+}
+
 inline int textWidth(const QFontMetrics &metrics, const QString &text, bool rich, const QFont &font)
 {
     if (rich) {
@@ -116,7 +130,9 @@ inline void checkLabel(const QLabel *label, QStringList *cut)
                                  QString::number(label->height())));
         return;
     }
-    const int needed = textWidth(label->fontMetrics(), text, rich, label->font());
+    // A label with a buddy shows its mnemonic underlined instead of the "&".
+    const QString shown = label->buddy() && !rich ? mnemonicShown(text) : text;
+    const int needed = textWidth(label->fontMetrics(), shown, rich, label->font());
     if (needed > has)
         cut->append(describe(label, text, needed, has));
 }
@@ -451,8 +467,8 @@ inline void checkProgressBar(const QProgressBar *bar, QStringList *cut)
 }
 
 // Every visible text of the window that is cut, described; empty when all
-// are whole.
-inline QStringList cutTexts(const QWidget *window)
+// are whole. Without headers, the titles of tables' headers are left out.
+inline QStringList cutTexts(const QWidget *window, bool headers = true)
 {
     QStringList cut;
     const QList<QWidget *> widgets = window->findChildren<QWidget *>();
@@ -469,7 +485,7 @@ inline QStringList cutTexts(const QWidget *window)
             checkSpinBox(spin, &cut);
         else if (auto *bar = qobject_cast<const QTabBar *>(widget))
             checkTabBar(bar, &cut);
-        else if (auto *header = qobject_cast<const QHeaderView *>(widget))
+        else if (auto *header = qobject_cast<const QHeaderView *>(widget); header && headers)
             checkHeader(header, &cut);
     }
     return cut;

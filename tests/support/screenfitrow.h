@@ -18,8 +18,9 @@
 // saves its screenshot. A table over a layer's windows and dialogs
 // (addWindowScreenRows) opens each on the full HD screen at 100 % and on the
 // laptop screen at 125 % both ways, and checks that it fits with its frame,
-// that its buttons lie on the screen and that no label's text (and, where a
-// table asks, no title of a table's header) is cut
+// that its buttons lie on the screen and that no text of a label, button,
+// group box, spin box or tab (and, where a table asks, no title of a table's
+// header) is cut
 // (ScreenFitRow::verifyOnScreen).
 
 #include <QAbstractScrollArea>
@@ -107,8 +108,9 @@ inline void addWindowScreenRows(const QStringList &windows)
     }
 }
 
-// The texts that verifyOnScreen checks whole: the labels', or also the
-// titles of the tables' headers.
+// The texts that verifyOnScreen checks whole: those of the labels, buttons,
+// check boxes, group boxes, spin boxes and tabs, or also the titles of the
+// tables' headers.
 enum class Texts { Labels, LabelsAndTableTitles };
 
 // The style sheet a window has in the program: the application's, which the
@@ -175,9 +177,9 @@ public:
     // The shown window, laid out, fits the room with the frame that the
     // window system draws around it, every push button it shows outside a
     // scroll area (its button box, its wizard buttons, its default button)
-    // lies whole within it, and no text of its labels is cut (nor, where the
-    // caller asks, a title of its tables' headers); its screenshot as with
-    // verifyFits.
+    // lies whole within it, and no text of its labels, buttons, group boxes,
+    // spin boxes and tabs is cut (nor, where the caller asks, a title of its
+    // tables' headers); its screenshot as with verifyFits.
     void verifyOnScreen(QWidget *window, const QString &name, Texts texts = Texts::Labels) const
     {
         LabelFit::settle(window);
@@ -203,8 +205,7 @@ public:
                            .arg(shown.height());
         }
         QVERIFY2(off.isEmpty(), qPrintable(QStringLiteral("buttons off the window: ") + off.join(QStringLiteral("; "))));
-        const QStringList cut = LabelFit::cutLabels(window)
-                                + (texts == Texts::LabelsAndTableTitles ? LabelFit::cutHeaders(window) : QStringList());
+        const QStringList cut = LabelFit::cutTexts(window, texts == Texts::LabelsAndTableTitles);
         VERIFY_NOTHING_CUT(cut);
     }
 

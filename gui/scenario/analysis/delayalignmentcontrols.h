@@ -6,6 +6,8 @@
 #include "pxl/scenario/loudspeakersystemobject.h"
 
 class QComboBox;
+class QEvent;
+class QObject;
 
 namespace Pxl {
 class ScenarioDbManager;
@@ -29,7 +31,15 @@ signals:
     void listenerSelected(Pxl::ListenerPosition *listener);
     void sourceSelected(Pxl::LoudspeakerSystemObject *source);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *event) override;
+
 private:
+    // The boxes side by side where the plot is wide enough for both, else
+    // one above the other.
+    void arrange();
+
     QComboBox *m_listenerSelector;
     QComboBox *m_sourceSelector;
 };

@@ -108,7 +108,6 @@ ApplyAutoEqWidget::ApplyAutoEqWidget(Pxl::ScenarioDbManager *dbManager,
     m_eqTable->setModel(m_eqModel);
     m_eqTable->setColumnHidden(DynamicEqTableModel::RemoveColumn, true);
     m_eqTable->setRelativeColumnSizes(m_columnWidths);
-    m_eqTable->keepHeaderTitlesWhole();
 
     connect(m_recompute, &QPushButton::clicked, this, &ApplyAutoEqWidget::recompute);
     connect(m_applyToSelector, QOverload<int>::of(&QComboBox::currentIndexChanged), this,

@@ -93,7 +93,6 @@ ModelCurveWidget::ModelCurveWidget(Pxl::ScenarioDbManager *dbManager, QWidget *p
     m_table->setItemDelegate(delegate);
     m_table->setModel(m_eqModel);
     m_table->setRelativeColumnSizes(m_columnWidths);
-    m_table->keepHeaderTitlesWhole();
     m_plot->setModel(m_eqModel);
     if (dbManager && dbManager->listenerObjectsModel()) {
         m_listener->setModel(dbManager->listenerObjectsModel());

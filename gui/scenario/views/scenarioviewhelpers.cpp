@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 
+#include "common/views/fixedrelativecolumnsizetableview.h"
 #include "pxa/dsp/filter.h"
 #include "pxl/scenario/abstractpersistentobjectsmodel.h"
 #include "pxl/scenario/loudspeakersystemobject.h"
@@ -27,7 +28,7 @@ double viewHelpersPowerDb(double power)
 
 namespace PxaGui {
 
-void setUpEqTableView(QTableView *view)
+void setUpEqTableView(FixedRelativeColumnSizeTableView *view)
 {
     view->setSelectionMode(QAbstractItemView::NoSelection);
     view->setEditTriggers(QAbstractItemView::AllEditTriggers);
@@ -41,6 +42,7 @@ void setUpEqTableView(QTableView *view)
     QHeaderView *vertical = view->verticalHeader();
     vertical->setDefaultSectionSize(25);
     vertical->hide();
+    view->keepHeaderTitlesWhole();
 }
 
 } // namespace PxaGui

@@ -6,9 +6,9 @@
 
 #include <functional>
 
+class FixedRelativeColumnSizeTableView;
 class QComboBox;
 class QSortFilterProxyModel;
-class QTableView;
 class QwtPlotCurve;
 
 namespace Pxa {
@@ -18,8 +18,9 @@ class Filter;
 // Small functions of the scenario views and editors.
 
 namespace PxaGui {
-// The look and behaviour of an EQ table of the scenario editors.
-void setUpEqTableView(QTableView *view);
+// The look and behaviour of an EQ table of the scenario editors; its
+// columns keep their header titles whole.
+void setUpEqTableView(FixedRelativeColumnSizeTableView *view);
 } // namespace PxaGui
 
 // Item i gets the Qt::UserRole data i (for binding a box by data).

@@ -7,6 +7,7 @@
 #include "pxa/image/imagefieldtable.h"
 #include "pxa/image/imagefieldmap.h"
 #include "pxa/image/imagelimits.h"
+#include "pxa/image/inputsourcefields.h"
 #include "pxa/image/mappertags.h"
 #include "pxa/image/biquadblock.h"
 #include "pxa/image/fileblock.h"
@@ -64,6 +65,37 @@ enum GlobalInputField {
     InPhaseInversion
 };
 
+// The device record's fields besides its name are those of its input
+// sources.
+using InputSources = Pxa::InputSourceFields<DeviceBlock>;
+
+// The tags of an output's and an input's children in the order of their fields.
+const char *const outputTags[] = {"mute", "solo", "input-ref", "speaker-component-channel-id", "amp-ref",
+                                  "amp-channel"};
+const char *const inputTags[] = {"name", "speaker-preset-ref", "eq", "colour", "gain", "delay192", "inputtype", "mute",
+                                 "solo", "bypass-delay", "bypass-eq", "phase-inversion"};
+
+// The fields of an output and of an input that hold one value each. The
+// input's phase inversion is a status bit that the tree keeps as a number:
+// it is written and read apart.
+using OutputFields = Pxa::ImageFieldTable<OutputBlock>;
+const OutputFields::ValueAt outputValues[] = {
+    {OutInputRef, &OutputBlock::setInputRef, OutputFields::get<&OutputBlock::inputRef>},
+    {OutSpeakerChannel, &OutputBlock::setSpeakerComponentChannelId,
+     OutputFields::get<&OutputBlock::speakerComponentChannelId>},
+    {OutAmpRef, &OutputBlock::setAmpRef, OutputFields::get<&OutputBlock::ampRef>},
+    {OutAmpChannel, &OutputBlock::setAmpChannel, OutputFields::get<&OutputBlock::ampChannel>}};
+const OutputFields::StatusAt outputStatus[] = {{OutMute, OutputBlock::Mute}, {OutSolo, OutputBlock::Solo}};
+using InputFields = Pxa::ImageFieldTable<InputBlock>;
+const InputFields::ValueAt inputValues[] = {
+    {InGain, &InputBlock::setGain, InputFields::get<&InputBlock::gain>},
+    {InDelay, &InputBlock::setDelay192, InputFields::get<&InputBlock::delay192>},
+    {InType, &InputBlock::setInputType, InputFields::get<&InputBlock::inputType>}};
+const InputFields::StatusAt inputStatus[] = {{InMute, InputBlock::Mute},
+                                             {InSolo, InputBlock::Solo},
+                                             {InBypassDelay, InputBlock::BypassDelay},
+                                             {InBypassEq, InputBlock::BypassEq}};
+
 } // namespace
 
 PresetBinaryFileMapper::PresetBinaryFileMapper(Pxa::PresetDescription *description)
@@ -87,28 +119,20 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
     const TreeItem *device = preset.item(Pxa::TIAddr{kDevice});
 
     dev.setName(device->childValue(QStringLiteral("name")).toString());
-    dev.setSampleRate(childBinary(device, QStringLiteral("samplerate")));
-    dev.setAnalogGain(childBinary(device, QStringLiteral("analog-gain")));
-    dev.setAesGain(childBinary(device, QStringLiteral("aes-gain")));
-    dev.setUltimoGain(childBinary(device, QStringLiteral("ultimo-gain")));
-    dev.setStatus(DeviceBlock::FallbackToAnalog, device->childValue(QStringLiteral("fallback-to-analog")).toBool());
-    dev.setStatus(DeviceBlock::FallbackToAes, device->childValue(QStringLiteral("fallback-to-aes")).toBool());
+    for (const TreeItem *c : device->children())
+        InputSources::write(c, dev);
     header.setPresetTypeId(quint32(preset.presetTypeId()));
     header.setFormatVersion(0);
 
     const QVector<int> taken = Pxa::intValuesAt(
         preset, Pxa::makeAddressPatternList({kDevice, kOutput, Pxa::AnyIndex, QStringLiteral("input-ref")}));
 
-    const Pxa::ImageFieldMap outputFields(
-        m_presetDescription->itemDescription(kOutput),
-        {"mute", "solo", "input-ref", "speaker-component-channel-id", "amp-ref", "amp-channel"});
+    const Pxa::ImageFieldMap outputFields(m_presetDescription->itemDescription(kOutput), outputTags);
     const QList<TreeItem *> outputs = device->children(kOutput);
     for (int j = 0; j < outputs.size(); ++j)
         writeOutput(outputs.at(j), dev.output(j), outputFields);
 
-    const Pxa::ImageFieldMap inputFields(m_presetDescription->itemDescription(kInput),
-                                         {"name", "speaker-preset-ref", "eq", "colour", "gain", "delay192", "inputtype",
-                                          "mute", "solo", "bypass-delay", "bypass-eq", "phase-inversion"});
+    const Pxa::ImageFieldMap inputFields(m_presetDescription->itemDescription(kInput), inputTags);
     const QList<TreeItem *> inputs = device->children(kInput);
     for (int i = 0; i < inputs.size(); ++i)
         writeInput(inputs.at(i), dev.input(i), taken.contains(i), inputFields);
@@ -127,14 +151,8 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
 void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock view,
                                          const Pxa::ImageFieldMap &fields) const
 {
-    using Fields = Pxa::ImageFieldTable<OutputBlock>;
-    static const Fields::ValueAt values[] = {{OutInputRef, &OutputBlock::setInputRef},
-                                             {OutSpeakerChannel, &OutputBlock::setSpeakerComponentChannelId},
-                                             {OutAmpRef, &OutputBlock::setAmpRef},
-                                             {OutAmpChannel, &OutputBlock::setAmpChannel}};
-    static const Fields::StatusAt status[] = {{OutMute, OutputBlock::Mute}, {OutSolo, OutputBlock::Solo}};
     for (const TreeItem *c : output->children()) {
-        if (!Fields::write(values, status, fields.fieldOf(c), c, view))
+        if (!OutputFields::write(outputValues, outputStatus, fields.fieldOf(c), c, view))
             qCWarning(Pxa::lcImage2).noquote() << "Ignoring item with tag" << QStringLiteral("\"%1\"").arg(c->xmlTag()) << "(child of output)";
     }
 }
@@ -142,17 +160,10 @@ void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock vie
 void PresetBinaryFileMapper::writeInput(const TreeItem *input, InputBlock view, bool taken,
                                         const Pxa::ImageFieldMap &fields) const
 {
-    using Fields = Pxa::ImageFieldTable<InputBlock>;
-    static const Fields::ValueAt values[] = {
-        {InGain, &InputBlock::setGain}, {InDelay, &InputBlock::setDelay192}, {InType, &InputBlock::setInputType}};
-    static const Fields::StatusAt status[] = {{InMute, InputBlock::Mute},
-                                              {InSolo, InputBlock::Solo},
-                                              {InBypassDelay, InputBlock::BypassDelay},
-                                              {InBypassEq, InputBlock::BypassEq}};
     int e = 0;
     for (const TreeItem *c : input->children()) {
         const int field = fields.fieldOf(c);
-        if (Fields::write(values, status, field, c, view))
+        if (InputFields::write(inputValues, inputStatus, field, c, view))
             continue;
         switch (field) {
         case InName:
@@ -189,35 +200,24 @@ void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, const BinaryFile &i
     preset.setPresetTypeId(int(header.presetTypeId()));
 
     device->setChildValue(QStringLiteral("name"), dev.name());
-    device->setChildBinaryValue(QStringLiteral("analog-gain"), dev.analogGain());
-    device->setChildBinaryValue(QStringLiteral("aes-gain"), dev.aesGain());
-    device->setChildBinaryValue(QStringLiteral("ultimo-gain"), dev.ultimoGain());
-    device->setChildBinaryValue(QStringLiteral("samplerate"), dev.sampleRate());
-    device->setChildValue(QStringLiteral("fallback-to-analog"), dev.status(DeviceBlock::FallbackToAnalog));
-    device->setChildValue(QStringLiteral("fallback-to-aes"), dev.status(DeviceBlock::FallbackToAes));
+    InputSources::read(dev, device);
 
     preset.setChildCount(root, kInput, 0);
     Pxa::ImageChildAppender inputs(device, kInput);
+    const Pxa::ImageFieldMap inputFields(m_presetDescription->itemDescription(kInput), inputTags);
     for (int i = 0; i < header.inputCount(); ++i) {
         const InputBlock view = dev.input(i);
         if (!view.status(InputBlock::Present))
             continue;
         TreeItem *input = inputs.append();
-        readInput(input, view, header.inputEqCount());
+        readInput(input, view, header.inputEqCount(), inputFields);
     }
 
     preset.setChildCount(root, kOutput, header.outputCount());
     const QList<TreeItem *> outputs = device->children(kOutput);
-    for (int j = 0; j < outputs.size() && j < header.outputCount(); ++j) {
-        TreeItem *output = outputs.at(j);
-        const OutputBlock view = dev.output(j);
-        output->setChildBinaryValue(QStringLiteral("speaker-component-channel-id"), view.speakerComponentChannelId());
-        output->setChildBinaryValue(QStringLiteral("input-ref"), view.inputRef());
-        output->setChildBinaryValue(QStringLiteral("amp-ref"), view.ampRef());
-        output->setChildBinaryValue(QStringLiteral("amp-channel"), view.ampChannel());
-        output->setChildValue(QStringLiteral("mute"), view.status(OutputBlock::Mute));
-        output->setChildValue(QStringLiteral("solo"), view.status(OutputBlock::Solo));
-    }
+    const Pxa::ImageFieldMap outputFields(m_presetDescription->itemDescription(kOutput), outputTags);
+    for (int j = 0; j < outputs.size() && j < header.outputCount(); ++j)
+        OutputFields::read(outputValues, outputStatus, outputFields, dev.output(j), outputs.at(j));
 
     device->removeChildren(kAmp);
     Pxa::ImageChildAppender amps(device, kAmp);
@@ -231,18 +231,13 @@ void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, const BinaryFile &i
     }
 }
 
-void PresetBinaryFileMapper::readInput(TreeItem *input, const InputBlock &view, int eqCount) const
+void PresetBinaryFileMapper::readInput(TreeItem *input, const InputBlock &view, int eqCount,
+                                       const Pxa::ImageFieldMap &fields) const
 {
     input->setChildValue(QStringLiteral("name"), view.name());
     input->setChildBinaryValue(QStringLiteral("colour"), int(view.colour()));
-    input->setChildBinaryValue(QStringLiteral("gain"), view.gain());
-    input->setChildBinaryValue(QStringLiteral("delay192"), int(view.delay192()));
-    input->setChildValue(QStringLiteral("mute"), view.status(InputBlock::Mute));
-    input->setChildValue(QStringLiteral("solo"), view.status(InputBlock::Solo));
-    input->setChildValue(QStringLiteral("bypass-delay"), view.status(InputBlock::BypassDelay));
-    input->setChildValue(QStringLiteral("bypass-eq"), view.status(InputBlock::BypassEq));
+    InputFields::read(inputValues, inputStatus, fields, view, input);
     input->setChildValue(QStringLiteral("phase-inversion"), view.status(InputBlock::PhaseInversion));
-    input->setChildBinaryValue(QStringLiteral("inputtype"), view.inputType());
 
     const QStringList ref = Pxa::readSpeakerPresetRef(view.speakerPresetRef());
     TreeItem *refItem = input->child(kRef);
@@ -250,15 +245,7 @@ void PresetBinaryFileMapper::readInput(TreeItem *input, const InputBlock &view, 
     refItem->setChildValue(QStringLiteral("speaker-component-id"), ref.at(1));
     refItem->setChildValue(QStringLiteral("preset-id"), ref.at(2));
 
-    input->removeChildren(kEq);
-    Pxa::ImageChildAppender eqs(input, kEq);
-    for (int e = 0; e < eqCount; ++e) {
-        const Pxa::BiquadBlock b = view.biquad(e);
-        if (!b.isValidEq())
-            continue;
-        TreeItem *eq = eqs.append();
-        readEq(eq, b);
-    }
+    readEqList(eqCount, view, view.eqAddress(), input);
 }
 
 } // namespace DAGlobalBin

@@ -41,7 +41,7 @@ public:
 private:
     void writeInput(const Pxa::TreeItem *input, InputBlock view, bool taken, const Pxa::ImageFieldMap &fields) const;
     void writeOutput(const Pxa::TreeItem *output, OutputBlock view, const Pxa::ImageFieldMap &fields) const;
-    void readInput(Pxa::TreeItem *input, const InputBlock &view, int eqCount) const;
+    void readInput(Pxa::TreeItem *input, const InputBlock &view, int eqCount, const Pxa::ImageFieldMap &fields) const;
 };
 
 } // namespace DAGlobalBin

@@ -54,6 +54,45 @@ enum XoverOutputField {
     XOutChannelMeta
 };
 
+// The tags of the output's children in the order of XoverOutputField.
+const char *const outputTags[] = {"delay", "gain", "impedance", "fir-latency", "mute", "phase-inversion", "eq",
+                                  "filter", "band-peaklimiter", "band-rmslimiter", "fir", "speaker-channel-meta"};
+
+// The output's fields that hold one value each.
+using OutputFields = Pxa::ImageFieldTable<OutputBlock>;
+const OutputFields::ValueAt outputValues[] = {
+    {XOutDelay, &OutputBlock::setDelay, OutputFields::get<&OutputBlock::delay>},
+    {XOutGain, &OutputBlock::setGain, OutputFields::get<&OutputBlock::gain>},
+    {XOutImpedance, &OutputBlock::setImpedance, OutputFields::get<&OutputBlock::impedance>},
+    {XOutFirLatency, &OutputBlock::setFirLatency, OutputFields::get<&OutputBlock::firLatency>}};
+const OutputFields::StatusAt outputStatus[] = {{XOutMute, OutputBlock::Mute},
+                                               {XOutPhaseInversion, OutputBlock::PhaseInversion}};
+
+// A band limiter's EQs (at most the record's four) and its values.
+template<typename Limiter>
+void writeOutputLimiter(const TreeItem *item, Limiter &limiter)
+{
+    const QList<TreeItem *> eqs = item->children(kEq);
+    for (int i = 0; i < eqs.size(); ++i)
+        Pxa::BinaryMapperBase::writeEq(eqs.at(i), limiter.eqBiquad(i));
+    Pxa::BandLimiterValues::write(item, limiter);
+}
+
+// The valid ones of a band limiter's first eqCount biquads as its EQs, and
+// its values.
+template<typename Limiter>
+void readOutputLimiter(TreeItem *item, const Limiter &limiter, int eqCount)
+{
+    item->removeChildren(kEq);
+    Pxa::ImageChildAppender eqs(item, kEq);
+    for (int i = 0; i < eqCount; ++i) {
+        const Pxa::BiquadBlock b = limiter.eqBiquad(i);
+        if (b.isValid())
+            Pxa::BinaryMapperBase::readEq(eqs.append(), b);
+    }
+    Pxa::BandLimiterValues::read(item, limiter);
+}
+
 // Output children that the image has no field for and that are left out
 // without a message.
 const QSet<QString> &silentlyIgnored()
@@ -139,10 +178,7 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
     const double sampleRate = Pxa::sampleRateOf(&preset);
     const QList<TreeItem *> outputs = outputsOf(preset);
     const quint32 seed = scramblerSeed();
-    const Pxa::ImageFieldMap outputFields(m_presetDescription->itemDescription(kOutput),
-                                          {"delay", "gain", "impedance", "fir-latency", "mute", "phase-inversion", "eq",
-                                           "filter", "band-peaklimiter", "band-rmslimiter", "fir",
-                                           "speaker-channel-meta"});
+    const Pxa::ImageFieldMap outputFields(m_presetDescription->itemDescription(kOutput), outputTags);
     for (int i = 0; i < outputs.size(); ++i)
         writeOutput(outputs.at(i), dev.output(i), sampleRate, seed, outputFields);
     header.orStatusWord(0x8000);
@@ -151,20 +187,13 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
 void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock view, double sampleRate,
                                          quint32 seed, const Pxa::ImageFieldMap &fields) const
 {
-    using Fields = Pxa::ImageFieldTable<OutputBlock>;
-    static const Fields::ValueAt values[] = {{XOutDelay, &OutputBlock::setDelay},
-                                             {XOutGain, &OutputBlock::setGain},
-                                             {XOutImpedance, &OutputBlock::setImpedance},
-                                             {XOutFirLatency, &OutputBlock::setFirLatency}};
-    static const Fields::StatusAt status[] = {{XOutMute, OutputBlock::Mute},
-                                              {XOutPhaseInversion, OutputBlock::PhaseInversion}};
     int e = 0;
     int f = 0;
     int p = 0;
     int r = 0;
     for (const TreeItem *c : output->children()) {
         const int field = fields.fieldOf(c);
-        if (Fields::write(values, status, field, c, view)) {
+        if (OutputFields::write(outputValues, outputStatus, field, c, view)) {
             continue;
         } else if (field == XOutEq) {
             writeEq(c, view.biquad(e++));
@@ -172,17 +201,11 @@ void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock vie
             writeFilter(c, view.filter(f++));
         } else if (field == XOutPeak) {
             BandPeaklimiterBlock limiter = view.peakLimiter(p++);
-            const QList<TreeItem *> eqs = c->children(kEq);
-            for (int i = 0; i < eqs.size(); ++i)
-                writeEq(eqs.at(i), limiter.eqBiquad(i));
-            Pxa::BandLimiterValues::write(c, limiter);
+            writeOutputLimiter(c, limiter);
             limiter.setHoldTime(childBinary(c, QStringLiteral("hold-time")));
         } else if (field == XOutRms) {
             BandRmslimiterBlock limiter = view.rmsLimiter(r++);
-            const QList<TreeItem *> eqs = c->children(kEq);
-            for (int i = 0; i < eqs.size(); ++i)
-                writeEq(eqs.at(i), limiter.eqBiquad(i));
-            Pxa::BandLimiterValues::write(c, limiter);
+            writeOutputLimiter(c, limiter);
         } else if (field == XOutFir) {
             const FloatVector taps = Pxa::floatVectorOf(c->value());
             if (!taps.isEmpty()) {
@@ -226,69 +249,33 @@ void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, const BinaryFile &i
     preset.setChildCount(Pxa::TIAddr{kDevice}, kOutput, header.outputCount());
     const QList<TreeItem *> outputs = outputsOf(preset);
     const quint32 seed = scramblerSeed();
+    const Pxa::ImageFieldMap outputFields(m_presetDescription->itemDescription(kOutput), outputTags);
     for (int i = 0; i < header.outputCount() && i < outputs.size(); ++i)
-        readOutput(outputs.at(i), dev.output(i), header.outputEqCount(), seed);
+        readOutput(outputs.at(i), dev.output(i), header.outputEqCount(), seed, outputFields);
 }
 
-void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &view, int eqSlots, quint32 seed) const
+void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &view, int eqSlots, quint32 seed,
+                                        const Pxa::ImageFieldMap &fields) const
 {
     const FloatVector taps = Pxa::readScrambledTaps(view, view.firAddress(), view.tapCount(), seed);
-    output->setChildBinaryValue(QStringLiteral("delay"), int(view.delay()));
-    output->setChildBinaryValue(QStringLiteral("gain"), view.gain());
-    output->setChildValue(QStringLiteral("mute"), view.status(OutputBlock::Mute));
-    output->setChildValue(QStringLiteral("phase-inversion"), view.status(OutputBlock::PhaseInversion));
-    output->setChildBinaryValue(QStringLiteral("impedance"), view.impedance());
+    OutputFields::read(outputValues, outputStatus, fields, view, output);
     output->setChildValue(kFir, QVariant::fromValue(taps));
-    output->setChildBinaryValue(QStringLiteral("fir-latency"), view.firLatency());
-
-    // Crossover sections carry no EQ mark and are skipped.
-    output->removeChildren(kEq);
-    Pxa::ImageChildAppender eqs(output, kEq);
-    for (int k = 0; k < eqSlots; ++k) {
-        const Pxa::BiquadBlock b = view.biquad(k);
-        if (b.isValidEq())
-            readEq(eqs.append(), b);
-    }
-
-    output->removeChildren(kFilter);
-    Pxa::ImageChildAppender filterItems(output, kFilter);
-    const int filters = m_presetDescription->maxChildCount(kOutput, kFilter);
-    for (int k = 0; k < filters; ++k) {
-        const Pxa::FilterBlock record = view.filter(k);
-        if (record.isValid())
-            readFilter(filterItems.append(), record);
-    }
+    readEqList(eqSlots, view, view.eqAddress(), output);
+    readFilterList(m_presetDescription->maxChildCount(kOutput, kFilter), [&view](int k) { return view.filter(k); },
+                   output);
 
     const int peakEqs = std::min(m_presetDescription->maxChildCount(kPeak, kEq), BiquadsPerLimiter);
     const int peaks = m_presetDescription->maxChildCount(kOutput, kPeak);
     for (int j = 0; j < peaks; ++j) {
         TreeItem *item = output->child(kPeak, j);
         const BandPeaklimiterBlock limiter = view.peakLimiter(j);
-        item->removeChildren(kEq);
-        Pxa::ImageChildAppender limiterEqs(item, kEq);
-        for (int i = 0; i < peakEqs; ++i) {
-            const Pxa::BiquadBlock b = limiter.eqBiquad(i);
-            if (b.isValid())
-                readEq(limiterEqs.append(), b);
-        }
-        Pxa::BandLimiterValues::read(item, limiter);
+        readOutputLimiter(item, limiter, peakEqs);
         item->setChildBinaryValue(QStringLiteral("hold-time"), limiter.holdTime());
     }
-
     const int rmsEqs = std::min(m_presetDescription->maxChildCount(kRms, kEq), BiquadsPerLimiter);
     const int rmss = m_presetDescription->maxChildCount(kOutput, kRms);
-    for (int j = 0; j < rmss; ++j) {
-        TreeItem *item = output->child(kRms, j);
-        const BandRmslimiterBlock limiter = view.rmsLimiter(j);
-        item->removeChildren(kEq);
-        Pxa::ImageChildAppender limiterEqs(item, kEq);
-        for (int i = 0; i < rmsEqs; ++i) {
-            const Pxa::BiquadBlock b = limiter.eqBiquad(i);
-            if (b.isValid())
-                readEq(limiterEqs.append(), b);
-        }
-        Pxa::BandLimiterValues::read(item, limiter);
-    }
+    for (int j = 0; j < rmss; ++j)
+        readOutputLimiter(output->child(kRms, j), view.rmsLimiter(j), rmsEqs);
 
     output->child(kChannelMeta)->setChildBinaryValue(kCategory, view.channelCategory());
 }

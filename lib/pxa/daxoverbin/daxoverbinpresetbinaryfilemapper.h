@@ -41,7 +41,8 @@ private:
     // fields: the fields of an output's children.
     void writeOutput(const Pxa::TreeItem *output, OutputBlock view, double sampleRate, quint32 seed,
                      const Pxa::ImageFieldMap &fields) const;
-    void readOutput(Pxa::TreeItem *output, const OutputBlock &view, int eqSlots, quint32 seed) const;
+    void readOutput(Pxa::TreeItem *output, const OutputBlock &view, int eqSlots, quint32 seed,
+                    const Pxa::ImageFieldMap &fields) const;
 };
 
 } // namespace DAXoverBin

@@ -2,6 +2,7 @@
 
 #include "pxa/image/imagelimits.h"
 #include "pxa/tree/presetdescription.h"
+#include "pxa/image/recordmaxima.h"
 
 namespace GeskBin {
 
@@ -31,21 +32,11 @@ quint32 sumBefore(const QVector<quint8> &counts, int l)
 
 } // namespace
 
-AddressSchemer::Maxima AddressSchemer::maximaOf(const Pxa::PresetDescription &d)
-{
-    const QString out = QStringLiteral("output");
-    Maxima m;
-    m.eqIn = d.maxChildCount(QStringLiteral("input"), QStringLiteral("eq"));
-    m.filters = d.maxChildCount(out, QStringLiteral("filter"));
-    m.peak = d.maxChildCount(out, QStringLiteral("peaklimiter")) + d.maxChildCount(out, QStringLiteral("band-peaklimiter"));
-    m.rms = d.maxChildCount(out, QStringLiteral("rmslimiter")) + d.maxChildCount(out, QStringLiteral("band-rmslimiter"));
-    return m;
-}
-
 AddressSchemer::AddressSchemer(const Pxa::PresetDescription &description, const QVector<int> &taps, int inputTaps,
                                int beamBlobLength, const QVector<int> &eqPeak, const QVector<int> &eqRms,
                                int biquadsPerOutput)
-    : AddressSchemer(maximaOf(description), taps, inputTaps, beamBlobLength, eqPeak, eqRms, biquadsPerOutput)
+    : AddressSchemer(Pxa::RecordMaxima::of(description), taps, inputTaps, beamBlobLength, eqPeak, eqRms,
+                     biquadsPerOutput)
 {
 }
 

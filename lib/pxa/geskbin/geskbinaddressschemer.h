@@ -3,6 +3,7 @@
 #include <QVector>
 
 #include "pxa/image/abstractaddressschemer.h"
+#include "pxa/image/recordmaxima.h"
 
 namespace Pxa {
 class PresetDescription;
@@ -19,16 +20,7 @@ namespace GeskBin {
 class AddressSchemer : public Pxa::AbstractAddressSchemer
 {
 public:
-    // The description's maxima: "eq" per "input", "filter" per "output",
-    // "peaklimiter" + "band-peaklimiter" and "rmslimiter" + "band-rmslimiter" per "output".
-    struct Maxima
-    {
-        int eqIn = 0;
-        int filters = 0;
-        int peak = 0;
-        int rms = 0;
-    };
-    static Maxima maximaOf(const Pxa::PresetDescription &description);
+    using Maxima = Pxa::RecordMaxima;
 
     // taps: per output; eqPeak and eqRms: the biquad count of band limiter
     // l = o * nPeak + j (o * nRms + j), absent entries count 0. Throws

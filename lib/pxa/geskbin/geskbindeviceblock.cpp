@@ -63,6 +63,13 @@ OutputBlock DeviceBlock::output(int o) const
     return OutputBlock(bounds(), outputsAddress() + 52u * quint32(o));
 }
 
+namespace {
+
+// The stored component index of "no component" (-1).
+constexpr quint8 NoComponent = 0xFF;
+
+} // namespace
+
 DeviceBlock::ComponentSpec DeviceBlock::componentSpec() const
 {
     const char *p = bounds().data + pointer<Pxa::tComponentSpecMini>(componentSpecAddress());
@@ -76,7 +83,7 @@ DeviceBlock::ComponentSpec DeviceBlock::componentSpec() const
         spec.modelIds.append(qFromLittleEndian<quint16>(p + 2 * i));
     spec.deviceTypeId = qFromLittleEndian<quint16>(p + 64);
     spec.vendorId = quint8(p[66]);
-    spec.componentIndex = quint8(p[68]);
+    spec.componentIndex = quint8(p[68]) == NoComponent ? -1 : int(quint8(p[68]));
     return spec;
 }
 
@@ -90,7 +97,12 @@ void DeviceBlock::setComponentSpec(const ComponentSpec &spec)
     qToLittleEndian<quint16>(spec.deviceTypeId, p + 64);
     p[66] = char(spec.vendorId);
     p[67] = char(count);
-    p[68] = char(count < 2 ? 0 : spec.componentIndex);
+    if (count >= 2 && (spec.componentIndex < -1 || spec.componentIndex >= NoComponent))
+        throw Pxa::TreeExportFailure(QStringLiteral("Preset does not fit the image: %1 does not fit the component "
+                                                    "index at byte 68 of %2")
+                                         .arg(spec.componentIndex)
+                                         .arg(QLatin1String(Pxa::tComponentSpecMini::name())));
+    p[68] = char(count < 2 ? 0 : spec.componentIndex < 0 ? NoComponent : spec.componentIndex);
 }
 
 qint64 DeviceBlock::nameOffset() const

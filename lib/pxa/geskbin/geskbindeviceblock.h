@@ -27,7 +27,8 @@ public:
         QVector<quint16> modelIds;
         quint16 deviceTypeId = 0;
         quint8 vendorId = 0;
-        quint8 componentIndex = 0;
+        // 0 to 254, or -1 for no component (stored as 0xFF).
+        int componentIndex = 0;
     };
 
     DeviceBlock(const Pxa::ImageBounds &bounds, quint32 address);
@@ -44,7 +45,8 @@ public:
     // when the record claims more than 32 model ids.
     ComponentSpec componentSpec() const;
     // Writes at most 32 model ids; the component index is written as 0 with
-    // fewer than two model ids.
+    // fewer than two model ids. Refuses with TreeExportFailure an index that
+    // is neither -1 nor 0 to 254.
     void setComponentSpec(const ComponentSpec &spec);
 
     QString name() const;

@@ -8,7 +8,9 @@
 #include "pxa/image/bandlimitervalues.h"
 #include "pxa/image/imagefieldmap.h"
 #include "pxa/image/imagelimits.h"
+#include "pxa/image/inputsourcefields.h"
 #include "pxa/image/mappertags.h"
+#include "pxa/image/recordmaxima.h"
 #include "pxa/image/biquadblock.h"
 #include "pxa/image/fileblock.h"
 #include "pxa/image/crossoversections.h"
@@ -53,6 +55,41 @@ enum GeskOutputField {
     GOutRms,
     GOutFir
 };
+
+// The device's fields that hold one value each: those of its input sources
+// and the algorithm's.
+using InputSources = Pxa::InputSourceFields<DeviceBlock>;
+using DeviceFields = Pxa::ImageFieldTable<DeviceBlock>;
+const DeviceFields::Value deviceValues[] = {
+    {"algorithm-id", &DeviceBlock::setAlgorithmId, DeviceFields::get<&DeviceBlock::algorithmId>},
+    {"algorithm-version", &DeviceBlock::setAlgorithmVersion, DeviceFields::get<&DeviceBlock::algorithmVersion>}};
+
+// The tags of an input's and an output's children in the order of their fields.
+const char *const inputTags[] = {"delay", "gain", "mute", "phase-inversion", "inputtype", "eq", "fir"};
+const char *const outputTags[] = {"delay", "gain", "impedance", "maxv", "maxw", "extgain", "mute", "phase-inversion",
+                                  "ignoredbypowerlimiter", "inputtype", "eq", "filter", "band-peaklimiter",
+                                  "band-rmslimiter", "fir"};
+
+// The fields of an input and of an output that hold one value each.
+using InputFields = Pxa::ImageFieldTable<InputBlock>;
+const InputFields::ValueAt inputValues[] = {
+    {GInDelay, &InputBlock::setDelay, InputFields::get<&InputBlock::delay>},
+    {GInGain, &InputBlock::setGain, InputFields::get<&InputBlock::gain>},
+    {GInType, &InputBlock::setInputType, InputFields::get<&InputBlock::inputType>}};
+const InputFields::StatusAt inputStatus[] = {{GInMute, InputBlock::Mute},
+                                             {GInPhaseInversion, InputBlock::PhaseInversion}};
+using OutputFields = Pxa::ImageFieldTable<OutputBlock>;
+const OutputFields::ValueAt outputValues[] = {
+    {GOutDelay, &OutputBlock::setDelay, OutputFields::get<&OutputBlock::delay>},
+    {GOutGain, &OutputBlock::setGain, OutputFields::get<&OutputBlock::gain>},
+    {GOutImpedance, &OutputBlock::setImpedance, OutputFields::get<&OutputBlock::impedance>},
+    {GOutMaxV, &OutputBlock::setMaxV, OutputFields::get<&OutputBlock::maxV>},
+    {GOutMaxW, &OutputBlock::setMaxW, OutputFields::get<&OutputBlock::maxW>},
+    {GOutExtGain, &OutputBlock::setExtGain, OutputFields::get<&OutputBlock::extGain>},
+    {GOutType, &OutputBlock::setInputType, OutputFields::get<&OutputBlock::inputType>}};
+const OutputFields::StatusAt outputStatus[] = {{GOutMute, OutputBlock::Mute},
+                                               {GOutPhaseInversion, OutputBlock::PhaseInversion},
+                                               {GOutIgnoredByPowerLimiter, OutputBlock::IgnoredByPowerLimiter}};
 
 int tapCountOf(const TreeItem *item)
 {
@@ -110,7 +147,7 @@ PresetBinaryFileMapper::~PresetBinaryFileMapper() = default;
 AddressSchemer PresetBinaryFileMapper::computeLayout(const Pxa::DPreset &preset) const
 {
     const TreeItem *device = preset.item(Pxa::TIAddr{kDevice});
-    const AddressSchemer::Maxima maxima = AddressSchemer::maximaOf(*m_presetDescription);
+    const AddressSchemer::Maxima maxima = Pxa::RecordMaxima::of(*m_presetDescription);
     const int inputTaps = tapCountOf(device->findChild(kInput));
 
     QVector<int> taps;
@@ -151,14 +188,10 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
     const TreeItem *device = preset.item(Pxa::TIAddr{kDevice});
 
     dev.setName(device->childValue(QStringLiteral("name")).toString());
-    dev.setSampleRate(childBinary(device, QStringLiteral("samplerate")));
-    dev.setAnalogGain(childBinary(device, QStringLiteral("analog-gain")));
-    dev.setAesGain(childBinary(device, QStringLiteral("aes-gain")));
-    dev.setUltimoGain(childBinary(device, QStringLiteral("ultimo-gain")));
-    dev.setStatus(DeviceBlock::FallbackToAes, childFlag(device, QStringLiteral("fallback-to-aes")));
-    dev.setStatus(DeviceBlock::FallbackToAnalog, childFlag(device, QStringLiteral("fallback-to-analog")));
-    dev.setAlgorithmId(childBinary(device, QStringLiteral("algorithm-id")));
-    dev.setAlgorithmVersion(childBinary(device, QStringLiteral("algorithm-version")));
+    for (const TreeItem *c : device->children()) {
+        if (!InputSources::write(c, dev))
+            DeviceFields::write(deviceValues, c, dev);
+    }
     dev.setBeamBlob(device->childValue(QStringLiteral("beam-blob")).toString());
     dev.setFilterSetId(device->childValue(QStringLiteral("filterset-id")).toString());
 
@@ -174,18 +207,13 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
         Pxa::refuseImageLimit("model id count", modelIds.size(), Pxa::tComponentSpecMini::maxModelIds);
     for (const TreeItem *id : modelIds)
         spec.modelIds.append(quint16(id->value().toInt()));
-    spec.componentIndex = quint8(specItem->childValue(QStringLiteral("component-idx")).toInt());
+    spec.componentIndex = specItem->childValue(QStringLiteral("component-idx")).toInt();
     dev.setComponentSpec(spec);
 
-    const AddressSchemer::Maxima maxima = AddressSchemer::maximaOf(*m_presetDescription);
+    const AddressSchemer::Maxima maxima = Pxa::RecordMaxima::of(*m_presetDescription);
     const quint32 seed = scramblerSeed();
-    const Pxa::ImageFieldMap inputFields(
-        m_presetDescription->itemDescription(kInput),
-        {"delay", "gain", "mute", "phase-inversion", "inputtype", "eq", "fir"});
-    const Pxa::ImageFieldMap outputFields(
-        m_presetDescription->itemDescription(kOutput),
-        {"delay", "gain", "impedance", "maxv", "maxw", "extgain", "mute", "phase-inversion", "ignoredbypowerlimiter",
-         "inputtype", "eq", "filter", "band-peaklimiter", "band-rmslimiter", "fir"});
+    const Pxa::ImageFieldMap inputFields(m_presetDescription->itemDescription(kInput), inputTags);
+    const Pxa::ImageFieldMap outputFields(m_presetDescription->itemDescription(kOutput), outputTags);
     int o = 0;
     for (const TreeItem *c : device->children()) {
         const QString &tag = c->description()->xmlTag();
@@ -212,15 +240,10 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
 void PresetBinaryFileMapper::writeInput(const TreeItem *input, InputBlock view, int eqSlots, quint32 seed,
                                         const Pxa::ImageFieldMap &fields) const
 {
-    using Fields = Pxa::ImageFieldTable<InputBlock>;
-    static const Fields::ValueAt values[] = {
-        {GInDelay, &InputBlock::setDelay}, {GInGain, &InputBlock::setGain}, {GInType, &InputBlock::setInputType}};
-    static const Fields::StatusAt status[] = {{GInMute, InputBlock::Mute},
-                                              {GInPhaseInversion, InputBlock::PhaseInversion}};
     int k = 0;
     for (const TreeItem *c : input->children()) {
         const int field = fields.fieldOf(c);
-        if (Fields::write(values, status, field, c, view))
+        if (InputFields::write(inputValues, inputStatus, field, c, view))
             continue;
         switch (field) {
         case GInEq:
@@ -249,22 +272,13 @@ void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock vie
         for (int i = 0; i < eqs.size(); ++i)
             writeEq(eqs.at(i), limiter.eqBiquad(i));
     };
-    using Fields = Pxa::ImageFieldTable<OutputBlock>;
-    static const Fields::ValueAt values[] = {
-        {GOutDelay, &OutputBlock::setDelay},   {GOutGain, &OutputBlock::setGain},
-        {GOutImpedance, &OutputBlock::setImpedance}, {GOutMaxV, &OutputBlock::setMaxV},
-        {GOutMaxW, &OutputBlock::setMaxW},     {GOutExtGain, &OutputBlock::setExtGain},
-        {GOutType, &OutputBlock::setInputType}};
-    static const Fields::StatusAt status[] = {{GOutMute, OutputBlock::Mute},
-                                              {GOutPhaseInversion, OutputBlock::PhaseInversion},
-                                              {GOutIgnoredByPowerLimiter, OutputBlock::IgnoredByPowerLimiter}};
     int e = 0;
     int f = 0;
     int p = 0;
     int r = 0;
     for (const TreeItem *c : output->children()) {
         const int field = fields.fieldOf(c);
-        if (Fields::write(values, status, field, c, view)) {
+        if (OutputFields::write(outputValues, outputStatus, field, c, view)) {
             continue;
         } else if (field == GOutEq) {
             // The layout step has made sure that EQs and sections fit the slots.
@@ -316,14 +330,8 @@ void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, const BinaryFile &i
     if (!device)
         throw Pxa::TreeImportFailure(QStringLiteral("Subtree root not found"));
     device->setChildValue(QStringLiteral("name"), dev.name());
-    device->setChildBinaryValue(QStringLiteral("samplerate"), dev.sampleRate());
-    device->setChildValue(QStringLiteral("fallback-to-aes"), dev.status(DeviceBlock::FallbackToAes));
-    device->setChildValue(QStringLiteral("fallback-to-analog"), dev.status(DeviceBlock::FallbackToAnalog));
-    device->setChildBinaryValue(QStringLiteral("analog-gain"), dev.analogGain());
-    device->setChildBinaryValue(QStringLiteral("aes-gain"), dev.aesGain());
-    device->setChildBinaryValue(QStringLiteral("ultimo-gain"), dev.ultimoGain());
-    device->setChildBinaryValue(QStringLiteral("algorithm-id"), dev.algorithmId());
-    device->setChildBinaryValue(QStringLiteral("algorithm-version"), dev.algorithmVersion());
+    InputSources::read(dev, device);
+    DeviceFields::read(deviceValues, dev, device);
     device->setChildValue(QStringLiteral("beam-blob"), dev.beamBlob(beamBlobLength));
     if (version > 2)
         device->setChildValue(QStringLiteral("filterset-id"), dev.filterSetId());
@@ -340,82 +348,55 @@ void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, const BinaryFile &i
 
     const Pxa::TIAddr root{kDevice};
     const quint32 seed = scramblerSeed();
+    const Pxa::ImageFieldMap inputFields(m_presetDescription->itemDescription(kInput), inputTags);
+    const Pxa::ImageFieldMap outputFields(m_presetDescription->itemDescription(kOutput), outputTags);
     preset.setChildCount(root, kInput, header.inputCount());
     for (int i = 0; i < header.inputCount(); ++i)
-        readInput(device->child(kInput, i), dev.input(), header.inputEqCount(), seed);
+        readInput(device->child(kInput, i), dev.input(), header.inputEqCount(), seed, inputFields);
     preset.setChildCount(root, kOutput, header.outputCount());
     for (int o = 0; o < header.outputCount(); ++o)
-        readOutput(device->child(kOutput, o), dev.output(o), version, seed);
+        readOutput(device->child(kOutput, o), dev.output(o), version, seed, outputFields);
 }
 
-void PresetBinaryFileMapper::readInput(TreeItem *input, const InputBlock &view, int eqCount, quint32 seed) const
+void PresetBinaryFileMapper::readInput(TreeItem *input, const InputBlock &view, int eqCount, quint32 seed,
+                                       const Pxa::ImageFieldMap &fields) const
 {
-    input->setChildBinaryValue(QStringLiteral("delay"), view.delay());
-    input->setChildBinaryValue(QStringLiteral("gain"), view.gain());
-    input->setChildValue(QStringLiteral("mute"), view.status(InputBlock::Mute));
-    input->setChildValue(QStringLiteral("phase-inversion"), view.status(InputBlock::PhaseInversion));
-    input->setChildBinaryValue(kInputType, view.inputType());
+    InputFields::read(inputValues, inputStatus, fields, view, input);
     input->setChildValue(kFir, QVariant::fromValue(FloatVector(Pxa::readScrambledTaps(view, view.firAddress(), view.tapCount(), seed))));
-    input->removeChildren(kEq);
-    Pxa::ImageChildAppender eqs(input, kEq);
-    for (int k = 0; k < eqCount; ++k) {
-        const Pxa::BiquadBlock b = view.eq(k);
-        if (b.isValidEq())
-            readEq(eqs.append(), b);
-    }
+    readEqList(eqCount, view, view.eqAddress(), input);
 }
 
-void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &view, quint32 version,
-                                        quint32 seed) const
+void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &view, quint32 version, quint32 seed,
+                                        const Pxa::ImageFieldMap &fields) const
 {
     output->setChildValue(kFir, QVariant::fromValue(FloatVector(Pxa::readScrambledTaps(view, view.firAddress(), view.tapCount(), seed))));
-    output->setChildBinaryValue(QStringLiteral("delay"), view.delay());
-    output->setChildBinaryValue(QStringLiteral("gain"), view.gain());
-    output->setChildValue(QStringLiteral("mute"), view.status(OutputBlock::Mute));
-    output->setChildValue(QStringLiteral("phase-inversion"), view.status(OutputBlock::PhaseInversion));
-    output->setChildBinaryValue(QStringLiteral("extgain"), view.extGain());
-    output->setChildBinaryValue(QStringLiteral("maxv"), view.maxV());
-    output->setChildBinaryValue(QStringLiteral("maxw"), view.maxW());
-    output->setChildBinaryValue(QStringLiteral("impedance"), view.impedance());
-    output->setChildValue(QStringLiteral("ignoredbypowerlimiter"), view.status(OutputBlock::IgnoredByPowerLimiter));
-    output->setChildBinaryValue(kInputType, view.inputType());
-
+    OutputFields::read(outputValues, outputStatus, fields, view, output);
     // Crossover sections carry no EQ mark and are skipped.
-    output->removeChildren(kEq);
-    Pxa::ImageChildAppender eqs(output, kEq);
-    for (int k = 0; k < BiquadsPerOutput; ++k) {
-        const Pxa::BiquadBlock b = view.biquadSlot(k);
-        if (b.isValidEq())
-            readEq(eqs.append(), b);
-    }
+    readEqList(BiquadsPerOutput, view, view.biquadsAddress(), output);
+    readFilterList(m_presetDescription->maxChildCount(kOutput, kFilter), [&view](int k) { return view.filter(k); },
+                   output);
 
-    output->removeChildren(kFilter);
-    Pxa::ImageChildAppender filterItems(output, kFilter);
-    const int filters = m_presetDescription->maxChildCount(kOutput, kFilter);
-    for (int k = 0; k < filters; ++k) {
-        const Pxa::FilterBlock record = view.filter(k);
-        if (record.isValid())
-            readFilter(filterItems.append(), record);
-    }
-
-    const int peaks = m_presetDescription->maxChildCount(kOutput, kPeak);
-    for (int j = 0; j < peaks; ++j) {
-        TreeItem *item = output->child(kPeak, j);
-        const BandPeaklimiterBlock limiter = view.peakLimiter(j);
+    // A band limiter's biquads are all EQs: one before version 2, then as
+    // many as its record holds. The peak limiter's record keeps only the
+    // shared values.
+    auto readLimiterEqs = [version](TreeItem *item, const auto &limiter) {
         const int count = version < 2 ? 1 : limiter.biquadCount();
         item->setChildCount(kEq, count);
         for (int m = 0; m < count; ++m)
             readEq(item->child(kEq, m), limiter.eqBiquad(m));
+    };
+    const int peaks = m_presetDescription->maxChildCount(kOutput, kPeak);
+    for (int j = 0; j < peaks; ++j) {
+        TreeItem *item = output->child(kPeak, j);
+        const BandPeaklimiterBlock limiter = view.peakLimiter(j);
+        readLimiterEqs(item, limiter);
         Pxa::BandLimiterValues::readShared(item, limiter);
     }
     const int rmss = m_presetDescription->maxChildCount(kOutput, kRms);
     for (int j = 0; j < rmss; ++j) {
         TreeItem *item = output->child(kRms, j);
         const BandRmslimiterBlock limiter = view.rmsLimiter(j);
-        const int count = version < 2 ? 1 : limiter.biquadCount();
-        item->setChildCount(kEq, count);
-        for (int m = 0; m < count; ++m)
-            readEq(item->child(kEq, m), limiter.eqBiquad(m));
+        readLimiterEqs(item, limiter);
         Pxa::BandLimiterValues::read(item, limiter);
     }
 }

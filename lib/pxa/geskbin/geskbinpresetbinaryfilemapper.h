@@ -51,8 +51,10 @@ private:
     void writeOutput(const Pxa::TreeItem *output, OutputBlock view, int filterRecords, int peakLimiters,
                      int rmsLimiters, quint32 seed, const Pxa::ImageFieldMap &fields) const;
     void writeCrossoverSections(const Pxa::TreeItem *output, OutputBlock &view, int firstSlot) const;
-    void readInput(Pxa::TreeItem *input, const InputBlock &view, int eqCount, quint32 seed) const;
-    void readOutput(Pxa::TreeItem *output, const OutputBlock &view, quint32 version, quint32 seed) const;
+    void readInput(Pxa::TreeItem *input, const InputBlock &view, int eqCount, quint32 seed,
+                   const Pxa::ImageFieldMap &fields) const;
+    void readOutput(Pxa::TreeItem *output, const OutputBlock &view, quint32 version, quint32 seed,
+                    const Pxa::ImageFieldMap &fields) const;
 };
 
 } // namespace GeskBin

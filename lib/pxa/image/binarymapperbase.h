@@ -3,6 +3,7 @@
 #include <QVector>
 
 #include <QString>
+#include <functional>
 
 namespace Pxa {
 
@@ -31,10 +32,16 @@ public:
     // valid EQ biquads among the block's first count.
     static void readEq(TreeItem *eq, const BiquadBlock &record);
     static void readEqList(int count, const ImageView &block, TreeItem *parent);
+    // The same for the array of 12-byte biquads at a stored address (an
+    // output's EQ slots, whose crossover sections carry no EQ mark).
+    static void readEqList(int count, const ImageView &view, quint32 address, TreeItem *parent);
     static void writeEq(const TreeItem *eq, BiquadBlock record);
     // Crossover filters (8-byte records).
     static void readFilter(TreeItem *filter, const FilterBlock &record);
     static void writeFilter(const TreeItem *filter, FilterBlock record);
+    // Replaces the parent's "filter" children by the records in use among
+    // filter(0) .. filter(count - 1).
+    static void readFilterList(int count, const std::function<FilterBlock(int)> &filter, TreeItem *parent);
     // Limiters and band limiters (with count biquads).
     static void readLimiter(TreeItem *limiter, const LimiterBlock &record);
     static void writeLimiter(const TreeItem *limiter, LimiterBlock record);

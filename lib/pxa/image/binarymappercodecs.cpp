@@ -10,6 +10,7 @@
 #include "pxa/image/biquadblock.h"
 #include "pxa/image/filterblock.h"
 #include "pxa/image/imagelimits.h"
+#include "pxa/image/imageview.h"
 #include "pxa/image/limiterblock.h"
 #include "pxa/preset/routingmatrix.h"
 #include "pxa/tree/treeitem.h"
@@ -20,6 +21,7 @@ namespace Pxa {
 namespace {
 
 const QString codecsTagEq = QStringLiteral("eq");
+const QString codecsTagFilter = QStringLiteral("filter");
 
 // The EQ's children are found in one pass (the first of each tag) and then
 // set in the order below; a child that the EQ lacks fails as a lookup by tag
@@ -103,10 +105,15 @@ void BinaryMapperBase::readEq(TreeItem *eq, const BiquadBlock &b)
 
 void BinaryMapperBase::readEqList(int count, const ImageView &block, TreeItem *parent)
 {
+    readEqList(count, block, block.u32(0), parent);
+}
+
+void BinaryMapperBase::readEqList(int count, const ImageView &view, quint32 address, TreeItem *parent)
+{
     parent->removeChildren(codecsTagEq);
     ImageChildAppender eqs(parent, codecsTagEq);
     for (int i = 0; i < count; ++i) {
-        const BiquadBlock b = block.biquad(i);
+        const BiquadBlock b = view.biquadAt(address, i);
         if (!b.isValidEq())
             continue;
         fillEq(eqs.append(), b);
@@ -197,6 +204,17 @@ void BinaryMapperBase::writeFilter(const TreeItem *filter, FilterBlock f)
             qCWarning(lcImage) << "Ignoring item of tag" << tag << "in filter.";
     }
     f.markValid();
+}
+
+void BinaryMapperBase::readFilterList(int count, const std::function<FilterBlock(int)> &filter, TreeItem *parent)
+{
+    parent->removeChildren(codecsTagFilter);
+    ImageChildAppender filters(parent, codecsTagFilter);
+    for (int k = 0; k < count; ++k) {
+        const FilterBlock record = filter(k);
+        if (record.isValid())
+            readFilter(filters.append(), record);
+    }
 }
 
 void BinaryMapperBase::readLimiter(TreeItem *limiter, const LimiterBlock &l)

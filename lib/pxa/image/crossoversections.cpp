@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "pxa/core/exception.h"
+#include "pxa/dsp/biquadfilter.h"
+#include "pxa/dsp/iirfilter.h"
 #include "pxa/tree/treeerrors.h"
 #include "pxa/presetfilters/treefilters.h"
 #include "pxa/tree/presetdescription.h"
@@ -16,8 +18,6 @@ int writeCrossoverSections(const TreeItem *filter, const PresetDescription &desc
 {
     if (!filter->childValue(QStringLiteral("active")).toBool())
         return 0;
-    const TreeItemDescription *frequency = description.itemDescription(QStringLiteral("frequency"));
-    const TreeItemDescription *quality = description.itemDescription(QStringLiteral("quality"));
     const int n = (filter->childValue(QStringLiteral("order")).toInt() + 1) / 2;
     std::unique_ptr<IirFilter> design;
     try {
@@ -29,11 +29,20 @@ int writeCrossoverSections(const TreeItem *filter, const PresetDescription &desc
         throw TreeExportFailure(
             QStringLiteral("Crossover filter cannot be designed: %1").arg(QString::fromLocal8Bit(error.what())));
     }
-    const std::vector<BiquadFilter> &sections = design->sections();
-    for (int i = 0; i < n; ++i) {
+    writeDesignedSections(design.get(), n, description, slot);
+    return n;
+}
+
+void writeDesignedSections(const IirFilter *design, int count, const PresetDescription &description,
+                           const std::function<BiquadBlock(int)> &slot)
+{
+    const TreeItemDescription *frequency = description.itemDescription(QStringLiteral("frequency"));
+    const TreeItemDescription *quality = description.itemDescription(QStringLiteral("quality"));
+    const int designed = design ? int(design->sections().size()) : 0;
+    for (int i = 0; i < count; ++i) {
         BiquadBlock b = slot(i);
-        if (i < int(sections.size())) {
-            const BiquadFilter &s = sections.at(size_t(i));
+        if (i < designed) {
+            const BiquadFilter &s = design->sections().at(size_t(i));
             b.setFlags(quint16(b.flags() | BiquadBlock::Valid | BiquadBlock::Active));
             b.orEqType(quint32(s.type()) & 0xFu);
             b.setFrequency(frequency->binaryValueFromVariant(s.frequency()));
@@ -42,7 +51,6 @@ int writeCrossoverSections(const TreeItem *filter, const PresetDescription &desc
             b.setFlags(quint16((b.flags() | BiquadBlock::Valid) & ~BiquadBlock::Active));
         }
     }
-    return n;
 }
 
 } // namespace Pxa

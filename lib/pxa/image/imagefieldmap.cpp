@@ -6,10 +6,18 @@
 namespace Pxa {
 
 ImageFieldMap::ImageFieldMap(const TreeItemDescription *parent, std::initializer_list<const char *> tags)
+    : ImageFieldMap(parent, tags.begin(), tags.size())
 {
-    m_tags.reserve(tags.size());
-    for (const char *tag : tags)
-        m_tags.emplace_back(tag);
+}
+
+ImageFieldMap::ImageFieldMap(const TreeItemDescription *parent, const char *const *tags, std::size_t count)
+{
+    m_tags.reserve(count);
+    m_texts.reserve(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        m_tags.emplace_back(tags[k]);
+        m_texts.push_back(QLatin1String(tags[k]));
+    }
     if (!parent)
         return;
     m_known.reserve(parent->childSpecs().size());

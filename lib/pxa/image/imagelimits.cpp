@@ -1,5 +1,6 @@
 #include "pxa/image/imagelimits.h"
 
+#include "pxa/tree/presetdescription.h"
 #include "pxa/tree/treeerrors.h"
 #include "pxa/tree/treeitem.h"
 #include "pxa/tree/treeitemdescription.h"
@@ -19,6 +20,17 @@ qint64 requireImageLimit(const char *what, qint64 value, qint64 limit)
     if (value < 0 || value > limit)
         refuseImageLimit(what, value, limit);
     return value;
+}
+
+void requireDeviceChildCount(const PresetDescription &description, const QString &tag, int count)
+{
+    const ChildSpec spec = description.itemDescription(QStringLiteral("device"))->childSpec(tag);
+    if (count < spec.minCount || count > spec.maxCount)
+        throw TreeImportFailure(QStringLiteral("Image holds %1 %2 items, the preset type allows %3 to %4")
+                                    .arg(count)
+                                    .arg(tag)
+                                    .arg(spec.minCount)
+                                    .arg(spec.maxCount));
 }
 
 TreeItem *addChildOrFail(TreeItem *parent, const QString &tag)

@@ -6,6 +6,7 @@
 
 namespace Pxa {
 
+class PresetDescription;
 class TreeItem;
 class TreeItemDescription;
 
@@ -15,6 +16,11 @@ class TreeItemDescription;
 
 // The value when it lies in 0..limit; refused as above otherwise.
 qint64 requireImageLimit(const char *what, qint64 value, qint64 limit);
+
+// Refuses, with TreeImportFailure, an image whose header gives the device a
+// count of children of a tag that the preset type's rule for them does not
+// allow ("Image holds 5 input items, the preset type allows 1 to 4").
+void requireDeviceChildCount(const PresetDescription &description, const QString &tag, int count);
 
 // A new child while an image is read; TreeImportFailure when the preset
 // description allows no further child of that tag.

@@ -30,6 +30,7 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/imagefields.h
   ${CMAKE_CURRENT_LIST_DIR}/imagefields.cpp
   ${CMAKE_CURRENT_LIST_DIR}/imagelimits.h
+  ${CMAKE_CURRENT_LIST_DIR}/inputsourcefields.h
   ${CMAKE_CURRENT_LIST_DIR}/imagelimits.cpp
   ${CMAKE_CURRENT_LIST_DIR}/imageview.h
   ${CMAKE_CURRENT_LIST_DIR}/imageview.cpp
@@ -40,6 +41,8 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/presetbinaryfilemapperinterface.h
   ${CMAKE_CURRENT_LIST_DIR}/presetbinaryfilemapperinterface.cpp
   ${CMAKE_CURRENT_LIST_DIR}/presetvalues.h
+  ${CMAKE_CURRENT_LIST_DIR}/recordmaxima.h
+  ${CMAKE_CURRENT_LIST_DIR}/recordmaxima.cpp
   ${CMAKE_CURRENT_LIST_DIR}/presetvalues.cpp
   ${CMAKE_CURRENT_LIST_DIR}/structwrapperbase.h
   ${CMAKE_CURRENT_LIST_DIR}/trivialpresetpreprocessor.h

@@ -36,16 +36,38 @@ FloatVector firOf(const TreeItem *item)
     return Pxa::floatVectorOf(item->value());
 }
 
-void readEqs(TreeItem *parent, const Pxa::ImageView &view, quint32 eqAddress, int count)
-{
-    parent->removeChildren(kEq);
-    Pxa::ImageChildAppender eqs(parent, kEq);
-    for (int k = 0; k < count; ++k) {
-        const Pxa::BiquadBlock b = view.biquadAt(eqAddress, k);
-        if (b.isValidEq())
-            Pxa::BinaryMapperBase::readEq(eqs.append(), b);
-    }
-}
+// The device's fields that hold one value each.
+using DeviceFields = Pxa::ImageFieldTable<DeviceBlock>;
+const DeviceFields::Value deviceValues[] = {
+    {"samplerate", &DeviceBlock::setSampleRate, DeviceFields::get<&DeviceBlock::sampleRate>},
+    {"algorithm-id", &DeviceBlock::setAlgorithmId, DeviceFields::get<&DeviceBlock::algorithmId>},
+    {"algorithm-version", &DeviceBlock::setAlgorithmVersion, DeviceFields::get<&DeviceBlock::algorithmVersion>}};
+
+// The fields of an input and of an output that hold one value each. An
+// input's pilot values are in the image from version 2 on.
+using InputFields = Pxa::ImageFieldTable<InputBlock>;
+const InputFields::Value inputValues[] = {{"delay", &InputBlock::setDelay, InputFields::get<&InputBlock::delay>},
+                                          {"gain", &InputBlock::setGain, InputFields::get<&InputBlock::gain>}};
+const InputFields::Status inputStatus[] = {{"mute", InputBlock::Mute},
+                                           {"phase-inversion", InputBlock::PhaseInversion},
+                                           {"phantom-power", InputBlock::PhantomPower},
+                                           {"highpass", InputBlock::Highpass},
+                                           {"attenuate", InputBlock::Attenuate}};
+const InputFields::Value pilotValues[] = {
+    {"pilot-frequency", &InputBlock::setPilotFrequency, InputFields::get<&InputBlock::pilotFrequency>},
+    {"pilot-threshold", &InputBlock::setPilotThreshold, InputFields::get<&InputBlock::pilotThreshold>}};
+const InputFields::Status pilotStatus[] = {{"pilot-active", InputBlock::PilotActive}};
+using OutputFields = Pxa::ImageFieldTable<OutputBlock>;
+const OutputFields::Value outputValues[] = {
+    {"delay", &OutputBlock::setDelay, OutputFields::get<&OutputBlock::delay>},
+    {"gain", &OutputBlock::setGain, OutputFields::get<&OutputBlock::gain>},
+    {"extgain", &OutputBlock::setExtGain, OutputFields::get<&OutputBlock::extGain>},
+    {"maxv", &OutputBlock::setMaxV, OutputFields::get<&OutputBlock::maxV>},
+    {"impedance", &OutputBlock::setImpedance, OutputFields::get<&OutputBlock::impedance>},
+    {"maxw", &OutputBlock::setMaxW, OutputFields::get<&OutputBlock::maxW>}};
+const OutputFields::Status outputStatus[] = {{"mute", OutputBlock::Mute},
+                                             {"phase-inversion", OutputBlock::PhaseInversion},
+                                             {"ignoredbypowerlimiter", OutputBlock::IgnoredByPowerLimiter}};
 
 } // namespace
 
@@ -92,14 +114,10 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
             rec.setU8(4, childBinary(c, QStringLiteral("rq-inputtype")));
         } else if (tag == QLatin1String("name")) {
             dev.setName(c->value().toString());
-        } else if (tag == QLatin1String("samplerate")) {
-            dev.setSampleRate(binaryOf(c));
+        } else if (DeviceFields::write(deviceValues, c, dev)) {
+            continue;
         } else if (tag == QLatin1String("powerlimiter")) {
             writeLimiter(c, Pxa::LimiterBlock(dev.bounds(), dev.powerLimiterOffset()));
-        } else if (tag == QLatin1String("algorithm-id")) {
-            dev.setAlgorithmId(binaryOf(c));
-        } else if (tag == QLatin1String("algorithm-version")) {
-            dev.setAlgorithmVersion(binaryOf(c));
         } else if (tag == QLatin1String("beam-blob")) {
             dev.setBeamBlob(c->value().toString());
         } else {
@@ -114,19 +132,9 @@ void PresetBinaryFileMapper::writeInput(const TreeItem *input, InputBlock view) 
     view.setStatus(InputBlock::Present, true);
     int eq = filterBiquadCount(input);
     int limiter = 0;
-    using Fields = Pxa::ImageFieldTable<InputBlock>;
-    static const Fields::Value values[] = {{"delay", &InputBlock::setDelay},
-                                           {"gain", &InputBlock::setGain},
-                                           {"pilot-frequency", &InputBlock::setPilotFrequency},
-                                           {"pilot-threshold", &InputBlock::setPilotThreshold}};
-    static const Fields::Status status[] = {{"mute", InputBlock::Mute},
-                                            {"phase-inversion", InputBlock::PhaseInversion},
-                                            {"phantom-power", InputBlock::PhantomPower},
-                                            {"highpass", InputBlock::Highpass},
-                                            {"attenuate", InputBlock::Attenuate},
-                                            {"pilot-active", InputBlock::PilotActive}};
     for (const TreeItem *c : input->children()) {
-        if (Fields::write(values, status, c, view))
+        if (InputFields::write(inputValues, inputStatus, c, view)
+            || InputFields::write(pilotValues, pilotStatus, c, view))
             continue;
         const QString &tag = c->description()->xmlTag();
         if (tag == kEq)
@@ -147,15 +155,8 @@ void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock vie
     view.setStatus(OutputBlock::Present, true);
     int eq = filterBiquadCount(output);
     int bandLimiter = 0;
-    using Fields = Pxa::ImageFieldTable<OutputBlock>;
-    static const Fields::Value values[] = {{"delay", &OutputBlock::setDelay},   {"gain", &OutputBlock::setGain},
-                                           {"extgain", &OutputBlock::setExtGain}, {"maxv", &OutputBlock::setMaxV},
-                                           {"impedance", &OutputBlock::setImpedance}, {"maxw", &OutputBlock::setMaxW}};
-    static const Fields::Status status[] = {{"mute", OutputBlock::Mute},
-                                            {"phase-inversion", OutputBlock::PhaseInversion},
-                                            {"ignoredbypowerlimiter", OutputBlock::IgnoredByPowerLimiter}};
     for (const TreeItem *c : output->children()) {
-        if (Fields::write(values, status, c, view))
+        if (OutputFields::write(outputValues, outputStatus, c, view))
             continue;
         const QString &tag = c->description()->xmlTag();
         if (tag == kEq)
@@ -193,10 +194,8 @@ void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, const BinaryFile &i
     if (!device)
         throw Pxa::TreeImportFailure(QStringLiteral("Subtree root not found"));
 
-    device->setChildBinaryValue(QStringLiteral("samplerate"), dev.sampleRate());
+    DeviceFields::read(deviceValues, dev, device);
     device->setChildValue(QStringLiteral("name"), dev.name());
-    device->setChildBinaryValue(QStringLiteral("algorithm-id"), dev.algorithmId());
-    device->setChildBinaryValue(QStringLiteral("algorithm-version"), dev.algorithmVersion());
     device->setChildValue(QStringLiteral("beam-blob"), dev.beamBlob());
     readLimiter(device->child(QStringLiteral("powerlimiter")), Pxa::LimiterBlock(dev.bounds(), dev.powerLimiterOffset()));
 
@@ -237,44 +236,20 @@ void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, const BinaryFile &i
 
 void PresetBinaryFileMapper::readInput(TreeItem *input, const InputBlock &view, int eqCount, quint32 version) const
 {
-    input->setChildBinaryValue(QStringLiteral("delay"), view.delay());
-    input->setChildBinaryValue(QStringLiteral("gain"), view.gain());
-    input->setChildValue(QStringLiteral("mute"), view.status(InputBlock::Mute));
-    input->setChildValue(QStringLiteral("phase-inversion"), view.status(InputBlock::PhaseInversion));
-    input->setChildValue(QStringLiteral("attenuate"), view.status(InputBlock::Attenuate));
-    // Written by every writer, so read back as well.
-    if (input->description()->allowsChild(QStringLiteral("phantom-power")))
-        input->setChildValue(QStringLiteral("phantom-power"), view.status(InputBlock::PhantomPower));
-    if (input->description()->allowsChild(QStringLiteral("highpass")))
-        input->setChildValue(QStringLiteral("highpass"), view.status(InputBlock::Highpass));
+    InputFields::read(inputValues, inputStatus, view, input);
+    if (version > 1)
+        InputFields::read(pilotValues, pilotStatus, view, input);
     input->setChildValue(QStringLiteral("fir"), QVariant::fromValue(FloatVector(view.firTaps())));
-    if (version > 1) {
-        input->setChildValue(QStringLiteral("pilot-active"), view.status(InputBlock::PilotActive));
-        input->setChildBinaryValue(QStringLiteral("pilot-frequency"), view.pilotFrequency());
-        input->setChildBinaryValue(QStringLiteral("pilot-threshold"), view.pilotThreshold());
-    }
-    readEqs(input, view, view.eqAddress(), eqCount);
+    readEqList(eqCount, view, view.eqAddress(), input);
 }
 
 void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &view, int eqCount, int limiterCount,
                                         int biquadsPerLimiter, quint32 version) const
 {
     output->setChildValue(QStringLiteral("name"), view.name());
-    output->setChildBinaryValue(QStringLiteral("delay"), view.delay());
-    output->setChildBinaryValue(QStringLiteral("maxw"), view.maxW());
-    output->setChildBinaryValue(QStringLiteral("maxv"), view.maxV());
-    output->setChildBinaryValue(QStringLiteral("impedance"), view.impedance());
-    output->setChildBinaryValue(QStringLiteral("extgain"), view.extGain());
-    output->setChildValue(QStringLiteral("mute"), view.status(OutputBlock::Mute));
-    // Written by every writer, so read back as well.
-    if (output->description()->allowsChild(QStringLiteral("gain")))
-        output->setChildBinaryValue(QStringLiteral("gain"), view.gain());
-    if (output->description()->allowsChild(QStringLiteral("phase-inversion")))
-        output->setChildValue(QStringLiteral("phase-inversion"), view.status(OutputBlock::PhaseInversion));
-    if (output->description()->allowsChild(QStringLiteral("ignoredbypowerlimiter")))
-        output->setChildValue(QStringLiteral("ignoredbypowerlimiter"), view.status(OutputBlock::IgnoredByPowerLimiter));
+    OutputFields::read(outputValues, outputStatus, view, output);
     output->setChildValue(QStringLiteral("fir"), QVariant::fromValue(FloatVector(view.firTaps())));
-    readEqs(output, view, view.eqAddress(), eqCount);
+    readEqList(eqCount, view, view.eqAddress(), output);
     if (version == 0)
         return;
     int peak = 0;

@@ -255,14 +255,36 @@ void FirmwareUploader::onDeviceBackOnline()
         m_readingDeviceData = true;
         QPointer<FirmwareUploader> self(this);
         AbstractRequest *read = direct->retrieveDeviceData();
-        const auto done = [self] {
-            if (!self)
-                return;
-            self->m_readingDeviceData = false;
-            self->finishWithDeviceBack();
-        };
-        connect(read, &AbstractRequest::finished, this, done, Qt::QueuedConnection);
-        connect(read, &AbstractRequest::failed, this, done, Qt::QueuedConnection);
+        connect(
+            read, &AbstractRequest::finished, this,
+            [self] {
+                if (!self)
+                    return;
+                self->m_readingDeviceData = false;
+                self->finishWithDeviceBack();
+            },
+            Qt::QueuedConnection);
+        connect(
+            read, &AbstractRequest::failed, this,
+            [self] {
+                if (!self)
+                    return;
+                self->m_readingDeviceData = false;
+                self->onDeviceDataReadFailed();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    finishWithDeviceBack();
+}
+
+void FirmwareUploader::onDeviceDataReadFailed()
+{
+    if (m_destroying || m_state != Finishing)
+        return;
+    if (++m_failedDeviceDataReads < MaxDeviceDataReads) {
+        qCDebug(lcUpdate).noquote() << "Reading the device data of" << m_deviceName << "failed; asking again.";
+        awaitDevice();
         return;
     }
     finishWithDeviceBack();

@@ -132,6 +132,11 @@ private:
     // The end of a successful update with the device back: its firmware
     // compared with the expected one, when there is one.
     void finishWithDeviceBack();
+    // A device just back may miss the question for its firmware (its link
+    // still settling, or declared gone once more): asks again, awaiting the
+    // device first when it is away, before the update is judged by what was
+    // known of the device before it.
+    void onDeviceDataReadFailed();
     void failInit(const QString &reason);
 
     QString m_temporaryFolderName;
@@ -157,6 +162,9 @@ private:
     QByteArray m_checkedImage;
     FirmwareVersionNumber m_expectedVersion;
     bool m_readingDeviceData = false;
+    // Reads of the device's data after its return that failed.
+    int m_failedDeviceDataReads = 0;
+    static constexpr int MaxDeviceDataReads = 3;
 };
 
 } // namespace Pxa

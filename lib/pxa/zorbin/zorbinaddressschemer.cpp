@@ -19,7 +19,7 @@ AddressSchemer::AddressSchemer(const Maxima &maxima, int nIn, int nOut, int nHw,
     Pxa::requireImageLimit("output count", nOut, 255);
     Pxa::requireImageLimit("hardware output count", nHw, 255);
     Pxa::requireImageLimit("EQ count per input", maxima.eqIn, 255);
-    Pxa::requireImageLimit("filter count per output", maxima.filt, 255);
+    Pxa::requireImageLimit("filter count per output", maxima.filters, 255);
     Pxa::requireImageLimit("peak limiter count per output", maxima.peak, 255);
     Pxa::requireImageLimit("RMS limiter count per output", maxima.rms, 255);
     Pxa::requireImageLimit("limiter count per output", qint64(maxima.peak) + maxima.rms, 255);
@@ -37,7 +37,7 @@ AddressSchemer::AddressSchemer(const Maxima &maxima, int nIn, int nOut, int nHw,
     m_nOut = quint8(nOut);
     m_nHw = quint8(nHw);
     m_eqIn = quint8(maxima.eqIn);
-    m_filt = quint8(maxima.filt);
+    m_filt = quint8(maxima.filters);
     m_peak = quint8(maxima.peak);
     m_rms = quint8(maxima.rms);
     m_taps.reserve(taps.size());

@@ -3,6 +3,7 @@
 #include <QVector>
 
 #include "pxa/image/abstractaddressschemer.h"
+#include "pxa/image/recordmaxima.h"
 
 namespace ZorBin {
 
@@ -14,13 +15,7 @@ class AddressSchemer : public Pxa::AbstractAddressSchemer
 {
 public:
     // The per-record maxima that a preset description gives.
-    struct Maxima
-    {
-        int eqIn = 0; // "eq" per "input"
-        int filt = 0; // "filter" per "output"
-        int peak = 0; // "peaklimiter" + "band-peaklimiter" per "output"
-        int rms = 0;  // "rmslimiter" + "band-rmslimiter" per "output"
-    };
+    using Maxima = Pxa::RecordMaxima;
 
     // Throws Pxa::TreeExportFailure when a count does not fit its field (8-bit
     // counts, 16-bit tap counts and total, limiter biquad indexes).

@@ -20,6 +20,12 @@ class DeviceBlock : public Pxa::StructWrapperBase<tDevice>
 public:
     static constexpr int NameWidth = 24;
 
+    enum StatusBit {
+        AutoPreDelay = 0,
+        FallbackToAnalog = 5,
+        FallbackToAes = 6,
+    };
+
     DeviceBlock(const Pxa::ImageBounds &bounds, quint32 address) : StructWrapperBase(bounds, address) {}
     DeviceBlock(const Pxa::ImageBounds &bounds, qint64 offset) : StructWrapperBase(bounds, offset, 0) {}
     ~DeviceBlock() override;
@@ -57,14 +63,11 @@ public:
     quint16 ultimoGain() const { return u16(42); }
     void setUltimoGain(qint64 v) { setU16(42, v); }
     quint16 totalTapCount() const { return u16(44); }
-    bool autoPreDelay() const { return bit16(46, 0); }
-    void setAutoPreDelay(bool on) { setBit16(46, 0, on); }
+    // Bits 0, 5 and 6 of the status word; bits 1 to 4 hold the crossover type.
+    bool status(StatusBit bit) const { return bit16(46, bit); }
+    void setStatus(StatusBit bit, bool on) { setBit16(46, bit, on); }
     int xoverType() const { return (u16(46) >> 1) & 0xF; }
     void orXoverType(quint32 v) { or16(46, (v & 0xFu) << 1); }
-    bool fallbackToAnalog() const { return bit16(46, 5); }
-    void setFallbackToAnalog(bool on) { setBit16(46, 5, on); }
-    bool fallbackToAes() const { return bit16(46, 6); }
-    void setFallbackToAes(bool on) { setBit16(46, 6, on); }
     quint8 sampleRate() const { return u8(48); }
     void setSampleRate(qint64 v) { setU8(48, v); }
     bool stereoLink(int i) const { return i >= 0 && i < 8 && bit8(49, i); }

@@ -10,6 +10,11 @@ namespace ZorBin {
 class InputBlock : public Pxa::StructWrapperBase<tInput>
 {
 public:
+    enum StatusBit {
+        Mute = 0,
+        PhaseInversion = 1,
+    };
+
     InputBlock(const Pxa::ImageBounds &bounds, quint32 address) : StructWrapperBase(bounds, address) {}
     InputBlock(const Pxa::ImageBounds &bounds, qint64 offset) : StructWrapperBase(bounds, offset, 0) {}
     ~InputBlock() override = default;
@@ -20,10 +25,12 @@ public:
     void setGain(qint64 v) { setU16(20, v); }
     quint16 delay() const { return u16(22); }
     void setDelay(qint64 v) { setU16(22, v); }
-    bool mute() const { return bit16(24, 0); }
-    void setMute(bool on) { setBit16(24, 0, on); }
-    bool phaseInversion() const { return bit16(24, 1); }
-    void setPhaseInversion(bool on) { setBit16(24, 1, on); }
+    bool status(StatusBit bit) const { return bit16(24, bit); }
+    void setStatus(StatusBit bit, bool on) { setBit16(24, bit, on); }
+    bool mute() const { return status(Mute); }
+    void setMute(bool on) { setStatus(Mute, on); }
+    bool phaseInversion() const { return status(PhaseInversion); }
+    void setPhaseInversion(bool on) { setStatus(PhaseInversion, on); }
     quint8 inputType() const { return u8(26); }
     void setInputType(qint64 v) { setU8(26, v); }
 };

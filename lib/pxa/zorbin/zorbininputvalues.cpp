@@ -1,26 +1,29 @@
 #include "pxa/zorbin/zorbininputvalues.h"
 
-#include "pxa/image/binarymapperbase.h"
+#include "pxa/image/imagefieldtable.h"
 #include "pxa/tree/treeitem.h"
 
 namespace ZorBin {
 
+namespace {
+
+using InputFields = Pxa::ImageFieldTable<InputBlock>;
+const InputFields::Value inputValues[] = {
+    {"delay", &InputBlock::setDelay, InputFields::get<&InputBlock::delay>},
+    {"gain", &InputBlock::setGain, InputFields::get<&InputBlock::gain>},
+    {"inputtype", &InputBlock::setInputType, InputFields::get<&InputBlock::inputType>}};
+const InputFields::Status inputStatus[] = {{"mute", InputBlock::Mute}, {"phase-inversion", InputBlock::PhaseInversion}};
+
+} // namespace
+
 bool writeInputValue(const Pxa::TreeItem *child, InputBlock view)
 {
-    const QString tag = child->xmlTag();
-    if (tag == QLatin1String("delay"))
-        view.setDelay(Pxa::BinaryMapperBase::binaryOf(child));
-    else if (tag == QLatin1String("gain"))
-        view.setGain(Pxa::BinaryMapperBase::binaryOf(child));
-    else if (tag == QLatin1String("mute"))
-        view.setMute(child->value().toBool());
-    else if (tag == QLatin1String("phase-inversion"))
-        view.setPhaseInversion(child->value().toBool());
-    else if (tag == QLatin1String("inputtype"))
-        view.setInputType(Pxa::BinaryMapperBase::binaryOf(child));
-    else
-        return false;
-    return true;
+    return InputFields::write(inputValues, inputStatus, child, view);
+}
+
+void readInputValues(Pxa::TreeItem *input, const InputBlock &view)
+{
+    InputFields::read(inputValues, inputStatus, view, input);
 }
 
 } // namespace ZorBin

@@ -7,11 +7,14 @@
 #include "pxa/tree/treeerrors.h"
 #include "pxa/core/logcategories.h"
 #include "pxa/image/bandlimitervalues.h"
+#include "pxa/image/crossoversections.h"
 #include "pxa/image/imagefieldtable.h"
 #include "pxa/image/imagefields.h"
 #include "pxa/image/imagefieldmap.h"
 #include "pxa/image/imagelimits.h"
+#include "pxa/image/inputsourcefields.h"
 #include "pxa/image/mappertags.h"
+#include "pxa/image/recordmaxima.h"
 #include "pxa/dsp/iirfilter.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/tree/floatvector.h"
@@ -35,15 +38,6 @@ const int kInputTypeOff = 16;
 bool allows(const TreeItem *item, const QString &tag)
 {
     return item->description()->allowsChild(tag);
-}
-
-// The child's stored form, for a child that the description has.
-bool binaryIfAllowed(const TreeItem *item, const QString &tag, qint64 *out)
-{
-    if (!allows(item, tag))
-        return false;
-    *out = Pxa::BinaryMapperBase::childBinary(item, tag);
-    return true;
 }
 
 void loadBinary(TreeItem *item, const QString &tag, quint32 binary)
@@ -127,6 +121,55 @@ enum ZorOutputField {
     ZOutIirsConfigurable
 };
 
+// The device's fields that hold one value each and its flags: those of its
+// input sources, its gain and the automatic pre-delay.
+using InputSources = Pxa::InputSourceFields<DeviceBlock>;
+using DeviceFields = Pxa::ImageFieldTable<DeviceBlock>;
+const DeviceFields::Value deviceValues[] = {{"gain", &DeviceBlock::setGain, DeviceFields::get<&DeviceBlock::gain>}};
+const DeviceFields::Status deviceStatus[] = {{"auto-pre-delay", DeviceBlock::AutoPreDelay}};
+
+// The tags of the output's children in the order of ZorOutputField.
+const char *const outputTags[] = {"delay", "post-fir-delay", "gain", "extgain", "maxv", "impedance", "maxw",
+                                  "measurement-id", "inputtype", "mute", "phase-inversion", "ignoredbypowerlimiter",
+                                  "is-special", "limiter-configurable", "limiter-type", "eq", "filter",
+                                  "band-peaklimiter", "band-rmslimiter", "fir", "crossover-fir", "active",
+                                  "pre-fir-delay", "virtual", "iirs-configurable"};
+
+// The output's fields that hold one value each; its flags are bits of one
+// 16-bit field.
+using OutputFields = Pxa::ImageFieldTable<OutputBlock, quint16>;
+const OutputFields::ValueAt outputValues[] = {
+    {ZOutDelay, &OutputBlock::setDelay, OutputFields::get<&OutputBlock::delay>},
+    {ZOutPostFirDelay, &OutputBlock::setPostFirDelay, OutputFields::get<&OutputBlock::postFirDelay>},
+    {ZOutGain, &OutputBlock::setGain, OutputFields::get<&OutputBlock::gain>},
+    {ZOutExtGain, &OutputBlock::setExtGain, OutputFields::get<&OutputBlock::extGain>},
+    {ZOutMaxV, &OutputBlock::setMaxVoltage, OutputFields::get<&OutputBlock::maxVoltage>},
+    {ZOutImpedance, &OutputBlock::setImpedance, OutputFields::get<&OutputBlock::impedance>},
+    {ZOutMaxW, &OutputBlock::setMaxPower, OutputFields::get<&OutputBlock::maxPower>},
+    {ZOutMeasurementId, &OutputBlock::setMeasurementId, OutputFields::get<&OutputBlock::measurementId>},
+    {ZOutInputType, &OutputBlock::setInputType, OutputFields::get<&OutputBlock::inputType>}};
+const OutputFields::StatusAt outputFlags[] = {{ZOutMute, OutputBlock::Mute},
+                                              {ZOutPhaseInversion, OutputBlock::PhaseInversion},
+                                              {ZOutIgnoredByPowerLimiter, OutputBlock::IgnoredByPowerLimiter},
+                                              {ZOutIsSpecial, OutputBlock::IsSpecial},
+                                              {ZOutLimiterConfigurable, OutputBlock::LimiterConfigurable}};
+
+// A band limiter's one EQ and its values. A limiter biquad without its valid
+// bit holds nothing: the writer leaves it so for an output that is off.
+template<typename Limiter>
+void writeOutputLimiter(const TreeItem *item, Limiter view)
+{
+    Pxa::BinaryMapperBase::writeEq(item->child(kEq), view.biquad());
+    Pxa::BandLimiterValues::write(item, view);
+}
+template<typename Limiter>
+void readOutputLimiter(TreeItem *item, const Limiter &view)
+{
+    if (view.biquad().isValid())
+        Pxa::BinaryMapperBase::readEq(item->child(kEq), view.biquad());
+    Pxa::BandLimiterValues::read(item, view);
+}
+
 } // namespace
 
 PresetBinaryFileMapper::PresetBinaryFileMapper(Pxa::PresetDescription *description)
@@ -147,14 +190,10 @@ int PresetBinaryFileMapper::outputBiquadCount(const TreeItem *output)
 AddressSchemer PresetBinaryFileMapper::computeLayout(const Pxa::DPreset &preset) const
 {
     const TreeItem *device = preset.item(Pxa::TIAddr{kDevice});
-    const Pxa::PresetDescription *d = m_presetDescription;
-    AddressSchemer::Maxima m;
-    m.eqIn = d->maxChildCount(kInput, kEq);
-    m.filt = d->maxChildCount(kOutput, kFilter);
-    m.rms = (d->maxChildCount(kOutput, QStringLiteral("rmslimiter")) +
-             d->maxChildCount(kOutput, QStringLiteral("band-rmslimiter"))) % 256;
-    m.peak = (d->maxChildCount(kOutput, QStringLiteral("peaklimiter")) +
-              d->maxChildCount(kOutput, QStringLiteral("band-peaklimiter"))) % 256;
+    AddressSchemer::Maxima m = Pxa::RecordMaxima::of(*m_presetDescription);
+    // A full preset's limiter counts are taken modulo the 8-bit count field.
+    m.rms %= 256;
+    m.peak %= 256;
 
     // Refuse what the records cannot hold before anything is written.
     for (const TreeItem *in : device->children(kInput))
@@ -166,7 +205,7 @@ AddressSchemer PresetBinaryFileMapper::computeLayout(const Pxa::DPreset &preset)
             continue;
         taps.append(firOf(out).size());
         Pxa::requireImageLimit("biquad count of an output", outputBiquadCount(out), 32);
-        Pxa::requireImageLimit("filter count of an output", out->childCount(kFilter), m.filt);
+        Pxa::requireImageLimit("filter count of an output", out->childCount(kFilter), m.filters);
         Pxa::requireImageLimit("peak limiter count of an output", out->childCount(QStringLiteral("band-peaklimiter")), m.peak);
         Pxa::requireImageLimit("RMS limiter count of an output", out->childCount(QStringLiteral("band-rmslimiter")), m.rms);
     }
@@ -180,22 +219,12 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
     const TreeItem *device = preset.item(Pxa::TIAddr{kDevice});
 
     dev.setName(preset.value(Pxa::TIAddr{kDevice, QStringLiteral("name")}).toString());
-    qint64 v = 0;
-    if (binaryIfAllowed(device, QStringLiteral("samplerate"), &v))
-        dev.setSampleRate(v);
-    dev.setAutoPreDelay(flagOf(device, QStringLiteral("auto-pre-delay")));
-    if (binaryIfAllowed(device, QStringLiteral("gain"), &v))
-        dev.setGain(v);
-    if (binaryIfAllowed(device, QStringLiteral("analog-gain"), &v))
-        dev.setAnalogGain(v);
-    if (binaryIfAllowed(device, QStringLiteral("aes-gain"), &v))
-        dev.setAesGain(v);
-    if (binaryIfAllowed(device, QStringLiteral("ultimo-gain"), &v))
-        dev.setUltimoGain(v);
-    if (binaryIfAllowed(device, QStringLiteral("xover-type"), &v))
-        dev.orXoverType(v);
-    dev.setFallbackToAes(flagOf(device, QStringLiteral("fallback-to-aes")));
-    dev.setFallbackToAnalog(flagOf(device, QStringLiteral("fallback-to-analog")));
+    for (const TreeItem *c : device->children()) {
+        if (InputSources::write(c, dev) || DeviceFields::write(deviceValues, deviceStatus, c, dev))
+            continue;
+        if (c->xmlTag() == QLatin1String("xover-type"))
+            dev.orXoverType(binaryOf(c));
+    }
 
     Pxa::FileBlock header = image.fileBlock();
     header.setPresetTypeId(quint32(preset.presetTypeId()));
@@ -206,12 +235,7 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
         dev.setStereoLink(link++, l->value().toBool());
 
     const quint32 seed = scramblerSeed();
-    const Pxa::ImageFieldMap outputFields(
-        m_presetDescription->itemDescription(kOutput),
-        {"delay", "post-fir-delay", "gain", "extgain", "maxv", "impedance", "maxw", "measurement-id", "inputtype", "mute",
-         "phase-inversion", "ignoredbypowerlimiter", "is-special", "limiter-configurable", "limiter-type", "eq",
-         "filter", "band-peaklimiter", "band-rmslimiter", "fir", "crossover-fir", "active", "pre-fir-delay", "virtual",
-         "iirs-configurable"});
+    const Pxa::ImageFieldMap outputFields(m_presetDescription->itemDescription(kOutput), outputTags);
     int nIn = 0, nOut = 0, nHw = 0;
     for (const TreeItem *c : device->children()) {
         const QString tag = c->xmlTag();
@@ -262,22 +286,10 @@ void PresetBinaryFileMapper::writeInput(const TreeItem *input, InputBlock view) 
 void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock view, quint32 seed,
                                          const Pxa::ImageFieldMap &fields) const
 {
-    using Fields = Pxa::ImageFieldTable<OutputBlock, quint16>;
-    static const Fields::ValueAt values[] = {
-        {ZOutDelay, &OutputBlock::setDelay},         {ZOutPostFirDelay, &OutputBlock::setPostFirDelay},
-        {ZOutGain, &OutputBlock::setGain},           {ZOutExtGain, &OutputBlock::setExtGain},
-        {ZOutMaxV, &OutputBlock::setMaxVoltage},     {ZOutImpedance, &OutputBlock::setImpedance},
-        {ZOutMaxW, &OutputBlock::setMaxPower},       {ZOutMeasurementId, &OutputBlock::setMeasurementId},
-        {ZOutInputType, &OutputBlock::setInputType}};
-    static const Fields::StatusAt flags[] = {{ZOutMute, OutputBlock::Mute},
-                                             {ZOutPhaseInversion, OutputBlock::PhaseInversion},
-                                             {ZOutIgnoredByPowerLimiter, OutputBlock::IgnoredByPowerLimiter},
-                                             {ZOutIsSpecial, OutputBlock::IsSpecial},
-                                             {ZOutLimiterConfigurable, OutputBlock::LimiterConfigurable}};
     int k = 0, f = 0, p = 0, r = 0;
     for (const TreeItem *c : output->children()) {
         const int field = fields.fieldOf(c);
-        if (Fields::write(values, flags, field, c, view, &OutputBlock::setFlag))
+        if (OutputFields::write(outputValues, outputFlags, field, c, view, &OutputBlock::setFlag))
             continue;
         switch (field) {
         case ZOutLimiterType:
@@ -291,10 +303,10 @@ void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock vie
             writeFilter(c, view.filter(f++));
             break;
         case ZOutPeak:
-            writePeakLimiter(c, view.peakLimiter(p++));
+            writeOutputLimiter(c, view.peakLimiter(p++));
             break;
         case ZOutRms:
-            writeRmsLimiter(c, view.rmsLimiter(r++));
+            writeOutputLimiter(c, view.rmsLimiter(r++));
             break;
         case ZOutFir: {
             const FloatVector taps = firOf(output);
@@ -329,42 +341,17 @@ void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock vie
 int PresetBinaryFileMapper::writeFilterSections(const TreeItem *filter, OutputBlock view, int first) const
 {
     const bool special = flagOf(filter, kIsSpecial);
-    const bool active = filter->childValue(kActive).toBool();
     const int count = sectionCount(filter);
     if (count == 0)
         return 0;
     std::unique_ptr<Pxa::IirFilter> design;
-    if (active)
+    if (filter->childValue(kActive).toBool())
         design = designOf(filter);
-    const Pxa::TreeItemDescription *freq = m_presetDescription->itemDescription(QStringLiteral("frequency"));
-    const Pxa::TreeItemDescription *quality = m_presetDescription->itemDescription(QStringLiteral("quality"));
-    for (int s = 0; s < count; ++s) {
-        Pxa::BiquadBlock b = view.biquad(first + s);
-        b.or16(4, Pxa::BiquadBlock::Valid);
-        b.setSpecial(special);
-        if (active && design && std::size_t(s) < design->sections().size()) {
-            const Pxa::BiquadFilter &section = design->sections().at(std::size_t(s));
-            b.setActive(true);
-            b.setFrequency(freq->binaryValueFromVariant(section.frequency()));
-            b.setQuality(quality->binaryValueFromVariant(section.q()));
-            b.orEqType(quint32(section.type()) & 0xFu);
-        } else {
-            b.setActive(false);
-        }
-    }
+    const auto slot = [&view, first](int s) { return view.biquad(first + s); };
+    Pxa::writeDesignedSections(design.get(), count, *m_presetDescription, slot);
+    for (int s = 0; s < count; ++s)
+        slot(s).setSpecial(special);
     return count;
-}
-
-void PresetBinaryFileMapper::writePeakLimiter(const TreeItem *limiter, BandPeaklimiterBlock view) const
-{
-    writeEq(limiter->child(kEq), view.biquad());
-    Pxa::BandLimiterValues::write(limiter, view);
-}
-
-void PresetBinaryFileMapper::writeRmsLimiter(const TreeItem *limiter, BandRmslimiterBlock view) const
-{
-    writeEq(limiter->child(kEq), view.biquad());
-    Pxa::BandLimiterValues::write(limiter, view);
 }
 
 void PresetBinaryFileMapper::writeCrossoverFir(const TreeItem *item, Pxa::CrossoverFirBlock record) const
@@ -410,46 +397,22 @@ void PresetBinaryFileMapper::writeCrossoverFir(const TreeItem *item, Pxa::Crosso
     }
 }
 
-void PresetBinaryFileMapper::checkHeaderCounts(const Pxa::DPreset &preset, const Pxa::FileBlock &header) const
-{
-    const Pxa::PresetDescription *d = m_presetDescription;
-    const struct
-    {
-        const QString &tag;
-        int count;
-    } counts[] = {{kInput, header.inputCount()}, {kOutput, header.outputCount()}, {kHwOut, header.hardwareOutputCount()}};
-    for (const auto &c : counts) {
-        if (c.count == 0 && c.tag == kHwOut)
-            continue;
-        const Pxa::ChildSpec spec = d->itemDescription(kDevice)->childSpec(c.tag);
-        if (c.count < spec.minCount || c.count > spec.maxCount)
-            throw Pxa::TreeImportFailure(QStringLiteral("Image holds %1 %2 items, the preset type allows %3 to %4")
-                                             .arg(c.count)
-                                             .arg(c.tag)
-                                             .arg(spec.minCount)
-                                             .arg(spec.maxCount));
-    }
-    Q_UNUSED(preset);
-}
-
 void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, const BinaryFile &image) const
 {
     Pxa::FileBlock header = image.fileBlock();
     DeviceBlock dev = image.deviceBlock();
-    checkHeaderCounts(preset, header);
+    // An image without hardware outputs is read whatever the rule for them.
+    Pxa::requireDeviceChildCount(*m_presetDescription, kInput, header.inputCount());
+    Pxa::requireDeviceChildCount(*m_presetDescription, kOutput, header.outputCount());
+    if (header.hardwareOutputCount() != 0)
+        Pxa::requireDeviceChildCount(*m_presetDescription, kHwOut, header.hardwareOutputCount());
     const Pxa::TIAddr root = Pxa::TIAddr{kDevice};
     TreeItem *device = preset.item(root);
     preset.setPresetTypeId(int(header.presetTypeId()));
 
     device->setChildValue(QStringLiteral("name"), dev.name());
-    loadBinary(device, QStringLiteral("samplerate"), dev.sampleRate());
-    loadFlag(device, QStringLiteral("auto-pre-delay"), dev.autoPreDelay());
-    loadFlag(device, QStringLiteral("fallback-to-aes"), dev.fallbackToAes());
-    loadFlag(device, QStringLiteral("fallback-to-analog"), dev.fallbackToAnalog());
-    loadBinary(device, QStringLiteral("gain"), dev.gain());
-    loadBinary(device, QStringLiteral("analog-gain"), dev.analogGain());
-    loadBinary(device, QStringLiteral("aes-gain"), dev.aesGain());
-    loadBinary(device, QStringLiteral("ultimo-gain"), dev.ultimoGain());
+    InputSources::read(dev, device);
+    DeviceFields::read(deviceValues, deviceStatus, dev, device);
 
     if (allows(device, kStereoLink)) {
         const int links = qMax(0, header.inputCount() - 1);
@@ -465,8 +428,9 @@ void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, const BinaryFile &i
 
     preset.setChildCount(root, kOutput, header.outputCount());
     const quint32 seed = scramblerSeed();
+    const Pxa::ImageFieldMap outputFields(m_presetDescription->itemDescription(kOutput), outputTags);
     for (int i = 0; i < header.outputCount(); ++i)
-        readOutput(device->child(kOutput, i), dev.output(i), header.outputEqCount(), seed);
+        readOutput(device->child(kOutput, i), dev.output(i), header.outputEqCount(), seed, outputFields);
 
     if (header.hardwareOutputCount() != 0 && allows(device, kHwOut)) {
         preset.setChildCount(root, kHwOut, header.hardwareOutputCount());
@@ -481,22 +445,12 @@ void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, const BinaryFile &i
 
 void PresetBinaryFileMapper::readInput(TreeItem *input, const InputBlock &view, int eqCount) const
 {
-    input->setChildBinaryValue(QStringLiteral("delay"), view.delay());
-    input->setChildBinaryValue(QStringLiteral("gain"), view.gain());
-    loadFlag(input, QStringLiteral("mute"), view.mute());
-    loadFlag(input, QStringLiteral("phase-inversion"), view.phaseInversion());
-    input->setChildBinaryValue(QStringLiteral("inputtype"), view.inputType());
-    input->removeChildren(kEq);
-    Pxa::ImageChildAppender eqs(input, kEq);
-    for (int i = 0; i < eqCount; ++i) {
-        const Pxa::BiquadBlock b = view.biquad(i);
-        if (!b.isValidEq())
-            continue;
-        readEq(eqs.append(), b);
-    }
+    readInputValues(input, view);
+    readEqList(eqCount, view, view.eqAddress(), input);
 }
 
-void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &view, int eqCount, quint32 seed) const
+void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &view, int eqCount, quint32 seed,
+                                        const Pxa::ImageFieldMap &fields) const
 {
     // An output that is off reserves its taps but the writer leaves them zero:
     // they are no FIR, and unscrambling them would make one of huge values.
@@ -507,61 +461,21 @@ void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &vie
     else
         taps = FloatVector(Pxa::readScrambledTaps(view, view.firAddress(), view.tapCount(), seed));
 
-    output->setChildBinaryValue(QStringLiteral("delay"), view.delay());
-    output->setChildBinaryValue(QStringLiteral("post-fir-delay"), view.postFirDelay());
+    OutputFields::read(outputValues, outputFlags, fields, view, output, &OutputBlock::flag);
     output->setChildBinaryValue(QStringLiteral("pre-fir-delay"), int(view.delay()) - int(view.postFirDelay()));
-    output->setChildBinaryValue(QStringLiteral("gain"), view.gain());
-    loadFlag(output, QStringLiteral("mute"), view.flag(OutputBlock::Mute));
-    loadFlag(output, QStringLiteral("phase-inversion"), view.flag(OutputBlock::PhaseInversion));
-    loadFlag(output, kIsSpecial, view.flag(OutputBlock::IsSpecial));
-    loadFlag(output, QStringLiteral("limiter-configurable"), view.flag(OutputBlock::LimiterConfigurable));
-    output->setChildBinaryValue(QStringLiteral("extgain"), view.extGain());
-    output->setChildBinaryValue(QStringLiteral("maxv"), view.maxVoltage());
-    output->setChildBinaryValue(QStringLiteral("maxw"), view.maxPower());
-    output->setChildBinaryValue(QStringLiteral("impedance"), view.impedance());
-    loadFlag(output, QStringLiteral("ignoredbypowerlimiter"), view.flag(OutputBlock::IgnoredByPowerLimiter));
-    output->setChildBinaryValue(QStringLiteral("measurement-id"), view.measurementId());
     output->setChildValue(QStringLiteral("fir"), QVariant::fromValue(taps));
     output->setChildBinaryValue(QStringLiteral("limiter-type"), view.limiterType());
-    output->setChildBinaryValue(QStringLiteral("inputtype"), view.inputType());
 
-    output->removeChildren(kEq);
-    Pxa::ImageChildAppender eqs(output, kEq);
-    for (int i = 0; i < eqCount; ++i) {
-        const Pxa::BiquadBlock b = view.biquad(i);
-        if (!b.isValidEq())
-            continue;
-        readEq(eqs.append(), b);
-    }
+    readEqList(eqCount, view, view.eqAddress(), output);
+    readFilterList(output->description()->childSpec(kFilter).maxCount, [&view](int i) { return view.filter(i); },
+                   output);
 
-    const int filters = output->description()->childSpec(kFilter).maxCount;
-    output->removeChildren(kFilter);
-    Pxa::ImageChildAppender filterItems(output, kFilter);
-    for (int i = 0; i < filters; ++i) {
-        const Pxa::FilterBlock rec = view.filter(i);
-        if (!rec.isValid())
-            continue;
-        readFilter(filterItems.append(), rec);
-    }
-
-    const int peaks = output->description()->childSpec(QStringLiteral("band-peaklimiter")).maxCount;
-    // A limiter biquad without its valid bit holds nothing: the writer leaves
-    // it so for an output that is off.
-    for (int j = 0; j < peaks; ++j) {
-        TreeItem *l = output->child(QStringLiteral("band-peaklimiter"), j);
-        const BandPeaklimiterBlock rec = view.peakLimiter(j);
-        if (rec.biquad().isValid())
-            readEq(l->child(kEq), rec.biquad());
-        Pxa::BandLimiterValues::read(l, rec);
-    }
-    const int rmss = output->description()->childSpec(QStringLiteral("band-rmslimiter")).maxCount;
-    for (int j = 0; j < rmss; ++j) {
-        TreeItem *l = output->child(QStringLiteral("band-rmslimiter"), j);
-        const BandRmslimiterBlock rec = view.rmsLimiter(j);
-        if (rec.biquad().isValid())
-            readEq(l->child(kEq), rec.biquad());
-        Pxa::BandLimiterValues::read(l, rec);
-    }
+    const int peaks = output->description()->childSpec(kPeak).maxCount;
+    for (int j = 0; j < peaks; ++j)
+        readOutputLimiter(output->child(kPeak, j), view.peakLimiter(j));
+    const int rmss = output->description()->childSpec(kRms).maxCount;
+    for (int j = 0; j < rmss; ++j)
+        readOutputLimiter(output->child(kRms, j), view.rmsLimiter(j));
 
     TreeItem *xf = output->child(QStringLiteral("crossover-fir"));
     if (view.tapCount() != 0 && !off)

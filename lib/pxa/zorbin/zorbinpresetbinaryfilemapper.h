@@ -35,18 +35,17 @@ public:
     void writeOutput(const Pxa::TreeItem *output, OutputBlock view, quint32 seed,
                      const Pxa::ImageFieldMap &fields) const;
     int writeFilterSections(const Pxa::TreeItem *filter, OutputBlock view, int first) const;
-    void writePeakLimiter(const Pxa::TreeItem *limiter, BandPeaklimiterBlock view) const;
-    void writeRmsLimiter(const Pxa::TreeItem *limiter, BandRmslimiterBlock view) const;
     void writeCrossoverFir(const Pxa::TreeItem *item, Pxa::CrossoverFirBlock record) const;
 
     void readInput(Pxa::TreeItem *input, const InputBlock &view, int eqCount) const;
-    void readOutput(Pxa::TreeItem *output, const OutputBlock &view, int eqCount, quint32 seed) const;
+    // fields: the fields of an output's children.
+    void readOutput(Pxa::TreeItem *output, const OutputBlock &view, int eqCount, quint32 seed,
+                    const Pxa::ImageFieldMap &fields) const;
     void readCrossoverFir(Pxa::TreeItem *item, const Pxa::CrossoverFirBlock &record) const;
 
 private:
     // Biquads an output fills: its EQs and the sections of its filters.
     static int outputBiquadCount(const Pxa::TreeItem *output);
-    void checkHeaderCounts(const Pxa::DPreset &preset, const Pxa::FileBlock &header) const;
 };
 
 } // namespace ZorBin

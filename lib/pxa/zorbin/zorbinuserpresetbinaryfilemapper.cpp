@@ -7,8 +7,11 @@
 #include "pxa/core/logcategories.h"
 #include "pxa/dsp/iirfilter.h"
 #include "pxa/image/bandlimitervalues.h"
+#include "pxa/image/crossoversections.h"
+#include "pxa/image/imagefieldtable.h"
 #include "pxa/image/imagelimits.h"
 #include "pxa/image/mappertags.h"
+#include "pxa/image/recordmaxima.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/presetfilters/treefilters.h"
 #include "pxa/tree/presetdescription.h"
@@ -61,17 +64,26 @@ TreeItem *addChildOrThrow(TreeItem *parent, const QString &tag)
     return c;
 }
 
-// The valid EQ biquads among the first count of the record's biquads.
-template<typename Record>
-void readEqs(TreeItem *channel, const Record &view, int count)
-{
-    channel->removeChildren(kEq);
-    for (int i = 0; i < count; ++i) {
-        const Pxa::BiquadBlock b = view.biquad(i);
-        if (b.isValidEq())
-            Pxa::BinaryMapperBase::readEq(addChildOrThrow(channel, kEq), b);
-    }
-}
+// What a user preset's input takes back from its record: delay, gain and
+// mute. The writer stores the input's phase inversion and source as well
+// (writeInputValue), which are not read.
+using InputFields = Pxa::ImageFieldTable<InputBlock>;
+const InputFields::Value userInputValues[] = {{"delay", &InputBlock::setDelay, InputFields::get<&InputBlock::delay>},
+                                              {"gain", &InputBlock::setGain, InputFields::get<&InputBlock::gain>}};
+const InputFields::Status userInputStatus[] = {{"mute", InputBlock::Mute}};
+
+// The output's fields that hold one value each, its flags, and the values
+// that only an output whose limiters the user may set has.
+using OutputFields = Pxa::ImageFieldTable<OutputBlock, quint16>;
+const OutputFields::Value userOutputValues[] = {
+    {"post-fir-delay", &OutputBlock::setPostFirDelay, OutputFields::get<&OutputBlock::postFirDelay>},
+    {"gain", &OutputBlock::setGain, OutputFields::get<&OutputBlock::gain>}};
+const OutputFields::Status userOutputFlags[] = {
+    {"mute", OutputBlock::Mute}, {"phase-inversion", OutputBlock::PhaseInversion}, {"active", OutputBlock::Active}};
+const OutputFields::Value userLimiterValues[] = {
+    {"extgain", &OutputBlock::setExtGain, OutputFields::get<&OutputBlock::extGain>},
+    {"maxw", &OutputBlock::setMaxPower, OutputFields::get<&OutputBlock::maxPower>},
+    {"impedance", &OutputBlock::setImpedance, OutputFields::get<&OutputBlock::impedance>}};
 
 } // namespace
 
@@ -111,12 +123,7 @@ int UserPresetBinaryFileMapper::outputBiquadCount(const Pxa::DPreset &preset, in
 AddressSchemer UserPresetBinaryFileMapper::computeLayout(const Pxa::DPreset &preset) const
 {
     const TreeItem *device = preset.item(Pxa::TIAddr{kDevice});
-    const Pxa::PresetDescription *d = m_presetDescription;
-    AddressSchemer::Maxima m;
-    m.eqIn = d->maxChildCount(kInput, kEq);
-    m.filt = d->maxChildCount(kOutput, kFilter);
-    m.peak = d->maxChildCount(kOutput, kUserPeak) + d->maxChildCount(kOutput, QStringLiteral("band-peaklimiter"));
-    m.rms = d->maxChildCount(kOutput, kUserRms) + d->maxChildCount(kOutput, QStringLiteral("band-rmslimiter"));
+    const AddressSchemer::Maxima m = Pxa::RecordMaxima::of(*m_presetDescription);
 
     // Refuse what the records cannot hold before anything is written.
     for (const TreeItem *in : device->children(kInput))
@@ -125,7 +132,7 @@ AddressSchemer UserPresetBinaryFileMapper::computeLayout(const Pxa::DPreset &pre
     for (int o = 0; o < nOut; ++o) {
         const TreeItem *out = device->child(kOutput, o);
         Pxa::requireImageLimit("biquad count of an output", outputBiquadCount(preset, o), kOutputBiquads);
-        Pxa::requireImageLimit("filter count of an output", out->childCount(kFilter), m.filt);
+        Pxa::requireImageLimit("filter count of an output", out->childCount(kFilter), m.filters);
     }
     Pxa::requireImageLimit("stereo link count", device->childCount(kStereoLink), 8);
     // User presets store no FIR taps.
@@ -185,24 +192,11 @@ void UserPresetBinaryFileMapper::writeOutput(const Pxa::DPreset &preset, const P
 
     int k = 0, f = 0;
     for (const TreeItem *c : output->children()) {
+        if (OutputFields::write(userOutputValues, userOutputFlags, c, view, &OutputBlock::setFlag)
+            || OutputFields::write(userLimiterValues, c, view))
+            continue;
         const QString tag = c->xmlTag();
-        if (tag == QLatin1String("post-fir-delay"))
-            view.setPostFirDelay(binaryOf(c));
-        else if (tag == QLatin1String("gain"))
-            view.setGain(binaryOf(c));
-        else if (tag == QLatin1String("extgain"))
-            view.setExtGain(binaryOf(c));
-        else if (tag == QLatin1String("impedance"))
-            view.setImpedance(binaryOf(c));
-        else if (tag == QLatin1String("maxw"))
-            view.setMaxPower(binaryOf(c));
-        else if (tag == QLatin1String("mute"))
-            view.setFlag(OutputBlock::Mute, c->value().toBool());
-        else if (tag == QLatin1String("phase-inversion"))
-            view.setFlag(OutputBlock::PhaseInversion, c->value().toBool());
-        else if (tag == kActive)
-            view.setFlag(OutputBlock::Active, c->value().toBool());
-        else if (tag == kEq)
+        if (tag == kEq)
             writeEq(c, view.biquad(k++));
         else if (tag == kFilter)
             writeFilter(c, view.filter(f++));
@@ -242,10 +236,8 @@ int UserPresetBinaryFileMapper::writeBaseFilterSections(const Pxa::DPreset &pres
 int UserPresetBinaryFileMapper::writeFilterSections(const TreeItem *userFilter, const TreeItem *baseFilter,
                                                     OutputBlock view, int first) const
 {
-    const bool active = userFilter->childValue(kActive).toBool();
-    const int count = reservedSections(baseFilter);
     std::unique_ptr<Pxa::IirFilter> design;
-    if (active) {
+    if (userFilter->childValue(kActive).toBool()) {
         try {
             design = Pxa::iirFilterFromTreeItem(userFilter, kSampleRate);
         } catch (const Pxa::Exception &) {
@@ -256,46 +248,18 @@ int UserPresetBinaryFileMapper::writeFilterSections(const TreeItem *userFilter, 
                 QStringLiteral("Filter cannot be stored: %1").arg(QString::fromLocal8Bit(e.what())));
         }
     }
-    const Pxa::TreeItemDescription *frequency = m_presetDescription->itemDescription(QStringLiteral("frequency"));
-    const Pxa::TreeItemDescription *quality = m_presetDescription->itemDescription(QStringLiteral("quality"));
-    for (int s = 0; s < count; ++s) {
-        Pxa::BiquadBlock b = view.biquad(first + s);
-        if (design && std::size_t(s) < design->sections().size()) {
-            const Pxa::BiquadFilter &section = design->sections().at(std::size_t(s));
-            b.setFlags(quint16(b.flags() | Pxa::BiquadBlock::Valid | Pxa::BiquadBlock::Active));
-            b.setFrequency(frequency->binaryValueFromVariant(section.frequency()));
-            b.setQuality(quality->binaryValueFromVariant(section.q()));
-            b.orEqType(quint32(section.type()) & 0xFu);
-        } else {
-            b.setFlags(quint16((b.flags() | Pxa::BiquadBlock::Valid) & ~Pxa::BiquadBlock::Active));
-        }
-    }
+    const int count = reservedSections(baseFilter);
+    Pxa::writeDesignedSections(design.get(), count, *m_presetDescription,
+                               [&view, first](int s) { return view.biquad(first + s); });
     return count;
-}
-
-void UserPresetBinaryFileMapper::checkHeaderCounts(const Pxa::FileBlock &header) const
-{
-    const struct
-    {
-        const QString &tag;
-        int count;
-    } counts[] = {{kInput, header.inputCount()}, {kOutput, header.outputCount()}};
-    for (const auto &c : counts) {
-        const Pxa::ChildSpec spec = m_presetDescription->itemDescription(kDevice)->childSpec(c.tag);
-        if (c.count < spec.minCount || c.count > spec.maxCount)
-            throw Pxa::TreeImportFailure(QStringLiteral("Image holds %1 %2 items, the preset type allows %3 to %4")
-                                             .arg(c.count)
-                                             .arg(c.tag)
-                                             .arg(spec.minCount)
-                                             .arg(spec.maxCount));
-    }
 }
 
 void UserPresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, const BinaryFile &image) const
 {
     const Pxa::FileBlock header = image.fileBlock();
     const DeviceBlock dev = image.deviceBlock();
-    checkHeaderCounts(header);
+    Pxa::requireDeviceChildCount(*m_presetDescription, kInput, header.inputCount());
+    Pxa::requireDeviceChildCount(*m_presetDescription, kOutput, header.outputCount());
     const Pxa::TIAddr root{kDevice};
     TreeItem *device = preset.item(root);
     preset.setPresetTypeId(int(header.presetTypeId()));
@@ -322,38 +286,26 @@ void UserPresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, const BinaryFil
 
 void UserPresetBinaryFileMapper::readInput(TreeItem *input, const InputBlock &view, int eqCount) const
 {
-    input->setChildBinaryValue(QStringLiteral("delay"), view.delay());
-    input->setChildBinaryValue(QStringLiteral("gain"), view.gain());
-    input->setChildValue(QStringLiteral("mute"), view.mute());
-    readEqs(input, view, eqCount);
+    InputFields::read(userInputValues, userInputStatus, view, input);
+    readEqList(eqCount, view, view.eqAddress(), input);
 }
 
 void UserPresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &view, int eqCount,
                                             int limiterCount) const
 {
-    output->setChildBinaryValue(QStringLiteral("post-fir-delay"), view.postFirDelay());
-    output->setChildBinaryValue(QStringLiteral("gain"), view.gain());
-    output->setChildValue(QStringLiteral("mute"), view.flag(OutputBlock::Mute));
-    output->setChildValue(QStringLiteral("phase-inversion"), view.flag(OutputBlock::PhaseInversion));
-    output->setChildValue(kActive, view.flag(OutputBlock::Active));
+    OutputFields::read(userOutputValues, userOutputFlags, view, output, &OutputBlock::flag);
 
     // The sections of the user's filters lack the EQ mark and are skipped.
-    readEqs(output, view, eqCount);
-
-    const int filters = output->description()->childSpec(kFilter).maxCount;
-    output->removeChildren(kFilter);
-    for (int i = 0; i < filters; ++i) {
-        const Pxa::FilterBlock rec = view.filter(i);
-        if (rec.isValid())
-            readFilter(addChildOrThrow(output, kFilter), rec);
-    }
+    readEqList(eqCount, view, view.eqAddress(), output);
+    readFilterList(output->description()->childSpec(kFilter).maxCount, [&view](int i) { return view.filter(i); },
+                   output);
 
     switch (limiterCount) {
     case 2:
         if (view.flag(OutputBlock::LimiterConfigurable)) {
-            addChildOrThrow(output, QStringLiteral("extgain"))->setBinaryValue(view.extGain());
-            addChildOrThrow(output, QStringLiteral("maxw"))->setBinaryValue(view.maxPower());
-            addChildOrThrow(output, QStringLiteral("impedance"))->setBinaryValue(view.impedance());
+            for (const char *tag : {"extgain", "maxw", "impedance"})
+                addChildOrThrow(output, QLatin1String(tag));
+            OutputFields::read(userLimiterValues, view, output);
             TreeItem *peak = addChildOrThrow(output, kUserPeak);
             Pxa::BandLimiterValues::readShared(peak, view.peakLimiter(0));
             TreeItem *rms = addChildOrThrow(output, kUserRms);

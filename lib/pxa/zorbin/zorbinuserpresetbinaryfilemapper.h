@@ -55,7 +55,6 @@ private:
     // Biquads that the output fills: its EQs and the sections of its filters'
     // counterparts in the base preset.
     static int outputBiquadCount(const Pxa::DPreset &preset, int output);
-    void checkHeaderCounts(const Pxa::FileBlock &header) const;
 };
 
 } // namespace ZorBin

@@ -297,6 +297,9 @@ void DeviceSyncer::onValueCmdFinished(Pxa::AbstractRequest *request, Pxa::Device
         }
         if (m_pendingCtls.isEmpty() && !hasRunningCmdFor(device))
             setDeviceValueState(device, InSync);
+        // What the device is known to hold has changed: its conflicts are
+        // judged again even where its state stays the same.
+        updateValueState();
     }
     if (m_valueCmds.isEmpty()) {
         if (m_definitionState == Complete)
@@ -774,7 +777,9 @@ void DeviceSyncer::onValuesRead(Pxa::AbstractRequest *request, Pxa::Device *devi
         combineMuteValues();
     }
     updateBusyState();
-    setDeviceValueState(device, InSync);
+    // Commands queued or running for the device still change what it holds:
+    // it is in step once they have ended.
+    setDeviceValueState(device, m_pendingCtls.isEmpty() && !hasRunningCmdFor(device) ? InSync : CmdsQueued);
     emit valuesChangedOnDevice(Pxa::CusConValueAddress{m_definition.id(), -1}, device);
 }
 

@@ -1,5 +1,6 @@
 #include "pxl/soundfield/modelbuildcache.h"
 
+#include <QCoreApplication>
 #include <QMutexLocker>
 #include <QString>
 #include <QThreadPool>
@@ -84,6 +85,61 @@ void ModelBuildCache::DesignQueue::add(std::function<void()> design)
 
 ModelBuildCache::ModelBuildCache(QObject *parent) : QObject(parent) {}
 
+ModelBuildCache::~ModelBuildCache()
+{
+    for (WaitingCopy &waiting : m_waitingCopies)
+        waiting.designed.cancel();
+}
+
+bool ModelBuildCache::mayCopyNow()
+{
+    if (!m_copyTurnMarked) {
+        m_copyTurnMarked = true;
+        m_copyClock.start();
+        // A posted event is handled in a later turn than the one that posts it.
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+        return true;
+    }
+    return m_copyClock.elapsed() < m_copyBudgetMs;
+}
+
+void ModelBuildCache::copyAndDesign(const Pxa::DPreset &preset, const QVector<double> &offsets,
+                                    bool applyInputSignal, Pxa::DeferredFuture<Pxa::AudioSystem::DSP> designed)
+{
+    std::shared_ptr<Pxa::DPreset> copy(preset.clone());
+    copy->moveToThread(nullptr);
+    m_designQueue->add([designed, copy, offsets, applyInputSignal]() mutable {
+        try {
+            const auto offset = [&offsets](int channel) { return offsets.value(channel); };
+            designed.complete(buildBeamSystemDsp(*copy, offset, applyInputSignal));
+        } catch (...) {
+            designed.failWithCurrentException();
+        }
+    });
+}
+
+void ModelBuildCache::customEvent(QEvent *event)
+{
+    if (event->type() != QEvent::User)
+        return QObject::customEvent(event);
+    m_copyTurnMarked = false;
+    while (!m_waitingCopies.empty() && mayCopyNow()) {
+        WaitingCopy waiting = std::move(m_waitingCopies.front());
+        m_waitingCopies.pop_front();
+        // A preset gone meanwhile went with its system: nothing to design.
+        if (!waiting.preset) {
+            waiting.designed.cancel();
+            continue;
+        }
+        // The model is of the preset as it is now: kept for its revision now
+        // (a change since the ask asked for a build that then shares it).
+        const auto kept = m_beamDsps.find(waiting.systemId);
+        if (kept != m_beamDsps.end() && kept->dsp.design == waiting.design)
+            kept->revision = presetRevision(waiting.preset);
+        copyAndDesign(*waiting.preset, waiting.offsets, waiting.applyInputSignal, waiting.designed);
+    }
+}
+
 void ModelBuildCache::watch(Pxa::DPreset *preset)
 {
     m_revisions.insert(preset, ++m_nextRevision);
@@ -138,24 +194,20 @@ PendingDsp ModelBuildCache::beamSystemDsp(BeamLoudspeakerSystemObject &system, b
         && !Pxa::FutureDetail::hasException(kept->dsp.model))
         return kept->dsp;
     // The design reads only its own copy of the preset: the scenario's may
-    // change meanwhile.
-    std::shared_ptr<Pxa::DPreset> copy(preset->clone());
-    copy->moveToThread(nullptr);
+    // change meanwhile. A copy beyond this turn's budget waits for a later
+    // turn.
     Pxa::DeferredFuture<Pxa::AudioSystem::DSP> designed;
-    m_designQueue->add([designed, copy, offsets, applyInputSignal]() mutable {
-        try {
-            const auto offset = [&offsets](int channel) { return offsets.value(channel); };
-            designed.complete(buildBeamSystemDsp(*copy, offset, applyInputSignal));
-        } catch (...) {
-            designed.failWithCurrentException();
-        }
-    });
+    const quint64 design = ++m_designs;
+    if (m_waitingCopies.empty() && mayCopyNow())
+        copyAndDesign(*preset, offsets, applyInputSignal, designed);
+    else
+        m_waitingCopies.push_back({preset, system.id(), design, offsets, applyInputSignal, designed});
     BeamDsp entry;
     entry.preset = preset;
     entry.revision = revision;
     entry.applyInputSignal = applyInputSignal;
     entry.offsets = std::move(offsets);
-    entry.dsp = {designed.future(), ++m_designs};
+    entry.dsp = {designed.future(), design};
     ++m_dspBuilds;
     const PendingDsp dsp = entry.dsp;
     m_beamDsps.insert(system.id(), std::move(entry));

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QHash>
 #include <QMutex>
 #include <QMetaObject>
@@ -8,12 +10,14 @@
 #include <QPointer>
 #include <QVector>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "pxa/acoustics/audiosystem.h"
+#include "pxa/future/deferredfuture.h"
 #include "pxl/soundfield/audiosystembuild.h"
 #include "pxl/soundfield/audiosystemroutingbuilder.h"
 #include "pxl/soundfield/dspmodels.h"
@@ -63,7 +67,11 @@ private:
 //    offsets, whether the input signal applies) differs; it is designed on
 //    the global thread pool from a copy of the preset (its FIR filters' and
 //    responses' design takes milliseconds per system), and the kept model is
-//    only read by the models that share it;
+//    only read by the models that share it. The copies of one turn of the
+//    event loop take at most copyBudgetMs (a hundred systems' presets took
+//    the first build's turn 10-15 ms): the presets asked for beyond it are
+//    copied in the next turns, in the order asked, each as it is then, and
+//    its model is kept for the preset's revision at its copy;
 //  - the limiting levels of the last build (BuildLevelsStore);
 //  - what the builds read of each loudspeaker system (its speaker's record
 //    and its part of the wiring, but the row of its auto-EQ, which other
@@ -81,6 +89,8 @@ class ModelBuildCache : public QObject
     Q_OBJECT
 public:
     explicit ModelBuildCache(QObject *parent = nullptr);
+    // Designs whose presets wait for their copy end cancelled.
+    ~ModelBuildCache() override;
 
     // The changes of the preset so far: equal numbers, equal presets.
     quint64 presetRevision(Pxa::DPreset *preset);
@@ -111,8 +121,17 @@ public:
 
     // How many beam DSP models were designed since the cache was made.
     int dspBuilds() const { return m_dspBuilds; }
+    // The time the presets' copies of one turn may take (see above), and
+    // how many presets wait for a later turn's copy.
+    static constexpr int kCopyBudgetMs = 4;
+    void setCopyBudgetMs(int ms) { m_copyBudgetMs = ms; }
+    int waitingCopies() const { return int(m_waitingCopies.size()); }
     // Changes with every clear(): part of the level key.
     quint64 generation() const { return m_generation; }
+
+protected:
+    // The turn that copied presets has ended: those waiting are copied.
+    void customEvent(QEvent *event) override;
 
 private:
     struct BeamDsp
@@ -125,6 +144,23 @@ private:
         PendingDsp dsp;
     };
     void watch(Pxa::DPreset *preset);
+    // A beam system's design whose preset is copied in a later turn.
+    struct WaitingCopy
+    {
+        QPointer<Pxa::DPreset> preset;
+        int systemId = 0;
+        quint64 design = 0;
+        QVector<double> offsets;
+        bool applyInputSignal = false;
+        Pxa::DeferredFuture<Pxa::AudioSystem::DSP> designed;
+    };
+    // Whether this turn's copies may take another; the first copy of a
+    // turn marks it (the budget counts from there, and a posted event tells
+    // its end).
+    bool mayCopyNow();
+    // Copies the preset as it is now and hands its design to the pool.
+    void copyAndDesign(const Pxa::DPreset &preset, const QVector<double> &offsets, bool applyInputSignal,
+                       Pxa::DeferredFuture<Pxa::AudioSystem::DSP> designed);
     struct SystemRecords
     {
         QPointer<LoudspeakerSystemObject> object;
@@ -161,6 +197,10 @@ private:
     int m_systemReads = 0;
     std::shared_ptr<DesignQueue> m_designQueue = std::make_shared<DesignQueue>();
     int m_dspBuilds = 0;
+    std::deque<WaitingCopy> m_waitingCopies;
+    QElapsedTimer m_copyClock;
+    bool m_copyTurnMarked = false;
+    int m_copyBudgetMs = kCopyBudgetMs;
     quint64 m_designs = 0;
     quint64 m_generation = 0;
     quint64 m_nextRevision = 0;

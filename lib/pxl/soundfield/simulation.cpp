@@ -150,6 +150,8 @@ void Simulation::modelReplaced()
     // Made again for the new model (from this one where it may, see
     // currentBandSystem).
     m_bandSystemCurrent = false;
+    m_currentAudio.reset();
+    m_currentFormKey.reset();
     m_latencyCache.clear();
 }
 
@@ -325,6 +327,19 @@ QFuture<Pxa::AudioSystem> Simulation::audioSystemFuture() const
         future.cancel();
     else
         future.complete(m_current.audioSystem);
+    return future.future();
+}
+
+QFuture<std::shared_ptr<const Pxa::AudioSystem>> Simulation::sharedAudioFuture()
+{
+    Pxa::DeferredFuture<std::shared_ptr<const Pxa::AudioSystem>> future;
+    if (m_buildWatcher->isRunning()) {
+        future.cancel();
+    } else {
+        if (!m_currentAudio)
+            m_currentAudio = std::make_shared<const Pxa::AudioSystem>(m_current.audioSystem);
+        future.complete(m_currentAudio);
+    }
     return future.future();
 }
 

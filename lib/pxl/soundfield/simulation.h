@@ -124,6 +124,12 @@ public:
     // moved system (with less, the second band took the first one's parts
     // and the next move evaluated every system of every view again).
     static constexpr std::size_t kKeptMapBytes = std::size_t(512) << 20;
+    // A band form made afresh (a band not mapped on a model of these
+    // systems) of more frequencies than this is made on the pool, and the
+    // maps asked for start once it is there: broadband's form of a hundred
+    // systems took the GUI thread 25-30 ms. Narrower forms take it about a
+    // millisecond and are made at once.
+    static constexpr std::size_t kFormOnPoolFrequencies = 64;
     // The level (dB) of one loudspeaker system at a point over the band.
     QFuture<double> speakerSpl(const QVector3D &point, QObject *system);
     // When the system's sound arrives at the point, in seconds (its chain's
@@ -186,7 +192,20 @@ private:
     int systemIdOf(QObject *system) const;
 
     void modelReplaced();
+    // The band form of the current model and band; null when none is made
+    // yet and a new one would take the GUI thread long (see
+    // kFormOnPoolFrequencies): mapOnPoolForm() then.
     std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> currentBandSystem();
+    // The map of the points on the form of the current model and band made
+    // on the pool (once for the maps asked meanwhile): started once the form
+    // is there, cancelled when the model or the band changed before.
+    QFuture<double> mapOnPoolForm(const QVector<Pxa::Point> &points, int priority);
+    // As audioSystemFuture(), the current model's audio system shared by
+    // the computations asked on it (one copy per model, not one per curve).
+    QFuture<std::shared_ptr<const Pxa::AudioSystem>> sharedAudioFuture();
+    // What the current model's band forms are made from besides where its
+    // systems stand (empty: nothing to compare), worked out once per model.
+    const QByteArray &currentFormKey();
 
     ScenarioDbManager *m_database;
     bool m_rebuildPending = false;
@@ -216,6 +235,9 @@ private:
     quint64 m_modelChanges = 0;
     bool m_hasModel = false;
     ExtendedSystem m_current;
+    // Its audio system shared (made when first asked for the model).
+    std::shared_ptr<const Pxa::AudioSystem> m_currentAudio;
+    std::optional<QByteArray> m_currentFormKey;
     QHash<int, double> m_latencyCache;
     bool m_enabled = false;
     Pxa::FractionalOctaveBands m_band;
@@ -228,6 +250,10 @@ private:
     std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> m_bandSystem;
     bool m_bandSystemCurrent = false;
     QByteArray m_bandSystemKey;
+    // The form being made on the pool, and of which model and band.
+    QFuture<std::shared_ptr<const Pxa::PrecomputedBandAudioSystem>> m_poolForm;
+    quint64 m_poolFormModel = 0;
+    std::optional<Pxa::FractionalOctaveBands> m_poolFormBand;
     ComponentRadiatorCache m_radiators;
     ModelBuildCache m_buildCache;
     // The band forms that the curves of a model share, and that model's

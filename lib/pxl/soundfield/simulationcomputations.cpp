@@ -6,6 +6,7 @@
 #include <QDataStream>
 #include <QDebug>
 #include <QFutureInterface>
+#include <QFutureWatcher>
 #include <QHash>
 #include <QIODevice>
 #include <QtConcurrent/QtConcurrentMap>
@@ -28,7 +29,9 @@
 #include "pxa/dsp/serialfilter.h"
 #include "pxa/dsp/spectrumhelpers.h"
 #include "pxa/future/deferredfuture.h"
+#include "pxa/future/finishedresults.h"
 #include "pxa/future/futurefunctor.h"
+#include "pxa/future/futureobserver.h"
 #include "pxa/tables/din.h"
 #include "pxl/acoustics/channeldspmodel.h"
 #include "pxl/core/logcategories.h"
@@ -40,6 +43,7 @@
 #include "pxl/soundfield/audiosystembuild.h"
 #include "pxl/soundfield/bandlevels.h"
 #include "pxl/soundfield/curvebandforms.h"
+#include "pxl/soundfield/splmapping.h"
 
 namespace Pxl {
 
@@ -211,12 +215,103 @@ QFuture<double> Simulation::splValues(const QVector<QVector3D> &points, int prio
     const QVector<Pxa::Point> mapped = m_keptMaps.points(points);
     if (const std::optional<QFuture<double>> kept = m_keptMaps.kept(m_band.frequencies, mapped))
         return *kept;
-    return m_keptMaps.map(currentBandSystem(), mapped, priority > 0, priority);
+    if (const std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> form = currentBandSystem())
+        return m_keptMaps.map(form, mapped, priority > 0, priority);
+    return mapOnPoolForm(mapped, priority);
+}
+
+QFuture<double> Simulation::mapOnPoolForm(const QVector<Pxa::Point> &points, int priority)
+{
+    using Form = std::shared_ptr<const Pxa::PrecomputedBandAudioSystem>;
+    const auto sameBand = [](const Pxa::FractionalOctaveBands &a, const Pxa::FractionalOctaveBands &b) {
+        return a.frequencies == b.frequencies && a.firstBand == b.firstBand && a.bandsPerOctave == b.bandsPerOctave;
+    };
+    if (m_poolFormModel != m_modelSerial || !m_poolFormBand || !sameBand(*m_poolFormBand, m_band)
+        || m_poolForm.isCanceled()) {
+        m_poolFormModel = m_modelSerial;
+        m_poolFormBand = m_band;
+        m_poolForm = QtConcurrent::run([audio = m_current.audioSystem, band = m_band]() -> Form {
+            return std::make_shared<const Pxa::PrecomputedBandAudioSystem>(audio, band);
+        });
+    }
+    // The map's levels, its progress and its end follow the map started on
+    // the form; a cancel of this future cancels that map. As a map started
+    // at once, it runs on the model and band it was asked on, whatever
+    // comes meanwhile: kept (KeptSplMaps) while they are still the current
+    // ones (a model dropped since is not), else only evaluated.
+    auto out = std::make_shared<QFutureInterface<double>>();
+    out->reportStarted();
+    const quint64 model = m_modelSerial;
+    const Pxa::FractionalOctaveBands band = m_band;
+    // Follows the map once it runs; gone with the simulation, it ends the
+    // future cancelled if nothing else ended it.
+    auto *follow = new QFutureWatcher<double>(this);
+    connect(follow, &QObject::destroyed, [out]() {
+        if (!out->isFinished()) {
+            out->reportCanceled();
+            out->reportFinished();
+        }
+    });
+    const auto cancelled = [out, follow]() {
+        out->reportCanceled();
+        out->reportFinished();
+        follow->deleteLater();
+    };
+    Pxa::observeFuture<Form>(
+        this, m_poolForm,
+        [this, out, points, priority, model, band, sameBand, follow, cancelled](const QFuture<Form> &made) {
+            if (out->isCanceled() || made.resultCount() == 0) {
+                cancelled();
+                return;
+            }
+            const Form form = made.result();
+            QFuture<double> map;
+            if (m_hasModel && model == m_modelSerial && sameBand(band, m_band)) {
+                if (!m_bandSystemCurrent || !m_bandSystem || !sameBand(m_bandSystem->bands(), band)) {
+                    m_bandSystem = form;
+                    m_bandSystemKey = currentFormKey();
+                    m_bandSystemCurrent = true;
+                }
+                map = m_keptMaps.map(m_bandSystem, points, priority > 0, priority);
+            } else {
+                map = mapSplValues(form, points, splMapBlockSize(*form), nullptr, priority);
+            }
+            auto *consumer = new QFutureWatcher<double>(follow);
+            connect(follow, &QFutureWatcherBase::progressRangeChanged, follow,
+                    [out](int minimum, int maximum) { out->setProgressRange(minimum, maximum); });
+            connect(follow, &QFutureWatcherBase::progressValueChanged, follow,
+                    [out](int value) { out->setProgressValue(value); });
+            connect(follow, &QFutureWatcherBase::finished, follow, [out, follow, cancelled]() {
+                const QFuture<double> done = follow->future();
+                const std::optional<QVector<double>> levels = Pxa::finishedResults(done, done.resultCount());
+                if (!levels || done.isCanceled() || out->isCanceled()) {
+                    cancelled();
+                    return;
+                }
+                out->reportResults(*levels, 0, levels->size());
+                out->reportFinished();
+                follow->deleteLater();
+            });
+            connect(consumer, &QFutureWatcherBase::canceled, follow, [follow]() { follow->future().cancel(); });
+            follow->setFuture(map);
+            consumer->setFuture(out->future());
+            out->setProgressRange(map.progressMinimum(), map.progressMaximum());
+            out->setProgressValue(map.progressValue());
+        },
+        cancelled);
+    return out->future();
 }
 
 void Simulation::pointsLeft(const QVector<QVector3D> &points)
 {
     m_keptMaps.pointsLeft(m_keptMaps.points(points));
+}
+
+const QByteArray &Simulation::currentFormKey()
+{
+    if (!m_currentFormKey)
+        m_currentFormKey = computationFormKey(m_current);
+    return *m_currentFormKey;
 }
 
 std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> Simulation::currentBandSystem()
@@ -229,9 +324,11 @@ std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> Simulation::currentBandSy
         return m_bandSystem;
     // The form of the model before, where this model differs from it only
     // in where its systems stand, gives its chains and tables to this one.
-    const QByteArray key = computationFormKey(m_current);
+    const QByteArray key = currentFormKey();
     if (sameBand && !key.isEmpty() && key == m_bandSystemKey)
         m_bandSystem = std::make_shared<const Pxa::PrecomputedBandAudioSystem>(m_current.audioSystem, *m_bandSystem);
+    else if (m_band.frequencies.size() > kFormOnPoolFrequencies)
+        return nullptr;
     else
         m_bandSystem = std::make_shared<const Pxa::PrecomputedBandAudioSystem>(m_current.audioSystem, m_band);
     m_bandSystemKey = key;
@@ -338,11 +435,12 @@ QFuture<SimulationCurve> Simulation::averagedSpectrumCurve(const QVector<Weighte
     // tables, the air) is made once, on the pool, for all curves that run on
     // the model; the points are evaluated in its point lanes.
     const quint64 model = m_modelSerial;
-    const QByteArray key = computationFormKey(m_current);
-    return Pxa::chainFuture(this, audioSystemFuture(),
-                            [this, model, key, frequencies, at, weights](const Pxa::AudioSystem &audio) {
+    const QByteArray key = currentFormKey();
+    return Pxa::chainFuture(this, sharedAudioFuture(),
+                            [this, model, key, frequencies, at,
+                             weights](const std::shared_ptr<const Pxa::AudioSystem> &audio) {
                                 return averagedSpectrumLevels(
-                                    computationCurveForms(m_curveForms, m_curveFormsModel, model, key, audio),
+                                    computationCurveForms(m_curveForms, m_curveFormsModel, model, key, *audio),
                                     frequencies, at, weights, m_keptCurves);
                             });
 }
@@ -376,11 +474,11 @@ QFuture<SimulationCurve> Simulation::averagedBandSpectrumCurve(const QVector<Wei
     // for all curves that run on the model (the areas' curves are asked
     // together).
     const quint64 model = m_modelSerial;
-    const QByteArray key = computationFormKey(m_current);
-    return Pxa::chainFuture(this, audioSystemFuture(),
-                            [this, model, key, bands, at, weights](const Pxa::AudioSystem &audio) {
+    const QByteArray key = currentFormKey();
+    return Pxa::chainFuture(this, sharedAudioFuture(),
+                            [this, model, key, bands, at, weights](const std::shared_ptr<const Pxa::AudioSystem> &audio) {
                                 return averagedBandLevels(
-                                    computationCurveForms(m_curveForms, m_curveFormsModel, model, key, audio), bands,
+                                    computationCurveForms(m_curveForms, m_curveFormsModel, model, key, *audio), bands,
                                     at, weights, m_keptCurves);
                             });
 }

@@ -418,7 +418,8 @@ void TestDesignerDialogs::dialogsFitTheScreen()
     }
     dialog->open();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
-    row.verifyOnScreen(dialog.get(), window.toLower().replace(QLatin1Char(' '), QLatin1Char('_')) + QStringLiteral("_dialog"));
+    row.verifyOnScreen(dialog.get(), window.toLower().replace(QLatin1Char(' '), QLatin1Char('_')) + QStringLiteral("_dialog"),
+                       HalcyraTest::Texts::LabelsAndTableTitles);
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestDesignerDialogs)

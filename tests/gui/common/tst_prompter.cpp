@@ -3,6 +3,9 @@
 // and the names it inserts escaped read as they are.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QByteArray>
+#include <QColor>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -19,6 +22,7 @@
 
 #include "common/prompt/prompter.h"
 #include "support/labelfit.h"
+#include "support/screenfitrow.h"
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 
@@ -38,34 +42,41 @@ QString shownText(const QLabel *label)
     return document.toPlainText();
 }
 
-// Hands the next message box that opens to inspect, then clicks the button
-// that answer picks out of its buttons. Gives up after about five seconds
-// without a box.
-void answerNextBox(const std::function<void(QMessageBox *)> &inspect,
-                   const std::function<QAbstractButton *(QMessageBox *)> &answer)
+// Hands the next dialog of the type that shows (the prompter runs it
+// modally) to handle. Gives up after about five seconds without one.
+template <typename Dialog> void whenDialogShows(const std::function<void(Dialog *)> &handle)
 {
     auto *timer = new QTimer;
     auto tries = std::make_shared<int>(0);
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, tries, inspect, answer] {
-        QMessageBox *box = nullptr;
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, tries, handle] {
+        Dialog *dialog = nullptr;
         for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *candidate = qobject_cast<QMessageBox *>(widget); candidate && candidate->isVisible())
-                box = candidate;
+            if (auto *candidate = qobject_cast<Dialog *>(widget); candidate && candidate->isVisible())
+                dialog = candidate;
         }
-        if (!box && ++*tries < 500)
+        if (!dialog && ++*tries < 500)
             return;
         timer->stop();
         timer->deleteLater();
-        if (!box)
-            return;
+        if (dialog)
+            handle(dialog);
+    });
+    timer->start();
+}
+
+// Hands the next message box that opens to inspect, then clicks the button
+// that answer picks out of its buttons.
+void answerNextBox(const std::function<void(QMessageBox *)> &inspect,
+                   const std::function<QAbstractButton *(QMessageBox *)> &answer)
+{
+    whenDialogShows<QMessageBox>([inspect, answer](QMessageBox *box) {
         inspect(box);
         if (QAbstractButton *button = answer(box))
             QTest::mouseClick(button, Qt::LeftButton);
         else
             box->reject();
     });
-    timer->start();
 }
 
 QAbstractButton *standard(QMessageBox *box, QMessageBox::StandardButton which)
@@ -83,6 +94,8 @@ private slots:
     void boxesShowNamesAsTheyAre();
     void openDialogStartsWhereAFolderIs_data();
     void openDialogStartsWhereAFolderIs();
+    void boxesFitTheScreen_data();
+    void boxesFitTheScreen();
 };
 
 void TestPrompter::boxesShowNamesAsTheyAre_data()
@@ -188,21 +201,7 @@ void TestPrompter::openDialogStartsWhereAFolderIs()
     const LabelFit::ScaleGuard scaled(1.25);
     PxaGui::WidgetPrompter prompter;
     bool seen = false;
-    auto *timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [&, timer, tries] {
-        QFileDialog *dialog = nullptr;
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *candidate = qobject_cast<QFileDialog *>(widget); candidate && candidate->isVisible())
-                dialog = candidate;
-        }
-        if (!dialog && ++*tries < 500)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        if (!dialog)
-            return;
+    whenDialogShows<QFileDialog>([&](QFileDialog *dialog) {
         seen = true;
         auto *nameEdit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         QVERIFY(nameEdit);
@@ -224,11 +223,67 @@ void TestPrompter::openDialogStartsWhereAFolderIs()
         dialog->reject();
         VERIFY_NOTHING_CUT(cut);
     });
-    timer->start();
     QCOMPARE(prompter.openFileName(nullptr, QStringLiteral("Load Project"), root.filePath(given),
                                    QStringLiteral("Projects (*.hyd)"), nullptr),
              QString());
     QVERIFY(seen);
+}
+
+void TestPrompter::boxesFitTheScreen_data()
+{
+    HalcyraTest::addWindowScreenRows({"message", "message with details", "confirmation", "button texts", "open file",
+                                      "save file", "colour"});
+}
+
+// Every box and dialog the prompter shows, over a window with the
+// application's style, fits a laptop screen of 1366 x 768 at 125 % with its
+// buttons on the screen and its texts whole (and a full HD screen at 100 %).
+void TestPrompter::boxesFitTheScreen()
+{
+    QFETCH(QString, window);
+    const HalcyraTest::ScreenFitRow row;
+    QTemporaryDir root;
+    QFile file(root.filePath(QStringLiteral("Stage Monitors 2026.hyd")));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QByteArray(106 * 1024, '\0')) == 106 * 1024);
+    file.close();
+    QWidget parent;
+    parent.resize(400, 300);
+    HalcyraTest::ScreenFitRow::show(&parent, HalcyraTest::ProgramStyle::Application);
+    PxaGui::WidgetPrompter prompter;
+    const QString text =
+        QStringLiteral("Failed to save the project \"%1\":\nThe folder cannot be written to. Choose another folder "
+                       "or check its permissions, then save again.")
+            .arg(file.fileName());
+    const QString name = QStringLiteral("prompter_") + QString(window).replace(QLatin1Char(' '), QLatin1Char('_'));
+    bool checked = false;
+    whenDialogShows<QDialog>([&](QDialog *dialog) {
+        checked = true;
+        if (QTest::qWaitForWindowExposed(dialog))
+            row.verifyOnScreen(dialog, name, HalcyraTest::Texts::LabelsAndTableTitles);
+        dialog->reject();
+    });
+    const QString title = QStringLiteral("Save Project");
+    if (window == QLatin1String("message")) {
+        prompter.message(&parent, QMessageBox::Critical, title, text, QMessageBox::Ok, QMessageBox::Ok);
+    } else if (window == QLatin1String("message with details")) {
+        prompter.messageWithDetails(&parent, QMessageBox::Critical, title, text,
+                                    QStringLiteral("QSaveFile::commit: Permission denied"), QMessageBox::Ok,
+                                    QMessageBox::Ok);
+    } else if (window == QLatin1String("confirmation")) {
+        prompter.confirm(&parent, QMessageBox::Question, title, text, QStringLiteral("Save to Another Folder"));
+    } else if (window == QLatin1String("button texts")) {
+        prompter.messageWithButtonTexts(&parent, QMessageBox::Question, title, text,
+                                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                                        QMessageBox::Save, {{QMessageBox::Discard, QStringLiteral("Close Without Saving")}});
+    } else if (window == QLatin1String("open file")) {
+        prompter.openFileName(&parent, QStringLiteral("Load Project"), root.path(), QStringLiteral("Projects (*.hyd)"),
+                              nullptr);
+    } else if (window == QLatin1String("save file")) {
+        prompter.saveFileName(&parent, title, file.fileName(), QStringLiteral("Projects (*.hyd)"), nullptr);
+    } else {
+        prompter.pickColour(&parent, QColor(88, 176, 52), QStringLiteral("Colour of the Listener Area"));
+    }
+    QVERIFY2(checked, qPrintable(window));
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestPrompter)

@@ -782,7 +782,7 @@ void TestRescuePoints::dialogFitsTheScreen()
     const auto model = makeModel(QStringLiteral("orv"));
     RestoreRescuePointDialog dialog(model.get());
     HalcyraTest::ScreenFitRow::show(&dialog, HalcyraTest::ProgramStyle::Application);
-    row.verifyOnScreen(&dialog, QStringLiteral("restorerescuepointdialog"));
+    row.verifyOnScreen(&dialog, QStringLiteral("restorerescuepointdialog"), HalcyraTest::Texts::LabelsAndTableTitles);
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestRescuePoints)

@@ -7,11 +7,16 @@
 #include <QLineEdit>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
 #include <QImage>
 #include <QStyleOptionButton>
 #include <QTimer>
 #include <QToolButton>
+#include <QVariant>
 #include <QRegularExpression>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest/QtTest>
@@ -33,6 +38,7 @@
 #include "common/styleparams/styledlistenerobjectstyle.h"
 #include "common/utils/guiutils.h"
 #include "common/utils/uiscaler.h"
+#include "support/contrast.h"
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 
@@ -130,24 +136,7 @@ bool sameImage(const QIcon &a, QIcon::Mode ma, QIcon::State sa, const QIcon &b, 
     return !x.isNull() && x == y;
 }
 
-// The contrast ratio of two colours as the Web Content Accessibility
-// Guidelines define it: (L1 + 0.05) / (L2 + 0.05) over the relative
-// luminances of the sRGB colours, the lighter one first.
-double relativeLuminance(const QColor &colour)
-{
-    const auto linear = [](int channel) {
-        const double v = channel / 255.0;
-        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(colour.red()) + 0.7152 * linear(colour.green()) + 0.0722 * linear(colour.blue());
-}
-
-double contrastRatio(const QColor &a, const QColor &b)
-{
-    const double la = relativeLuminance(a);
-    const double lb = relativeLuminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+using HalcyraTest::contrastRatio;
 
 QString colourText(const QColor &colour)
 {
@@ -192,6 +181,8 @@ private slots:
     void contrastRatioFollowsTheStandard();
     void controlsStandOutFromTheirGround_data();
     void controlsStandOutFromTheirGround();
+    void labelTextsStandOutFromTheirGround_data();
+    void labelTextsStandOutFromTheirGround();
 };
 
 void TestStyle::cleanup()
@@ -353,7 +344,7 @@ void TestStyle::embeddedStyleSetsTheParameters()
                       QIcon(QStringLiteral("://resources/mono/col-ffffff/objgroup32.png")), QIcon::Normal, QIcon::Off,
                       24));
     const StyleVariables vars = styleVariables();
-    QCOMPARE(vars.size(), 30);
+    QCOMPARE(vars.size(), 31);
     QCOMPARE(vars.first().first, QStringLiteral("@notSoDarkGrayTransparent"));
 
     const QString sheet = loadApplicationStyle();
@@ -762,8 +753,10 @@ void TestStyle::contrastRatioFollowsTheStandard()
 }
 
 // What the application style draws stands out from what lies around it: the
-// frame of a check box (unchecked, and with the keyboard focus) and of a
-// push button with the keyboard focus by 3:1 at least, as controls must, and
+// frame of a check box (unchecked, and with the keyboard focus), of a push
+// button (plain, accent and destructive) and a line edit with the keyboard
+// focus (against its face and the window) and of the current cell of a
+// table with the keyboard focus by 3:1 at least, as controls must, and
 // a selected row's alert text by 4.5:1, as text must. The colours are read
 // from the drawn pixels, at a scale where a frame is one pixel wide.
 void TestStyle::controlsStandOutFromTheirGround_data()
@@ -773,6 +766,13 @@ void TestStyle::controlsStandOutFromTheirGround_data()
     QTest::newRow("unchecked check box") << QStringLiteral("check box") << 3.0;
     QTest::newRow("check box with the focus") << QStringLiteral("focused check box") << 3.0;
     QTest::newRow("push button with the focus") << QStringLiteral("focused button") << 3.0;
+    QTest::newRow("accent button with the focus") << QStringLiteral("focused accent button") << 3.0;
+    QTest::newRow("destructive button with the focus") << QStringLiteral("focused destructive button") << 3.0;
+    QTest::newRow("line edit with the focus") << QStringLiteral("focused line edit") << 3.0;
+    QTest::newRow("unchecked radio button") << QStringLiteral("radio button") << 3.0;
+    QTest::newRow("radio button with the focus") << QStringLiteral("focused radio button") << 3.0;
+    QTest::newRow("tab with the focus") << QStringLiteral("focused tab") << 3.0;
+    QTest::newRow("current cell of a table with the focus") << QStringLiteral("focused cell") << 3.0;
     QTest::newRow("alert text of a selected row") << QStringLiteral("selected alert") << 4.5;
 }
 
@@ -796,29 +796,118 @@ void TestStyle::controlsStandOutFromTheirGround()
     auto *layout = new QHBoxLayout(&window);
     auto *box = new QCheckBox(QStringLiteral("Show inactive"), &window);
     auto *button = new QPushButton(QStringLiteral("Configure"), &window);
+    // The buttons that stand out: "Do it!" and "Erase".
+    auto *accent = new QPushButton(QStringLiteral("Do it!"), &window);
+    accent->setProperty("ver4_style", QStringLiteral("accent"));
+    auto *destructive = new QPushButton(QStringLiteral("Erase"), &window);
+    destructive->setProperty("ver4_style", QStringLiteral("destructive"));
+    auto *edit = new QLineEdit(&window);
+    auto *radio = new QRadioButton(QStringLiteral("Amplifier"), &window);
+    auto *tabs = new QTabBar(&window);
+    tabs->addTab(QStringLiteral("Devices"));
+    tabs->addTab(QStringLiteral("Custom Controllers"));
+    tabs->setFocusPolicy(Qt::StrongFocus);
+    // A table of empty cells: the current one shows only its frame.
+    QStandardItemModel cells(3, 3);
+    auto *table = new QTableView(&window);
+    table->setModel(&cells);
     layout->addWidget(box);
     layout->addWidget(button);
-    window.resize(320, 60);
+    layout->addWidget(accent);
+    layout->addWidget(destructive);
+    layout->addWidget(edit);
+    layout->addWidget(radio);
+    layout->addWidget(tabs);
+    layout->addWidget(table);
+    window.resize(1200, 160);
+    // Which control the row focuses and measures at its left edge.
+    QWidget *focused = button;
+    if (control == QLatin1String("focused accent button"))
+        focused = accent;
+    else if (control == QLatin1String("focused destructive button"))
+        focused = destructive;
+    else if (control == QLatin1String("focused line edit"))
+        focused = edit;
+    else if (control.endsWith(QLatin1String("radio button")))
+        focused = radio;
+    else if (control == QLatin1String("focused tab"))
+        focused = tabs;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QApplication::setActiveWindow(&window);
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    if (control == QLatin1String("focused check box"))
+    // The tab bar as it looks without the focus, to find what the focus
+    // changes.
+    QImage unfocused;
+    if (control == QLatin1String("focused tab")) {
+        edit->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        unfocused = window.grab().toImage();
+    }
+    if (control == QLatin1String("focused check box")) {
         box->setFocus(Qt::TabFocusReason);
-    else
-        button->setFocus(Qt::TabFocusReason);
+    } else if (control == QLatin1String("focused cell")) {
+        // Tabbed to, and moved to the middle cell with the arrows.
+        table->setFocus(Qt::TabFocusReason);
+        table->setCurrentIndex(cells.index(0, 0));
+        QTest::keyClick(table, Qt::Key_Down);
+        QTest::keyClick(table, Qt::Key_Right);
+        QCOMPARE(table->currentIndex(), cells.index(1, 1));
+    } else {
+        focused->setFocus(Qt::TabFocusReason);
+    }
     QApplication::processEvents();
     const QImage image = window.grab().toImage();
     SAVE_SCREENSHOT(&window, QStringLiteral("style-contrast-") + QString(control).replace(QLatin1Char(' '), QLatin1Char('-')));
     QColor frame;
     QList<QColor> grounds;
-    if (control == QLatin1String("focused button")) {
-        QVERIFY(button->hasFocus());
+    if (control.endsWith(QLatin1String("radio button"))) {
+        // The ring is round: its most distinct pixel on the way from the
+        // indicator's left edge to its middle, against the middle.
+        QStyleOptionButton option;
+        option.initFrom(radio);
+        const QRect indicator = radio->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, radio);
+        const QPoint middle = radio->mapTo(&window, indicator.center());
+        const QColor inside = image.pixelColor(middle);
+        frame = inside;
+        for (QPoint p = radio->mapTo(&window, QPoint(indicator.left(), indicator.center().y())); p.x() < middle.x();
+             p.rx()++) {
+            if (contrastRatio(image.pixelColor(p), inside) > contrastRatio(frame, inside))
+                frame = image.pixelColor(p);
+        }
+        grounds << inside;
+    } else if (control == QLatin1String("focused tab")) {
+        QVERIFY(tabs->hasFocus());
+        // What the focus changes in the current tab: the pixel that
+        // differs most from the same pixel without the focus.
+        const QRect tab(tabs->mapTo(&window, tabs->tabRect(tabs->currentIndex()).topLeft()),
+                        tabs->tabRect(tabs->currentIndex()).size());
+        QColor before = image.pixelColor(tab.topLeft());
+        frame = before;
+        for (int y = tab.top(); y <= tab.bottom(); ++y) {
+            for (int x = tab.left(); x <= tab.right(); ++x) {
+                if (contrastRatio(image.pixelColor(x, y), unfocused.pixelColor(x, y)) > contrastRatio(frame, before)) {
+                    frame = image.pixelColor(x, y);
+                    before = unfocused.pixelColor(x, y);
+                }
+            }
+        }
+        grounds << before;
+    } else if (control.startsWith(QLatin1String("focused")) && control != QLatin1String("focused check box")
+        && control != QLatin1String("focused cell")) {
+        QVERIFY(focused->hasFocus());
         // The middle of the left edge, the face inside it and the window
         // beside it.
-        const QPoint edge = button->mapTo(&window, QPoint(0, button->height() / 2));
+        const QPoint edge = focused->mapTo(&window, QPoint(0, focused->height() / 2));
         frame = image.pixelColor(edge);
         grounds << image.pixelColor(edge + QPoint(3, 0)) << image.pixelColor(edge - QPoint(1, 0));
+    } else if (control == QLatin1String("focused cell")) {
+        QVERIFY(table->hasFocus());
+        // The middle of the cell's left edge and the cell inside it.
+        const QRect cell = table->visualRect(table->currentIndex());
+        const QPoint edge = table->viewport()->mapTo(&window, QPoint(cell.left(), cell.center().y()));
+        frame = image.pixelColor(edge);
+        grounds << image.pixelColor(edge + QPoint(4, 0));
     } else {
         QStyleOptionButton option;
         option.initFrom(box);
@@ -834,6 +923,51 @@ void TestStyle::controlsStandOutFromTheirGround()
                                                   .arg(colourText(frame), colourText(ground))
                                                   .arg(ratio, 0, 'f', 2)));
     }
+}
+
+// Each kind of label the application style draws shows its text by 4.5:1 at
+// least against the window behind it (a text colour with alpha is blended
+// over that ground first, as it is drawn). A disabled label is exempt.
+void TestStyle::labelTextsStandOutFromTheirGround_data()
+{
+    QTest::addColumn<QByteArray>("property");
+    QTest::addColumn<QVariant>("value");
+    QTest::newRow("plain") << QByteArray() << QVariant();
+    for (const char *kind : {"secondary", "hinted", "meterlabel", "heading"})
+        QTest::newRow(kind) << QByteArray("ver4_style") << QVariant(QString::fromLatin1(kind));
+    QTest::newRow("alert") << QByteArray("isAlert") << QVariant(true);
+    QTest::newRow("warning") << QByteArray("isWarning") << QVariant(true);
+}
+
+void TestStyle::labelTextsStandOutFromTheirGround()
+{
+    QFETCH(QByteArray, property);
+    QFETCH(QVariant, value);
+    PxaGui::UiScaler::setScaleFactor(1.0);
+    initApplicationStyle(QString());
+    QWidget window;
+    window.setStyleSheet(loadApplicationStyle(&window));
+    auto *layout = new QVBoxLayout(&window);
+    auto *label = new QLabel(QStringLiteral("48 kHz, 2 x 16 V"), &window);
+    if (!property.isEmpty())
+        label->setProperty(property.constData(), value);
+    layout->addWidget(label);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    SAVE_SCREENSHOT(&window, QStringLiteral("style-contrast-label-") + QString::fromLatin1(QTest::currentDataTag()));
+    const QColor ground = window.palette().color(QPalette::Window);
+    QCOMPARE(ground.alpha(), 255);
+    const QColor text = label->palette().color(QPalette::WindowText);
+    const double alpha = text.alphaF();
+    const QColor drawn = QColor::fromRgbF(text.redF() * alpha + ground.redF() * (1 - alpha),
+                                          text.greenF() * alpha + ground.greenF() * (1 - alpha),
+                                          text.blueF() * alpha + ground.blueF() * (1 - alpha));
+    const double ratio = contrastRatio(drawn, ground);
+    QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 (%2 at alpha %3) on %4: %5:1")
+                                          .arg(colourText(drawn), colourText(text))
+                                          .arg(alpha, 0, 'f', 2)
+                                          .arg(colourText(ground))
+                                          .arg(ratio, 0, 'f', 2)));
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestStyle)

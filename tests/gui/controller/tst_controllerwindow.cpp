@@ -607,8 +607,11 @@ void TestControllerWindow::fitsTheScreen()
     QTabWidget *tabs = window.tabWidget();
     for (int i = 0; i < 2; ++i) {
         QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
-        row.verifyFits(&window, i == 0 ? QStringLiteral("controllerwindow_dashboard")
-                                       : QStringLiteral("controllerwindow_channel"));
+        const QString shot = i == 0 ? QStringLiteral("controllerwindow_dashboard")
+                                    : QStringLiteral("controllerwindow_channel");
+        row.verifyFits(&window, shot);
+        // With the window system's frame too, its buttons on the screen.
+        row.verifyOnScreen(&window, shot, HalcyraTest::Texts::LabelsAndTableTitles);
         // A page may scroll down, never sideways: it is as narrow as the
         // window.
         for (const QScrollArea *area : window.findChildren<QScrollArea *>()) {

@@ -664,24 +664,35 @@ void TestPresetLibDialog::emulatedAmplifierListsTheChanges()
 
 void TestPresetLibDialog::updateFitsTheScreen_data()
 {
-    HalcyraTest::addWindowScreenRows({"preset library update"});
+    HalcyraTest::addWindowScreenRows({"preset library update", "preset library from a file"});
 }
 
-// The update, with its change log, over the manager window with its style,
-// fits a laptop screen of 1366 x 768 at 125 % with its buttons on the screen
-// (and a full HD screen at 100 %).
+// The update, with its change log, and the upload of a library file, over
+// the manager window with its style, fit a laptop screen of 1366 x 768 at
+// 125 % with their buttons on the screen (and a full HD screen at 100 %).
 void TestPresetLibDialog::updateFitsTheScreen()
 {
+    QFETCH(QString, window);
     const HalcyraTest::ScreenFitRow row;
     RecordingPrompterGuard prompter;
     m_managerWindow->setStyleSheet(loadApplicationStyle(m_managerWindow.get()));
     Pxa::MockDevice *amp = addAmp(3);
     QVERIFY(amp);
     const auto factory = makeFactory();
-    QPointer<QWidget> dialog = factory->openPresetLibSingleDeviceUpdate(amp, m_managerWindow.get());
+    const bool fromFile = window == QLatin1String("preset library from a file");
+    if (fromFile) {
+        HalcyraTest::PresetLibSpec spec;
+        spec.version = 2;
+        spec.presetCount = 2;
+        spec.descriptions = {{2, {"Second"}}};
+        prompter->fileAnswer = writePlib(spec);
+    }
+    QPointer<QWidget> dialog = fromFile ? factory->openPresetLibSingleDeviceUpload(amp, m_managerWindow.get())
+                                        : factory->openPresetLibSingleDeviceUpdate(amp, m_managerWindow.get());
     QVERIFY2(dialog, qPrintable(prompter->describeBoxes()));
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
-    row.verifyOnScreen(dialog, QStringLiteral("presetlibdialog_update"));
+    row.verifyOnScreen(dialog, fromFile ? QStringLiteral("presetlibdialog_upload_file") : QStringLiteral("presetlibdialog_update"),
+                       HalcyraTest::Texts::LabelsAndTableTitles);
     dialog->close();
 }
 

@@ -306,6 +306,8 @@ private slots:
     void deviceWithoutPresetsSaysWhereTheyComeFrom();
     void scenarioWizardFitsTheScreen_data();
     void scenarioWizardFitsTheScreen();
+    void controllerWizardFitsTheScreen_data();
+    void controllerWizardFitsTheScreen();
 
 private:
     // A definition "tops" of type 176 with the crossover presets p1 and p2.
@@ -1235,6 +1237,9 @@ void TestWizard::scenarioWizardFitsTheScreen()
         }
     };
     row.verifyFits(&wizard, QStringLiteral("addchannelwizard_scenario_presetpage"));
+    // With the window system's frame too, its buttons on the screen.
+    row.verifyOnScreen(&wizard, QStringLiteral("addchannelwizard_scenario_presetpage"),
+                       HalcyraTest::Texts::LabelsAndTableTitles);
     buttonsInView({QWizard::NextButton, QWizard::CancelButton});
     XoverPresetFinder *finder = wizard.finder();
     QVERIFY(clickEntry(finder->ui().listProdLine, QStringLiteral("Line kv.demo")));
@@ -1244,7 +1249,41 @@ void TestWizard::scenarioWizardFitsTheScreen()
     QTest::mouseClick(wizard.button(QWizard::NextButton), Qt::LeftButton);
     QTRY_COMPARE(wizard.currentPage(), static_cast<QWizardPage *>(wizard.findChild<WizardPageRouting *>()));
     row.verifyFits(&wizard, QStringLiteral("addchannelwizard_scenario_routingpage"));
+    row.verifyOnScreen(&wizard, QStringLiteral("addchannelwizard_scenario_routingpage"),
+                       HalcyraTest::Texts::LabelsAndTableTitles);
     buttonsInView({QWizard::BackButton, QWizard::FinishButton, QWizard::CancelButton});
+}
+
+void TestWizard::controllerWizardFitsTheScreen_data()
+{
+    HalcyraTest::addWindowScreenRows({"preset page", "routing page"});
+}
+
+// The controller's "Add Channel..." wizard, with the style the manager gives
+// it, fits a laptop screen of 1366 x 768 at 125 % with its buttons on the
+// screen and its texts whole (and a full HD screen at 100 %): on the page of
+// the speaker presets and, one chosen, on the page of the routing.
+void TestWizard::controllerWizardFitsTheScreen()
+{
+    QFETCH(QString, window);
+    const HalcyraTest::ScreenFitRow row;
+    RecordingPrompterGuard prompter;
+    WizardRig rig(m_registry.get(), mainOnly());
+    QVERIFY(rig.ready());
+    AddChannelWizardDirect wizard(rig.amp.manager.get(), ChannelSources::NewChannel{}, rig.facade, m_registry.get());
+    row.show(&wizard, HalcyraTest::ProgramStyle::Application);
+    if (QTest::currentTestFailed())
+        return;
+    XoverPresetFinder *finder = wizard.finder();
+    QVERIFY(clickEntry(finder->ui().listProdLine, QStringLiteral("Line vela")));
+    QVERIFY(clickEntry(finder->ui().listSpeaker, QStringLiteral("Speaker S18")));
+    QVERIFY(clickEntry(finder->ui().listPreset, QStringLiteral("Preset cardioid")));
+    if (window == QLatin1String("routing page")) {
+        clickButton(&wizard, QWizard::NextButton);
+        QCOMPARE(wizard.currentPage(), static_cast<QWizardPage *>(wizard.routingPage()));
+    }
+    row.verifyOnScreen(&wizard, QStringLiteral("addchannelwizard_controller_") + QString(window).replace(QLatin1Char(' '), QLatin1Char('_')),
+                       HalcyraTest::Texts::LabelsAndTableTitles);
 }
 
 } // namespace WizardTest

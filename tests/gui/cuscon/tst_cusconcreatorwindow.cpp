@@ -1,4 +1,7 @@
+#include <QApplication>
+#include <QColor>
 #include <QComboBox>
+#include <QImage>
 #include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +35,7 @@
 #include "pxl/demodevices/amp2mockdevice.h"
 #include "pxl/sync/syncmanageramp2.h"
 #include "pxl/cuscon/cusconfile.h"
+#include "support/contrast.h"
 #include "support/cusconstore.h"
 #include "support/recordingprompter.h"
 #include "support/screenshots.h"
@@ -75,7 +79,10 @@ private slots:
     void init();
     void cleanup();
     void designAndInstallGainAndMute();
+    void keysInstallAndClose_data();
+    void keysInstallAndClose();
     void proposedControlNames();
+    void unconnectedNameReadsOnTheSelectedRow();
     void addControlLimit();
     void buttonCellsRunTheirCommand_data();
     void buttonCellsRunTheirCommand();
@@ -218,6 +225,51 @@ void TestCusConCreatorWindow::designAndInstallGainAndMute()
     QTRY_VERIFY(!m_window->isVisible());
 }
 
+// Without a mouse in the creator itself: on the question over the creator
+// ("Do it!"), Return or Enter where the focus is installs the controller,
+// and on the summary closes the creator. The creator is a dialog whose own
+// default button must not take the key.
+void TestCusConCreatorWindow::keysInstallAndClose_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+}
+
+void TestCusConCreatorWindow::keysInstallAndClose()
+{
+    QFETCH(int, key);
+    QApplication::setActiveWindow(m_window.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    addControl(Pxa::Gain);
+    auto *addAll = child<QStackedWidget>("controlDefinitionStack")
+                       ->currentWidget()
+                       ->findChild<QPushButton *>(QStringLiteral("addAllButton"));
+    QVERIFY(addAll);
+    QTRY_VERIFY(addAll->isEnabled());
+    QTest::mouseClick(addAll, Qt::LeftButton);
+    auto *ok = button("okButton");
+    QTRY_VERIFY(ok->isEnabled());
+    CusConDefinitionSubmitDialog *dialog = m_window->submitDialog();
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QTRY_COMPARE(dialog->currentStateName(), QStringLiteral("query"));
+    const auto press = [&] {
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY2(focus && (focus == dialog || dialog->isAncestorOf(focus)),
+                 qPrintable(focus ? QString::fromLatin1(focus->metaObject()->className()) + QLatin1Char(' ')
+                                        + focus->objectName()
+                                  : QStringLiteral("no focus")));
+        QTest::keyClick(focus, Qt::Key(key));
+    };
+    press();
+    QCOMPARE(dialog->currentStateName(), QStringLiteral("installing"));
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->currentStateName(), QStringLiteral("done"), 30000);
+    for (const auto &amp : m_amps)
+        QCOMPARE(storedControllers(amp.get()), 1);
+    press();
+    QTRY_VERIFY(!m_window->isVisible());
+}
+
 void TestCusConCreatorWindow::proposedControlNames()
 {
     addControl(Pxa::Mute);
@@ -240,6 +292,36 @@ void TestCusConCreatorWindow::proposedControlNames()
     QVERIFY(!button("addControlButton")->isEnabled());
     child<QComboBox>("controlTypeBox")->setCurrentIndex(Pxa::Delay);
     QVERIFY(button("addControlButton")->isEnabled());
+}
+
+// A control not connected yet names itself in the alert colour; on the
+// selected row too its name reads by 4.5:1 at least against the row (the
+// selection's green left 1.6:1). Read from the drawn pixels: the cell's
+// ground at its right end and its most distinct pixel, the text's own colour.
+void TestCusConCreatorWindow::unconnectedNameReadsOnTheSelectedRow()
+{
+    addControl(Pxa::Gain);
+    auto *table = child<QTableView>("controlsList");
+    QCOMPARE(table->selectionModel()->selectedRows().value(0).row(), 0);
+    const QModelIndex name = table->model()->index(0, Pxl::Cus::DefinitionModel::NameColumn);
+    QVERIFY(name.data(Pxl::AlertWhenSelectedRole).toBool());
+    const QImage image = table->viewport()->grab().toImage();
+    SAVE_SCREENSHOT(table, QStringLiteral("cuscon_creator_unconnected_selected"));
+    const QRect cell = table->visualRect(name).adjusted(4, 4, -4, -4);
+    QVERIFY(cell.isValid());
+    using HalcyraTest::contrastRatio;
+    const QColor ground = image.pixelColor(QPoint(cell.right(), cell.center().y()));
+    QColor text = ground;
+    for (int y = cell.top(); y <= cell.bottom(); ++y) {
+        for (int x = cell.left(); x <= cell.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (contrastRatio(pixel, ground) > contrastRatio(text, ground))
+                text = pixel;
+        }
+    }
+    QVERIFY2(contrastRatio(text, ground) >= 4.5, qPrintable(QStringLiteral("%1 on %2: %3:1")
+                                                                .arg(text.name(), ground.name())
+                                                                .arg(contrastRatio(text, ground), 0, 'f', 2)));
 }
 
 void TestCusConCreatorWindow::addControlLimit()

@@ -356,7 +356,8 @@ void TestCusConMainWindow::windowsFitTheScreen()
         shown = dialog.get();
         HalcyraTest::ScreenFitRow::show(shown, HalcyraTest::ProgramStyle::Application);
     }
-    row.verifyOnScreen(shown, QStringLiteral("cuscon_") + window.replace(QLatin1Char(' '), QLatin1Char('_')));
+    row.verifyOnScreen(shown, QStringLiteral("cuscon_") + window.replace(QLatin1Char(' '), QLatin1Char('_')),
+                       HalcyraTest::Texts::LabelsAndTableTitles);
 }
 
 } // namespace CusConMainWindowTest

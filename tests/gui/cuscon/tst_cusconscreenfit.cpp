@@ -1,3 +1,6 @@
+#include <QComboBox>
+#include <QPushButton>
+#include <QStackedWidget>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -9,7 +12,9 @@
 #include "cuscon/creator/cusconcreatorwindow.h"
 #include "cuscon/editors/cusconreplacedevicedialog.h"
 #include "cuscon/editors/previewwindow.h"
+#include "cuscon/submission/cuscondefinitionsubmitdialog.h"
 #include "pxa/cuscon/cuscondefinition.h"
+#include "pxa/cuscon/cuscontypes.h"
 #include "pxa/repo/presetfunctions.h"
 #include "pxl/cuscon/creatorrig.h"
 #include "pxl/cuscon/definitionmodel.h"
@@ -30,7 +35,8 @@ private slots:
 
     void windowsFitTheScreen_data()
     {
-        HalcyraTest::addWindowScreenRows({"creator", "preview", "replace device"});
+        HalcyraTest::addWindowScreenRows({"creator", "creator with a gain", "creator asking to install", "preview",
+                                          "replace device"});
     }
 
     void windowsFitTheScreen()
@@ -44,11 +50,36 @@ private slots:
         QWidget manager;
         manager.setStyleSheet(loadApplicationStyle(&manager));
         const QString name = QStringLiteral("cuscon_") + window.toLower().replace(QLatin1Char(' '), QLatin1Char('_'));
-        if (window == "creator") {
+        if (window.startsWith(QLatin1String("creator"))) {
             CusConCreatorWindow creator(rig.deviceManager.get(), rig.manager.get(), rig.registry.get(), &manager);
             creator.setWindowFlag(Qt::Window);
             creator.show();
             QVERIFY(QTest::qWaitForWindowExposed(&creator));
+            if (window != QLatin1String("creator")) {
+                // A gain control: its connections and their buttons show.
+                auto *type = creator.findChild<QComboBox *>(QStringLiteral("controlTypeBox"));
+                auto *add = creator.findChild<QPushButton *>(QStringLiteral("addControlButton"));
+                QVERIFY(type && add);
+                type->setCurrentIndex(Pxa::Gain);
+                QTest::mouseClick(add, Qt::LeftButton);
+                auto *stack = creator.findChild<QStackedWidget *>(QStringLiteral("controlDefinitionStack"));
+                QVERIFY(stack && stack->currentWidget());
+                auto *addAll = stack->currentWidget()->findChild<QPushButton *>(QStringLiteral("addAllButton"));
+                QVERIFY(addAll);
+                QTRY_VERIFY(addAll->isEnabled());
+            }
+            if (window == QLatin1String("creator asking to install")) {
+                // Connected everywhere and "Create Controller": the question
+                // over the creator.
+                auto *stack = creator.findChild<QStackedWidget *>(QStringLiteral("controlDefinitionStack"));
+                QTest::mouseClick(stack->currentWidget()->findChild<QPushButton *>(QStringLiteral("addAllButton")),
+                                  Qt::LeftButton);
+                auto *ok = creator.findChild<QPushButton *>(QStringLiteral("okButton"));
+                QVERIFY(ok);
+                QTRY_VERIFY(ok->isEnabled());
+                QTest::mouseClick(ok, Qt::LeftButton);
+                QTRY_COMPARE(creator.submitDialog()->currentStateName(), QStringLiteral("query"));
+            }
             row.verifyOnScreen(&creator, name, HalcyraTest::Texts::LabelsAndTableTitles);
             return;
         }

@@ -8,11 +8,13 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QTableView>
 #include <QTabWidget>
 #include <QSignalSpy>
 #include <QTimer>
@@ -200,6 +202,8 @@ private slots:
     void demoAmplifierStartsWithItsPresets();
     void keyboardOpensTheController_data();
     void keyboardOpensTheController();
+    void keyboardUsesTheRowsButtons_data();
+    void keyboardUsesTheRowsButtons();
     void configureButtonShowsItsText_data();
     void configureButtonShowsItsText();
     void configureOpensTheInputSettings_data();
@@ -219,6 +223,12 @@ private slots:
 private:
     std::unique_ptr<ZorManagerWindow> makeWindow(bool demo);
     Pxa::Device *waitForDemoAmplifier();
+    // A demo-mode manager window, shown and active, once its demo amplifier
+    // is there; null when one of the steps fails.
+    Pxa::Device *showActiveDemoManager();
+    // Moves the focus along the table's row with the right arrow, from where
+    // it is, until the cell's button has it; false when it never does.
+    static bool arrowTo(const QTableView *table, const QWidget *button);
     // The demo amplifier's controller window, opened from its row's button.
     TarnixCon::ControllerWindow *openDemoController(Pxa::Device *amp);
     // Recalls one of the demo amplifier's presets from the controller's preset
@@ -609,13 +619,8 @@ void TestDemoMode::keyboardOpensTheController()
 {
     QFETCH(int, key);
     RecordingPrompterGuard prompter;
-    m_window = makeWindow(true);
-    Pxa::Device *amp = waitForDemoAmplifier();
+    Pxa::Device *amp = showActiveDemoManager();
     QVERIFY(amp);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    QApplication::setActiveWindow(m_window.get());
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     QAction *toggle = m_window->deviceOverviewModel()->actionOf(amp, ManagerDeviceEntry::Controller);
     QTRY_VERIFY_WITH_TIMEOUT(toggle->isEnabled(), 10000);
     auto *table = m_window->findChild<DeviceManagerTableView *>(QStringLiteral("deviceTableView"));
@@ -635,15 +640,84 @@ void TestDemoMode::keyboardOpensTheController()
     auto *button = qobject_cast<QPushButton *>(
         table->indexWidget(table->model()->index(0, DeviceOverviewModel::ControllerColumn)));
     QVERIFY(button);
-    for (int presses = 0; presses < table->model()->columnCount() && QApplication::focusWidget() != button; ++presses)
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
-    QVERIFY(button->hasFocus());
+    QVERIFY(arrowTo(table, button));
     SAVE_SCREENSHOT(m_window.get(), QStringLiteral("demomode_keyboard_controller_cell"));
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
     auto *controller = qobject_cast<TarnixCon::ControllerWindow *>(m_window->controllerWindow(amp));
     QVERIFY(controller);
     QVERIFY(QTest::qWaitForWindowExposed(controller));
+}
+
+// The other buttons of the device's row work the same way: the arrows bring
+// the focus from the current cell to "Configure" or to the menu button, and
+// Return, Enter or Space opens the input settings or the device's menu.
+void TestDemoMode::keyboardUsesTheRowsButtons_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("key");
+    const struct
+    {
+        const char *name;
+        int column;
+    } buttons[] = {{"Configure", DeviceOverviewModel::InputColumn}, {"menu", DeviceOverviewModel::MenuColumn}};
+    const struct
+    {
+        const char *name;
+        int key;
+    } keys[] = {{"Return", Qt::Key_Return}, {"Enter", Qt::Key_Enter}, {"Space", Qt::Key_Space}};
+    for (const auto &button : buttons) {
+        for (const auto &key : keys)
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(button.name), QLatin1String(key.name))))
+                << button.column << key.key;
+    }
+}
+
+void TestDemoMode::keyboardUsesTheRowsButtons()
+{
+    QFETCH(int, column);
+    QFETCH(int, key);
+    RecordingPrompterGuard prompter;
+    Pxa::Device *amp = showActiveDemoManager();
+    QVERIFY(amp);
+    auto *table = m_window->findChild<DeviceManagerTableView *>(QStringLiteral("deviceTableView"));
+    QVERIFY(table);
+    QTRY_VERIFY(table->indexWidget(table->model()->index(0, column)));
+    auto *button = qobject_cast<QPushButton *>(table->indexWidget(table->model()->index(0, column)));
+    QVERIFY(button);
+    QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 10000);
+
+    table->setFocus(Qt::TabFocusReason);
+    QVERIFY(table->currentIndex().isValid());
+    QVERIFY(arrowTo(table, button));
+
+    if (column == DeviceOverviewModel::MenuColumn) {
+        // The menu runs modally: its entries are read and it is closed from
+        // within.
+        QStringList entries;
+        QTimer::singleShot(0, this, [&] {
+            QWidget *popup = nullptr;
+            // A time-out leaves popup null, which the check below fails on.
+            (void)QTest::qWaitFor([&] { return (popup = QApplication::activePopupWidget()) != nullptr; }, 10000);
+            if (auto *menu = qobject_cast<QMenu *>(popup)) {
+                for (const QAction *action : menu->actions()) {
+                    if (!action->isSeparator())
+                        entries << action->text();
+                }
+                menu->close();
+            }
+        });
+        QTest::keyClick(button, Qt::Key(key));
+        QVERIFY2(entries.contains(QStringLiteral("Reset")), qPrintable(entries.join(QStringLiteral(", "))));
+        return;
+    }
+    QTest::keyClick(button, Qt::Key(key));
+    auto *dialog = m_window->findChild<TarnixCon::InputSettingsDialog *>();
+    QVERIFY(dialog);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QPointer<TarnixCon::InputSettingsDialog> guard(dialog);
+    dialog->reject();
+    QTRY_VERIFY(!guard);
 }
 
 void TestDemoMode::configureButtonShowsItsText_data()
@@ -768,6 +842,26 @@ void TestDemoMode::configureOpensTheInputSettings()
     QPointer<TarnixCon::InputSettingsDialog> guard(dialog);
     dialog->reject();
     QTRY_VERIFY(!guard);
+}
+
+Pxa::Device *TestDemoMode::showActiveDemoManager()
+{
+    m_window = makeWindow(true);
+    Pxa::Device *amp = waitForDemoAmplifier();
+    if (!amp)
+        return nullptr;
+    m_window->show();
+    if (!QTest::qWaitForWindowExposed(m_window.get()))
+        return nullptr;
+    QApplication::setActiveWindow(m_window.get());
+    return QTest::qWaitForWindowActive(m_window.get()) ? amp : nullptr;
+}
+
+bool TestDemoMode::arrowTo(const QTableView *table, const QWidget *button)
+{
+    for (int presses = 0; presses < table->model()->columnCount() && QApplication::focusWidget() != button; ++presses)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    return button->hasFocus();
 }
 
 TarnixCon::ControllerWindow *TestDemoMode::openDemoController(Pxa::Device *amp)

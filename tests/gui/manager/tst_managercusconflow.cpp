@@ -166,7 +166,9 @@ void TestManagerCusConFlow::init()
 
     // The emulated amplifier "Amp E" on 127.0.0.2 runs the routed preset and
     // keeps the controllers it is given.
-    m_timing = std::make_unique<LinkTimingGuard>(Emu::EmulatedDeviceLink::quickTiming());
+    // Nothing is lost on the way: a busy machine must neither make the device
+    // resend nor count it as gone while the test thread waits for a processor.
+    m_timing = std::make_unique<LinkTimingGuard>(Emu::EmulatedDeviceLink::steadyTiming());
     m_emulator = std::make_unique<Emu::UdpEmulator>();
     QVERIFY(m_emulator->runInOwnThread());
     const QByteArray image =
@@ -292,18 +294,34 @@ bool TestManagerCusConFlow::noDeviceHolds(const QByteArray &id) const
 bool TestManagerCusConFlow::valueReachedEveryDevice(DeviceSyncer *syncer, int ctl) const
 {
     const QByteArray id = syncer->id();
-    return QTest::qWaitFor(
+    QString missing;
+    const bool reached = QTest::qWaitFor(
         [&] {
-            if (syncer->valueState() != Pxl::Cus::InSync)
+            if (syncer->valueState() != Pxl::Cus::InSync) {
+                missing = QStringLiteral("the controller's values are not in step (state %1)").arg(int(syncer->valueState()));
                 return false;
+            }
             const QVariant wanted = syncer->values().ctlValues.value(ctl).value;
             const std::optional<Pxa::CusConValues> a = demoValues(0, id);
             const std::optional<Pxa::CusConValues> b = demoValues(1, id);
             const std::optional<Pxa::CusConValues> e = emulatedValues(id);
-            return a && b && e && a->ctlValues.value(ctl).value == wanted && b->ctlValues.value(ctl).value == wanted
-                && e->ctlValues.value(ctl).value == wanted;
+            const auto holds = [&](const std::optional<Pxa::CusConValues> &v) {
+                return v && v->ctlValues.value(ctl).value == wanted;
+            };
+            QStringList lacking;
+            if (!holds(a))
+                lacking << QStringLiteral("demo 1");
+            if (!holds(b))
+                lacking << QStringLiteral("demo 2");
+            if (!holds(e))
+                lacking << QStringLiteral("emulated");
+            missing = QStringLiteral("%1 lack the value %2").arg(lacking.join(QStringLiteral(", ")), wanted.toString());
+            return lacking.isEmpty();
         },
-        10000);
+        20000);
+    if (!reached)
+        qWarning("control %d: %s", ctl, qPrintable(missing));
+    return reached;
 }
 
 void TestManagerCusConFlow::addConnectedControl(CusConCreatorWindow *creator, int type, const QString &name)

@@ -69,6 +69,9 @@ using HalcyraTest::menuOf;
 // well under a second, a loaded two-core machine several.
 constexpr int ManagerScreenFitBudgetMs = 60000;
 
+// The device type of the demo amplifier that demo mode adds.
+constexpr int DemoAmpType = 176;
+
 // The shown window of the class among the manager window's children, once
 // there is one.
 template <typename Window> Window *shownChild(QWidget *parent)
@@ -145,9 +148,19 @@ private slots:
         manager.show();
         QVERIFY(QTest::qWaitForWindowExposed(&manager));
         DeviceOverviewModel *overview = manager.deviceOverviewModel();
-        QVERIFY(HalcyraTest::waitUntil([overview] { return overview->rowCount() == 1; }, ManagerScreenFitBudgetMs));
-        Pxa::Device *amp = overview->deviceAt(0);
-        QVERIFY(amp);
+        // The demo amplifier's row. The demo projects that another test of
+        // this folder lays beside the executable while it runs become demo
+        // devices too: their rows do not matter here.
+        Pxa::Device *amp = nullptr;
+        const auto findAmp = [&] {
+            for (int r = 0; r < overview->rowCount() && !amp; ++r) {
+                Pxa::Device *device = overview->deviceAt(r);
+                if (device && device->deviceTypeId() == DemoAmpType)
+                    amp = device;
+            }
+            return amp != nullptr;
+        };
+        QVERIFY(HalcyraTest::waitUntil(findAmp, ManagerScreenFitBudgetMs));
         const QString name = window.toLower().replace(QLatin1Char(' '), QLatin1Char('_'));
         const auto fromDeviceMenu = [&](ManagerDeviceEntry::ActionIndex which) {
             QAction *action = overview->actionOf(amp, which);

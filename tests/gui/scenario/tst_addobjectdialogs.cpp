@@ -696,7 +696,8 @@ void TestAddObjectDialogs::dialogsFitTheScreen()
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
     row.verifyOnScreen(dialog.get(), window == "speaker system" ? QStringLiteral("addspeakersystemdialog")
-                                                                : QStringLiteral("addconnecteddevicesdialog"));
+                                                                : QStringLiteral("addconnecteddevicesdialog"),
+                       HalcyraTest::Texts::LabelsAndTableTitles);
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestAddObjectDialogs)

@@ -910,6 +910,8 @@ private slots:
         dialog.setStyleSheet(loadApplicationStyle(&dialog));
         QVERIFY(showOnLineArrays(dialog, rig.system));
         row.verifyFits(&dialog, QStringLiteral("beamsteeringdialog"));
+        // With the window system's frame too, its buttons on the screen.
+        row.verifyOnScreen(&dialog, QStringLiteral("beamsteeringdialog"), HalcyraTest::Texts::LabelsAndTableTitles);
         // Its buttons on the screen, and the keyboard in the dialog: Escape
         // closes it without a click inside first.
         for (const char *name : {"applyButton", "okButton", "cancelButton"}) {

@@ -2,9 +2,11 @@
 // its box, rows hovered and double-clicked in the table, and the bars, time
 // axis and tracker of the plot.
 
+#include <QAbstractEventDispatcher>
 #include <QAbstractItemModelTester>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QLayout>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QRectF>
@@ -20,9 +22,11 @@
 #include <qwt_plot_shapeitem.h>
 #include <qwt_scale_div.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "alignmentrig.h"
+#include "common/containers/plotcontrol.h"
 #include "common/views/rowwisehovertableview.h"
 #include "pxl/core/metatypes.h"
 #include "pxl/scenario/scenariodbmanager.h"
@@ -113,6 +117,10 @@ private slots:
     void doubleClickEmitsSystem();
     void trackerText();
     void referenceBoxShowsWholeNames();
+    void controlsFitTheirPlot_data();
+    void controlsFitTheirPlot();
+    void referenceBoxMeasuresNamesOnlyWhenTheyChange_data();
+    void referenceBoxMeasuresNamesOnlyWhenTheyChange();
     void tableShowsWholeValues_data();
     void tableShowsWholeValues();
 
@@ -358,6 +366,80 @@ void TestDelayAlignmentView::referenceBoxShowsWholeNames()
     }
     SAVE_SCREENSHOT(list->window(), QStringLiteral("delay_alignment_reference_list"));
     box->hidePopup();
+}
+
+// The listener and reference boxes over the plot: side by side where the
+// plot has the room for both, one above the other where it is narrower,
+// and within the plot with their names whole either way.
+void TestDelayAlignmentView::controlsFitTheirPlot_data()
+{
+    QTest::addColumn<bool>("narrow");
+    QTest::newRow("wide plot") << false;
+    QTest::newRow("narrow plot") << true;
+}
+
+void TestDelayAlignmentView::controlsFitTheirPlot()
+{
+    QFETCH(bool, narrow);
+    m_scene->system(QStringLiteral("Sub"))->setValue(QStringLiteral("name"), QStringLiteral("My Cluster Left Hang"));
+    QWidget plot;
+    auto *controls = new DelayAlignmentControls(m_scene->rig.manager.get(), &plot);
+    QComboBox *listener = controls->listenerSelector();
+    QComboBox *source = controls->sourceSelector();
+    source->setCurrentIndex(source->findText(QStringLiteral("My Cluster Left Hang")));
+    QVERIFY(source->currentIndex() >= 0);
+    QVERIFY(!listener->currentText().isEmpty());
+    const QMargins margins = controls->layout()->contentsMargins();
+    const int frame = margins.left() + margins.right() + 2 * PlotControl::edgeMargin;
+    const int listenerWidth = listener->sizeHint().width();
+    const int sourceWidth = source->sizeHint().width();
+    const int wide = frame + listenerWidth + controls->layout()->spacing() + sourceWidth + 100;
+    plot.resize(narrow ? frame + std::max(listenerWidth, sourceWidth) + 1 : wide, 300);
+    plot.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plot));
+    LabelFit::settle(&plot);
+    SAVE_SCREENSHOT(&plot, QStringLiteral("delay_alignment_controls_%1").arg(narrow ? "narrow" : "wide"));
+    if (narrow)
+        QVERIFY2(source->y() > listener->geometry().bottom(), "the boxes stand side by side");
+    else
+        QCOMPARE(source->y(), listener->y());
+    for (const QComboBox *box : {listener, source}) {
+        const QRect shown(box->mapTo(&plot, QPoint(0, 0)), box->size());
+        QVERIFY2(plot.rect().contains(shown), qPrintable(box->objectName()));
+    }
+    const QStringList cut = LabelFit::cutControls(&plot);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+}
+
+void TestDelayAlignmentView::referenceBoxMeasuresNamesOnlyWhenTheyChange_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("measured");
+    QTest::newRow("moved") << QStringLiteral("ls.pos_x") << QVariant(2.5) << false;
+    QTest::newRow("turned") << QStringLiteral("ls.dir_phi") << QVariant(12.0) << false;
+    QTest::newRow("renamed") << QStringLiteral("name") << QVariant(QStringLiteral("Main Left Hang")) << true;
+}
+
+// The reference box measures its names again (a pending adjustment of its
+// list's container, 20 ms later) when a name changes, not when a system
+// moves or turns: each step of a drag of one of a hundred systems measured
+// every name.
+void TestDelayAlignmentView::referenceBoxMeasuresNamesOnlyWhenTheyChange()
+{
+    QFETCH(QString, key);
+    QFETCH(QVariant, value);
+    QFETCH(bool, measured);
+    QComboBox *box = sourceBox();
+    QVERIFY(box);
+    QObject *container = box->view()->parentWidget();
+    QVERIFY(container);
+    const auto pending = [container] {
+        return QAbstractEventDispatcher::instance()->registeredTimers(container).size();
+    };
+    QTRY_COMPARE(pending(), 0);
+    m_scene->system(QStringLiteral("Main L"))->setValue(key, value);
+    QCOMPARE(pending() > 0, measured);
 }
 
 void TestDelayAlignmentView::tableShowsWholeValues_data()

@@ -284,7 +284,7 @@ void TestIdentifyDeviceDialog::fitsTheScreen()
     IdentifyDeviceDialog dialog(rig.connected.get(), rig.object(4), &scenarioWindow);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    row.verifyOnScreen(&dialog, QStringLiteral("identifydevicedialog"));
+    row.verifyOnScreen(&dialog, QStringLiteral("identifydevicedialog"), HalcyraTest::Texts::LabelsAndTableTitles);
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestIdentifyDeviceDialog)

@@ -311,7 +311,7 @@ void TestOrvSyncDialog::dialogsFitTheScreen()
     }
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
-    row.verifyOnScreen(dialog.get(), QStringLiteral("orvsyncdialog_%1").arg(window));
+    row.verifyOnScreen(dialog.get(), QStringLiteral("orvsyncdialog_%1").arg(window), HalcyraTest::Texts::LabelsAndTableTitles);
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestOrvSyncDialog)

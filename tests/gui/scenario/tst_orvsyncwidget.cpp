@@ -517,7 +517,7 @@ void TestOrvSyncWidget::directionDialogFitsTheScreen()
             QVERIFY(QTest::qWaitForWindowExposed(dialog));
             if (custom)
                 QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("customButton")), Qt::LeftButton);
-            row.verifyOnScreen(dialog, name);
+            row.verifyOnScreen(dialog, name, HalcyraTest::Texts::LabelsAndTableTitles);
             checked = true;
         };
         check();

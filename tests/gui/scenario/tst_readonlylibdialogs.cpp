@@ -321,7 +321,7 @@ void TestReadOnlyLibDialogs::dialogsFitTheScreen()
         dialog = std::make_unique<ReadOnlyLibExamineDialog>(scenario.presets(), &devices, &scenarioWindow);
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
-    row.verifyOnScreen(dialog.get(), QStringLiteral("readonlylib%1").arg(window));
+    row.verifyOnScreen(dialog.get(), QStringLiteral("readonlylib%1").arg(window), HalcyraTest::Texts::LabelsAndTableTitles);
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestReadOnlyLibDialogs)

@@ -2,6 +2,7 @@
 // levels in dB, checked against values worked out by hand.
 #include <QComboBox>
 #include <QHeaderView>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QtTest>
 
@@ -11,6 +12,8 @@
 #include <complex>
 #include <limits>
 
+#include "common/views/fixedrelativecolumnsizetableview.h"
+#include "common/views/headertitlewidth.h"
 #include "pxa/dsp/filter.h"
 #include "scenario/views/scenarioviewhelpers.h"
 #include "support/widgettestmain.h"
@@ -84,7 +87,7 @@ void TestScenarioViewHelpers::comboNumbering()
 
 void TestScenarioViewHelpers::eqTableSetUp()
 {
-    QTableView view;
+    FixedRelativeColumnSizeTableView view;
     PxaGui::setUpEqTableView(&view);
     QCOMPARE(view.selectionMode(), QAbstractItemView::NoSelection);
     QCOMPARE(view.editTriggers(), QAbstractItemView::EditTriggers(QAbstractItemView::AllEditTriggers));
@@ -96,6 +99,30 @@ void TestScenarioViewHelpers::eqTableSetUp()
     QCOMPARE(view.horizontalHeader()->minimumSectionSize(), 20);
     QCOMPARE(view.verticalHeader()->defaultSectionSize(), 25);
     QVERIFY(view.verticalHeader()->isHidden());
+    // The band columns keep their titles whole in a narrow editor: each is
+    // as wide as its title needs, and the table as wide as its columns.
+    QStandardItemModel bands(3, 5);
+    bands.setHorizontalHeaderLabels({QStringLiteral("#"), QStringLiteral("Type"), QStringLiteral("Frequency"),
+                                     QStringLiteral("Gain"), QStringLiteral("Quality")});
+    view.setModel(&bands);
+    view.setRelativeColumnSizes({0.1, 0.32, 0.24, 0.17, 0.17});
+    view.resize(120, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTRY_VERIFY(view.width() >= view.minimumWidth());
+    int columns = 0;
+    for (int column = 0; column < bands.columnCount(); ++column) {
+        const int needed = PxaGui::headerTitleWidth(view.horizontalHeader(), column);
+        QVERIFY2(view.columnWidth(column) >= needed,
+                 qPrintable(QStringLiteral("\"%1\": %2 px of %3 px")
+                                .arg(bands.headerData(column, Qt::Horizontal).toString())
+                                .arg(view.columnWidth(column))
+                                .arg(needed)));
+        columns += view.columnWidth(column);
+    }
+    QVERIFY2(view.viewport()->width() >= columns, qPrintable(QStringLiteral("%1 px of columns in %2 px")
+                                                                 .arg(columns)
+                                                                 .arg(view.viewport()->width())));
 }
 
 // |H|^2 = (w - w0)^2 / (1000^2 + w^2), in dB; exact to rounding (1e-9 dB).

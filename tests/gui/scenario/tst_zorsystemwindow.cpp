@@ -211,6 +211,30 @@ QPoint zswPixelOf(TopViewWidget *view, Pxl::LoudspeakerSystemObject *system)
 }
 
 
+// A demo amplifier that the manager finds, running a stored preset named
+// preset (its preset list shows the name).
+Pxl::Amp2MockDevice *zswFoundAmp(MappingRig &rig, const QString &name, const QString &preset)
+{
+    auto *amp = static_cast<Pxl::Amp2MockDevice *>(rig.makeAmp2(name));
+    std::unique_ptr<Pxa::DPreset> stored = rig.runningPreset();
+    stored->setValue(Pxa::TIAddr{"device", "name"}, preset);
+    amp->storePreset(Pxa::PresetInfoList::Index(0, true, 0), *stored);
+    amp->recallStoredPreset(Pxa::PresetInfoList::Index(0, true, 0));
+    rig.find(amp);
+    return amp;
+}
+
+// The services of the rig's scenario with its found devices.
+ScenarioWindowServices zswMappedServices(MappingRig &rig, Pxl::SystemConnectedDevicesModel *connected)
+{
+    ScenarioWindowServices s;
+    s.scenario = rig.scenario.get();
+    s.configuration = rig.configuration.get();
+    s.connectedDevices = connected;
+    s.managerTitle = QStringLiteral("KL Halcyra");
+    return s;
+}
+
 // A new scenario over the demo definition, as the README's tour has it: the
 // definition installed and the programme signals the manager hands the
 // scenario tool (a new scenario plays pink noise). Its simulation's work is
@@ -292,6 +316,8 @@ private slots:
     void everyTabFitsTheScreen();
     void userShowFitsTheScreen_data();
     void userShowFitsTheScreen();
+    void mappedAmplifierFitsTheScreen_data();
+    void mappedAmplifierFitsTheScreen();
     void deviceTabLeavesTheTopViewItsRoom_data();
     void deviceTabLeavesTheTopViewItsRoom();
     void defaultSizeShowsEveryTextWhole_data();
@@ -1183,12 +1209,7 @@ void TestZorSystemWindow::loudspeakerEditorsInTheWindow()
 void TestZorSystemWindow::syncStripOfTheShownDevice()
 {
     MappingRig rig;
-    auto *amp = static_cast<Pxl::Amp2MockDevice *>(rig.makeAmp2(QStringLiteral("Amp")));
-    std::unique_ptr<Pxa::DPreset> stored = rig.runningPreset();
-    stored->setValue(Pxa::TIAddr{"device", "name"}, QStringLiteral("Stage"));
-    amp->storePreset(Pxa::PresetInfoList::Index(0, true, 0), *stored);
-    amp->recallStoredPreset(Pxa::PresetInfoList::Index(0, true, 0));
-    rig.find(amp);
+    Pxl::Amp2MockDevice *amp = zswFoundAmp(rig, QStringLiteral("Amp"), QStringLiteral("Stage"));
     QStringList rows = rig.amp2Rows(4, QStringLiteral("Amp"), amp->uniqueId());
     rows << rig.amp2Rows(5, QStringLiteral("Spare"), 0);
     QVERIFY(rig.open(rows));
@@ -1198,12 +1219,7 @@ void TestZorSystemWindow::syncStripOfTheShownDevice()
     Pxl::DeviceObject *spare = devices->deviceObjectAt(devices->rowOfId(5));
     QVERIFY(tied && spare);
 
-    ScenarioWindowServices s;
-    s.scenario = rig.scenario.get();
-    s.configuration = rig.configuration.get();
-    s.connectedDevices = &connected;
-    s.managerTitle = QStringLiteral("KL Halcyra");
-    ZorSystemWindow window(s, ScenarioWindowParts::standard());
+    ZorSystemWindow window(zswMappedServices(rig, &connected), ScenarioWindowParts::standard());
     auto *editor = window.findChild<DeviceEditor *>(QStringLiteral("DeviceEditor"));
     QVERIFY(editor);
     auto *strip = editor->findChild<OrvSyncWidget *>(QStringLiteral("OrvSyncWidget"));
@@ -1694,25 +1710,143 @@ void TestZorSystemWindow::everyTabFitsTheScreen()
                             .arg(row.room().height())));
 }
 
+namespace {
+
+// Clicks the tab titled text (its shortcut mark left out) as a user does;
+// whether it is current then.
+bool zswClickTab(QTabWidget *tabs, const QString &text)
+{
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (tabs->tabText(i).remove(QLatin1Char('&')) == text) {
+            QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+            return tabs->currentIndex() == i;
+        }
+    }
+    return false;
+}
+
+QAction *zswActionNamed(const QList<QAction *> &actions, const QString &name)
+{
+    for (QAction *action : actions) {
+        if (action->objectName() == name)
+            return action;
+    }
+    return nullptr;
+}
+
+// What a shown scenario window gets wrong on a screen of room logical pixels
+// beyond the texts and plots that verifyFits checks: a least size beyond the
+// room, a combo box's text cut, an editor that scrolls sideways or scrolls
+// within a scrolling one (it shows a sliver of what it holds), a spectrum
+// lower than its axis titles, frequency axis and legend take, an EQ table
+// that hides some of its bands' rows.
+QStringList zswShowFindings(ZorSystemWindow &shown, const QSize &room, const QString &state)
+{
+    const QSize least = shown.minimumSizeHint().expandedTo(shown.minimumSize());
+    qInfo("%s: window %d x %d, least %d x %d, room %d x %d", qPrintable(state), shown.width(), shown.height(),
+          least.width(), least.height(), room.width(), room.height());
+    QStringList more = LabelFit::cutControls(&shown);
+    if (least.width() > room.width() || least.height() > room.height())
+        more << QStringLiteral("at least %1 x %2").arg(least.width()).arg(least.height());
+    for (const QScrollArea *scroll : shown.findChildren<QScrollArea *>()) {
+        if (scroll->isVisible() && scroll->horizontalScrollBar()->isVisible())
+            more << QStringLiteral("the scroll area of %1 \"%2\" scrolls sideways: %3 px in %4 px")
+                        .arg(QString::fromLatin1(scroll->widget()->metaObject()->className()),
+                             scroll->widget()->objectName())
+                        .arg(scroll->widget()->minimumSizeHint().width())
+                        .arg(scroll->viewport()->width());
+    }
+    for (const QAbstractScrollArea *scroll : shown.findChildren<QAbstractScrollArea *>()) {
+        if (!scroll->isVisible() || !scroll->verticalScrollBar()->isVisible())
+            continue;
+        for (QWidget *outer = scroll->parentWidget(); outer; outer = outer->parentWidget()) {
+            auto *area = qobject_cast<QScrollArea *>(outer);
+            if (area && area->verticalScrollBar()->isVisible())
+                more << QStringLiteral("%1 \"%2\" scrolls within a scrolling area")
+                            .arg(QString::fromLatin1(scroll->metaObject()->className()), scroll->objectName());
+        }
+    }
+    if (Spectrum *spectrum = shown.spectrum(); spectrum->isVisible()) {
+        const int needed = spectrum->minimumSizeHint().expandedTo(spectrum->minimumSize()).height();
+        if (spectrum->height() < needed)
+            more << QStringLiteral("the spectrum is %1 px high, needs %2 px").arg(spectrum->height()).arg(needed);
+        const QWidget *axis = spectrum->axisWidget(QwtPlot::xBottom);
+        if (!axis->isVisible() || axis->geometry().bottom() >= spectrum->height())
+            more << QStringLiteral("the spectrum's frequency axis is cut");
+    }
+    for (const QTableView *table : shown.findChildren<QTableView *>()) {
+        if (!table->objectName().startsWith(QLatin1String("eqTable")) || !table->isVisible() || !table->model())
+            continue;
+        const int rows = table->model()->rowCount();
+        const int needed = table->horizontalHeader()->height()
+                           + (rows > 0 ? table->rowViewportPosition(rows - 1) + table->rowHeight(rows - 1) : 0);
+        if (table->viewport()->height() + table->horizontalHeader()->height() < needed)
+            more << QStringLiteral("%1 shows %2 of %3 px")
+                        .arg(table->objectName())
+                        .arg(table->viewport()->height() + table->horizontalHeader()->height())
+                        .arg(needed);
+    }
+    return more;
+}
+
+// The states of a user's show: the tab a state ends on, and the audience
+// object (by the add action of the window's Audience menu) or device it
+// edits there.
+struct ZswShowState
+{
+    const char *name;
+    const char *tab;
+    const char *listenerAction;
+};
+
+const ZswShowState zswShowStates[] = {
+    {"Side View", "Side View", nullptr},
+    {"Spectrum", "Spectrum", nullptr},
+    {"Delay Alignment", "Delay Alignment", nullptr},
+    {"Scenario", "Scenario", nullptr},
+    {"Audience", "Audience", "addRectangularAreaAction"},
+    {"Listener Position", "Audience", "addListenerPositionAction"},
+    {"Trapezoidal Area", "Audience", "addTrapezoidalAreaAction"},
+    {"Right Trapezoidal Area", "Audience", "addRightTrapezoidalAreaAction"},
+    {"Circular Sector Area", "Audience", "addCircularSectorAreaAction"},
+    {"Annular Sector Area", "Audience", "addAnnularSectorAreaAction"},
+    {"Averaging Group", "Audience", "addAveragingGroupAction"},
+    {"Device", "Device", nullptr},
+    {"DSP Amp", "Device", nullptr},
+    {"Subsystem", "Subsystem", nullptr},
+    {"Preset Lib", "Preset Lib", nullptr},
+    {"Large Show", "Delay Alignment", nullptr},
+};
+
+} // namespace
+
 // A show as a user has it: the demo definition's line twice, an audience
 // area in front of them, the simulation switched on (the top view shows its
 // colour bar with the two limit editors). In each state (a plot tab or an
-// editor tab current, after the Delay Alignment table has been shown once)
-// the window and its least size fit the screen, every text of it is whole,
-// its plots have room for their axes and legend, and no editor scrolls
-// sideways.
+// editor tab current, after the Delay Alignment table has been shown once;
+// the Audience editor with each kind of audience object the window adds; a
+// larger show of named lines, DSP amplifiers, listener positions
+// and areas of several shapes on the Delay Alignment tab) the window and
+// its least size fit the screen, every text of it is whole, its plots have
+// room for their axes and legend, and no editor scrolls sideways.
 void TestZorSystemWindow::userShowFitsTheScreen_data()
 {
-    HalcyraTest::addWindowScreenRows({QStringLiteral("Side View"), QStringLiteral("Spectrum"),
-                                      QStringLiteral("Delay Alignment"), QStringLiteral("Scenario"),
-                                      QStringLiteral("Audience"), QStringLiteral("Device"), QStringLiteral("DSP Amp"),
-                                      QStringLiteral("Subsystem"), QStringLiteral("Preset Lib")});
+    QStringList states;
+    for (const ZswShowState &state : zswShowStates)
+        states << QLatin1String(state.name);
+    HalcyraTest::addWindowScreenRows(states);
 }
 
 void TestZorSystemWindow::userShowFitsTheScreen()
 {
     QFETCH(QString, window);
     const QString state = window;
+    const ZswShowState *shape = nullptr;
+    for (const ZswShowState &s : zswShowStates) {
+        if (state == QLatin1String(s.name))
+            shape = &s;
+    }
+    QVERIFY(shape);
     const HalcyraTest::ScreenFitRow row;
     DemoScenario demo(m_registry.get());
     QVERIFY(demo.ok());
@@ -1722,9 +1856,16 @@ void TestZorSystemWindow::userShowFitsTheScreen()
         row.show(&shown, HalcyraTest::ProgramStyle::Application);
         if (QTest::currentTestFailed())
             return;
+        const bool large = state == QLatin1String("Large Show");
         Pxl::DevicesModel *devices = scenario->devicesModel();
-        QVERIFY(devices->addLoudspeakerSystem(QStringLiteral("kv.demo.line"), QStringLiteral("Line L")) >= 0);
-        QVERIFY(devices->addLoudspeakerSystem(QStringLiteral("kv.demo.line"), QStringLiteral("Line R")) >= 0);
+        QVERIFY(devices->addLoudspeakerSystem(QStringLiteral("kv.demo.line"),
+                                              large ? QStringLiteral("Main Hang Left")
+                                                    : QStringLiteral("Line L"))
+                >= 0);
+        QVERIFY(devices->addLoudspeakerSystem(QStringLiteral("kv.demo.line"),
+                                              large ? QStringLiteral("Main Hang Right")
+                                                    : QStringLiteral("Line R"))
+                >= 0);
         auto *line = qobject_cast<Pxl::LoudspeakerSystemObject *>(devices->deviceObjectAt(devices->rowCount() - 1));
         QVERIFY(line);
         auto *listeners = qobject_cast<Pxl::ListenerObjectsModel *>(scenario->listenerObjectsModel());
@@ -1733,6 +1874,30 @@ void TestZorSystemWindow::userShowFitsTheScreen()
         QTRY_COMPARE(listeners->rowCount(), 1);
         Pxl::ListenerObject *area = listeners->listenerObjectAt(0);
         QVERIFY(area);
+        // A larger show: more lines, two DSP amplifiers, listener positions
+        // (the Delay Alignment table's rows) and areas of other shapes.
+        if (large) {
+            for (const QString &name : {QStringLiteral("Centre Cluster Stalls"),
+                                        QStringLiteral("Front Fill Left"),
+                                        QStringLiteral("Front Fill Right"),
+                                        QStringLiteral("Delay Tower Rear Left")})
+                QVERIFY(devices->addLoudspeakerSystem(QStringLiteral("kv.demo.line"), name) >= 0);
+            QAction *addAmp = zswActionNamed(shown.deviceActions(), QStringLiteral("addDspAmpAction"));
+            QVERIFY(addAmp);
+            for (int amp = 0; amp < 2; ++amp) {
+                const int before = devices->rowCount();
+                addAmp->trigger();
+                QTRY_COMPARE(devices->rowCount(), before + 1);
+            }
+            for (const char *name : {"addListenerPositionAction", "addListenerPositionAction",
+                                     "addTrapezoidalAreaAction", "addAnnularSectorAreaAction"}) {
+                QAction *add = zswActionNamed(shown.listenerActions(), QLatin1String(name));
+                QVERIFY(add);
+                const int before = listeners->rowCount();
+                add->trigger();
+                QTRY_COMPARE(listeners->rowCount(), before + 1);
+            }
+        }
         auto *signalBox = shown.topView()->findChild<QComboBox *>(QStringLiteral("signalBox"));
         QVERIFY(signalBox);
         signalBox->setCurrentIndex(signalBox->findText(QStringLiteral("Simulation On")));
@@ -1740,95 +1905,104 @@ void TestZorSystemWindow::userShowFitsTheScreen()
         // The Delay Alignment table once shown, then the state's tab.
         QTabWidget *plots = shown.plotTabs();
         QTabWidget *editors = shown.editorTabs();
-        const auto click = [](QTabWidget *tabs, const QString &text) {
-            for (int i = 0; i < tabs->count(); ++i) {
-                if (tabs->tabText(i).remove(QLatin1Char('&')) == text) {
-                    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
-                    return tabs->currentIndex() == i;
-                }
-            }
-            return false;
-        };
-        QVERIFY(click(plots, QStringLiteral("Delay Alignment")));
+        QVERIFY(zswClickTab(plots, QStringLiteral("Delay Alignment")));
         LabelFit::settle(&shown);
-        QVERIFY(click(plots, QStringLiteral("Side View")));
+        if (!large)
+            QVERIFY(zswClickTab(plots, QStringLiteral("Side View")));
         // A DSP amplifier added by hand, on the Device tab.
         if (state == QLatin1String("DSP Amp")) {
-            QAction *addAmp = nullptr;
-            for (QAction *action : shown.deviceActions()) {
-                if (action->objectName() == QLatin1String("addDspAmpAction"))
-                    addAmp = action;
-            }
+            QAction *addAmp = zswActionNamed(shown.deviceActions(), QStringLiteral("addDspAmpAction"));
             QVERIFY(addAmp);
             const int before = devices->rowCount();
             addAmp->trigger();
             QTRY_COMPARE(devices->rowCount(), before + 1);
             emit shown.sideView()->deviceDoubleClicked(devices->deviceObjectAt(devices->rowCount() - 1));
         }
-        if (state == QLatin1String("Audience") || state == QLatin1String("Subsystem"))
-            emit shown.sideView()->listenerDoubleClicked(area);
+        // The audience object of the state, added as the Audience menu adds
+        // it (the area above for a rectangular one), in its editor.
+        if (shape->listenerAction) {
+            Pxl::ListenerObject *edited = area;
+            if (state != QLatin1String("Audience")) {
+                QAction *add = zswActionNamed(shown.listenerActions(), QLatin1String(shape->listenerAction));
+                QVERIFY(add);
+                const int before = listeners->rowCount();
+                add->trigger();
+                QTRY_COMPARE(listeners->rowCount(), before + 1);
+                edited = listeners->listenerObjectAt(before);
+                QVERIFY(edited);
+            }
+            emit shown.sideView()->listenerDoubleClicked(edited);
+        }
         // The area's subsystem, made in the Audience editor, on the Subsystem tab.
         if (state == QLatin1String("Subsystem")) {
+            emit shown.sideView()->listenerDoubleClicked(area);
             auto *create = shown.findChild<QPushButton *>(QStringLiteral("createAutoEqButton"));
             QVERIFY(create && create->isVisible() && create->isEnabled());
             const int subsystems = scenario->autoEqsModel()->rowCount();
             QTest::mouseClick(create, Qt::LeftButton);
             QTRY_COMPARE(scenario->autoEqsModel()->rowCount(), subsystems + 1);
-        }
-        else if (state == QLatin1String("Device"))
+        } else if (state == QLatin1String("Device") || large) {
             emit shown.sideView()->deviceDoubleClicked(line);
-        QVERIFY2(click(plots, state) || click(editors, state == QLatin1String("DSP Amp") ? QStringLiteral("Device") : state),
-                 qPrintable(state));
+        }
+        const QString tab = QLatin1String(shape->tab);
+        QVERIFY2(zswClickTab(plots, tab) || zswClickTab(editors, tab), qPrintable(state));
         LabelFit::settle(&shown);
-        const QSize least = shown.minimumSizeHint().expandedTo(shown.minimumSize());
-        qInfo("%s: window %d x %d, least %d x %d, room %d x %d", qPrintable(state), shown.width(), shown.height(),
-              least.width(), least.height(), row.room().width(), row.room().height());
-        QStringList more = LabelFit::cutControls(&shown);
-        if (least.width() > row.room().width() || least.height() > row.room().height())
-            more << QStringLiteral("at least %1 x %2").arg(least.width()).arg(least.height());
-        for (const QScrollArea *scroll : shown.findChildren<QScrollArea *>()) {
-            if (scroll->isVisible() && scroll->horizontalScrollBar()->isVisible())
-                more << QStringLiteral("the scroll area of %1 \"%2\" scrolls sideways: %3 px in %4 px")
-                            .arg(QString::fromLatin1(scroll->widget()->metaObject()->className()),
-                                 scroll->widget()->objectName())
-                            .arg(scroll->widget()->minimumSizeHint().width())
-                            .arg(scroll->viewport()->width());
-        }
-        // One scroll bar per editor: a scroll area within a scrolling one
-        // shows a sliver of what it holds.
-        for (const QAbstractScrollArea *scroll : shown.findChildren<QAbstractScrollArea *>()) {
-            if (!scroll->isVisible() || !scroll->verticalScrollBar()->isVisible())
-                continue;
-            for (QWidget *outer = scroll->parentWidget(); outer; outer = outer->parentWidget()) {
-                auto *area = qobject_cast<QScrollArea *>(outer);
-                if (area && area->verticalScrollBar()->isVisible())
-                    more << QStringLiteral("%1 \"%2\" scrolls within a scrolling area")
-                                .arg(QString::fromLatin1(scroll->metaObject()->className()), scroll->objectName());
-            }
-        }
-        // The spectrum has the height its axis titles, frequency axis and
-        // legend take.
-        if (Spectrum *spectrum = shown.spectrum(); spectrum->isVisible()) {
-            if (spectrum->height() < spectrum->minimumSizeHint().expandedTo(spectrum->minimumSize()).height())
-                more << QStringLiteral("the spectrum is %1 px high, needs %2 px")
-                            .arg(spectrum->height())
-                            .arg(spectrum->minimumSizeHint().expandedTo(spectrum->minimumSize()).height());
-            const QWidget *axis = spectrum->axisWidget(QwtPlot::xBottom);
-            if (!axis->isVisible() || axis->geometry().bottom() >= spectrum->height())
-                more << QStringLiteral("the spectrum's frequency axis is cut");
-        }
-        // The EQ tables show every band's row.
-        for (const QTableView *table : shown.findChildren<QTableView *>(QStringLiteral("eqTable"))) {
-            if (!table->isVisible() || !table->model())
-                continue;
-            const int rows = table->model()->rowCount();
-            const int needed = table->horizontalHeader()->height() + (rows > 0 ? table->rowViewportPosition(rows - 1) + table->rowHeight(rows - 1) : 0);
-            if (table->viewport()->height() + table->horizontalHeader()->height() < needed)
-                more << QStringLiteral("eqTable shows %1 of %2 px").arg(table->viewport()->height() + table->horizontalHeader()->height()).arg(needed);
-        }
-        const QString shot = QStringLiteral("zorsystemwindow_show_%1").arg(state.toLower().replace(QLatin1Char(' '), QLatin1Char('_')));
-        row.verifyFits(&shown, shot, 200, more);
+        const QString shot = QStringLiteral("zorsystemwindow_show_%1")
+                                 .arg(state.toLower().replace(QLatin1Char(' '), QLatin1Char('_')));
+        row.verifyFits(&shown, shot, 200, zswShowFindings(shown, row.room(), state));
     }
+}
+
+// The Device tab of an amplifier that the mapper ties to a found demo
+// amplifier, as the program shows it on each screen: on its "Audio Control"
+// page the sync strip with its Sync, Detach and menu buttons and the preset
+// list, and the amplifier's buttons with its sampling rate; on its "Preset
+// Library" page the device's and the scenario's preset tables; all whole
+// without scrolling sideways.
+void TestZorSystemWindow::mappedAmplifierFitsTheScreen_data()
+{
+    HalcyraTest::addWindowScreenRows({QStringLiteral("Audio Control"), QStringLiteral("Preset Library")});
+}
+
+void TestZorSystemWindow::mappedAmplifierFitsTheScreen()
+{
+    QFETCH(QString, window);
+    const QString page = window;
+    const HalcyraTest::ScreenFitRow row;
+    MappingRig rig;
+    Pxl::Amp2MockDevice *amp = zswFoundAmp(rig, QStringLiteral("DEMO Amp"), QStringLiteral("Stage Left Main"));
+    QVERIFY(rig.open(rig.amp2Rows(4, QStringLiteral("DEMO Amp"), amp->uniqueId())));
+    Pxl::SystemConnectedDevicesModel connected(rig.manager.get(), rig.scenario.get(), rig.configuration.get());
+    Pxl::DeviceObject *tied = rig.scenario->devicesModel()->deviceObjectAt(rig.scenario->devicesModel()->rowOfId(4));
+    QVERIFY(tied);
+    ZorSystemWindow shown(zswMappedServices(rig, &connected), ScenarioWindowParts::standard());
+    row.show(&shown, HalcyraTest::ProgramStyle::Application);
+    if (QTest::currentTestFailed())
+        return;
+    emit shown.sideView()->deviceDoubleClicked(tied);
+    QCOMPARE(shown.editorTabs()->tabText(shown.editorTabs()->currentIndex()), QStringLiteral("Device"));
+    auto *strip = shown.findChild<OrvSyncWidget *>(QStringLiteral("OrvSyncWidget"));
+    QVERIFY(strip && strip->isVisible());
+    const auto stateText = [strip] { return strip->findChild<QLineEdit *>(QStringLiteral("stateLabel"))->text(); };
+    QTRY_VERIFY_WITH_TIMEOUT(stateText() == QLatin1String("In Sync") || stateText() == QLatin1String("Ready to Sync"),
+                             10000);
+    auto *presets = strip->findChild<QComboBox *>(QStringLiteral("presetSelector"));
+    QVERIFY(presets);
+    QTRY_VERIFY_WITH_TIMEOUT(presets->isEnabled(), 10000);
+    QTRY_COMPARE(presets->currentText(), QStringLiteral("Stage Left Main"));
+    auto *detach = strip->findChild<QPushButton *>(QStringLiteral("detachButton"));
+    QVERIFY(detach && detach->isVisible());
+    auto *pages = shown.findChild<QToolBox *>(QStringLiteral("toolBox"));
+    QVERIFY(pages);
+    for (int i = 0; i < pages->count(); ++i) {
+        if (pages->itemText(i) == page)
+            pages->setCurrentIndex(i);
+    }
+    QCOMPARE(pages->itemText(pages->currentIndex()), page);
+    LabelFit::settle(&shown);
+    const QString shot = QStringLiteral("zorsystemwindow_show_mapped_dsp_amp_%1")
+                             .arg(page.toLower().replace(QLatin1Char(' '), QLatin1Char('_')));
+    row.verifyFits(&shown, shot, 200, zswShowFindings(shown, row.room(), page));
 }
 
 // With the Device tab open on every screen, the top view keeps room for its

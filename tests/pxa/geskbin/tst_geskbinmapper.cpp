@@ -278,6 +278,43 @@ private slots:
         QCOMPARE(int(quint8(image[636 + 68])), 0);
     }
 
+    // The component index byte holds 0 to 254; 0xFF is "no component",
+    // the index -1, and reads back as -1. An index the byte cannot hold is
+    // refused, not cut to eight bits.
+    void componentIndex_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("no component") << -1 << 0xFF << QString();
+        QTest::newRow("first") << 0 << 0 << QString();
+        QTest::newRow("last") << 254 << 254 << QString();
+        QTest::newRow("255") << 255 << 0
+                             << QStringLiteral("Preset does not fit the image: 255 does not fit the component index "
+                                               "at byte 68 of Pxa::tComponentSpecMini");
+        QTest::newRow("-2") << -2 << 0
+                            << QStringLiteral("Preset does not fit the image: -2 does not fit the component index "
+                                              "at byte 68 of Pxa::tComponentSpecMini");
+    }
+    void componentIndex()
+    {
+        QFETCH(int, index);
+        QFETCH(int, stored);
+        QFETCH(QString, failure);
+        GeskBin::PresetBinaryFileMapper mapper(&desc);
+        std::unique_ptr<Pxa::DPreset> preset(makePreset(mapper));
+        preset->item(root)->child("component-spec-mini")->child("component-idx")->setBinaryValue(index);
+        if (!failure.isEmpty()) {
+            QCOMPARE(failureOf<Pxa::TreeExportFailure>([&] { mapper.writeImage(*preset); }), failure);
+            return;
+        }
+        const QByteArray image = mapper.writeImage(*preset);
+        QCOMPARE(int(quint8(image[636 + 68])), stored);
+        std::unique_ptr<Pxa::DPreset> back(mapper.readImage(image));
+        QCOMPARE(back->item(root)->child("component-spec-mini")->childValue("component-idx").toInt(), index);
+        QCOMPARE(mapper.writeImage(*back), image);
+    }
+
     void malformedImages()
     {
         GeskBin::PresetBinaryFileMapper mapper(&desc);

@@ -128,7 +128,7 @@ void TestImagePrimitives::writeLayoutFillsHeader()
 {
     ZorBin::AddressSchemer::Maxima m;
     m.eqIn = 20;
-    m.filt = 3;
+    m.filters = 3;
     m.peak = 2;
     m.rms = 2;
     const ZorBin::AddressSchemer s(m, 2, 2, 2, {512, 0});

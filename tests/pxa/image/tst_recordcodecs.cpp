@@ -7,8 +7,10 @@
 #include "pxa/image/filterblock.h"
 #include "pxa/image/genericbinaryfile.h"
 #include "pxa/image/imagefieldmap.h"
+#include "pxa/image/imagefieldtable.h"
 #include "pxa/image/imagelimits.h"
 #include "pxa/image/limiterblock.h"
+#include "pxa/image/structwrapperbase.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/tree/presetdescription.h"
 #include "support/faxdescription.h"
@@ -32,6 +34,28 @@ struct Scratch
     quint32 u32(int at) const { return qFromLittleEndian<quint32>(bytes().constData() + at); }
     quint8 u8(int at) const { return quint8(bytes()[at]); }
 };
+
+// A record of two 16-bit values and a status byte, for the field tables.
+struct tProbe
+{
+    static constexpr qint64 size = 5;
+    static const char *name() { return "tProbe"; }
+};
+
+class ProbeView : public StructWrapperBase<tProbe>
+{
+public:
+    enum StatusBit { Active = 0, Special = 1, Lookahead = 2 };
+    ProbeView(const ImageBounds &bounds, qint64 offset) : StructWrapperBase(bounds, offset, 0) {}
+    quint16 releaseRate() const { return u16(0); }
+    void setReleaseRate(qint64 v) { setU16(0, v); }
+    quint16 timeConstant() const { return u16(2); }
+    void setTimeConstant(qint64 v) { setU16(2, v); }
+    bool status(StatusBit bit) const { return bit8(4, bit); }
+    void setStatus(StatusBit bit, bool on) { setBit8(4, bit, on); }
+};
+
+using ProbeFields = ImageFieldTable<ProbeView>;
 
 QString importFailure(const std::function<void()> &f)
 {
@@ -71,6 +95,8 @@ private slots:
     void childAppender();
     void childAppenderFailsAsAdd();
     void fieldMap();
+    void fieldTableReadsWhatItWrites_data();
+    void fieldTableReadsWhatItWrites();
 
 private:
     ImageTreeFixture f;
@@ -485,6 +511,64 @@ void TestRecordCodecs::fieldMap()
     QCOMPARE(byTag.fieldOf(children.at(1)), 1);
     QCOMPARE(byTag.fieldOf(children.at(2)), 0);
     QCOMPARE(byTag.fieldOf(children.at(3)), -1);
+}
+
+// One table serves both directions: reading sets the children of the
+// fields that the item has (a peak limiter has no "timeconstant" and no
+// "is-special": those fields are skipped, not failed), and writing the read
+// item stores the same bytes in those fields.
+void TestRecordCodecs::fieldTableReadsWhatItWrites_data()
+{
+    QTest::addColumn<bool>("byNumber");
+    QTest::newRow("by tag") << false;
+    QTest::newRow("by number") << true;
+}
+
+void TestRecordCodecs::fieldTableReadsWhatItWrites()
+{
+    QFETCH(bool, byNumber);
+    static const ProbeFields::Value values[] = {
+        {"release-rate", &ProbeView::setReleaseRate, ProbeFields::get<&ProbeView::releaseRate>},
+        {"timeconstant", &ProbeView::setTimeConstant, ProbeFields::get<&ProbeView::timeConstant>}};
+    static const ProbeFields::Status status[] = {
+        {"active", ProbeView::Active}, {"is-special", ProbeView::Special}, {"lookahead", ProbeView::Lookahead}};
+    enum { Release, TimeConstant, Active, Special, Lookahead };
+    static const ProbeFields::ValueAt valuesAt[] = {
+        {Release, &ProbeView::setReleaseRate, ProbeFields::get<&ProbeView::releaseRate>},
+        {TimeConstant, &ProbeView::setTimeConstant, ProbeFields::get<&ProbeView::timeConstant>}};
+    static const ProbeFields::StatusAt statusAt[] = {
+        {Active, ProbeView::Active}, {Special, ProbeView::Special}, {Lookahead, ProbeView::Lookahead}};
+    const ImageFieldMap fields(f["peaklimiter"],
+                               {"release-rate", "timeconstant", "active", "is-special", "lookahead"});
+    QCOMPARE(fields.tag(TimeConstant), QStringLiteral("timeconstant"));
+
+    Scratch stored;
+    ProbeView source(stored.bounds(), 60);
+    source.setReleaseRate(250);
+    source.setTimeConstant(7);
+    source.setStatus(ProbeView::Active, true);
+    source.setStatus(ProbeView::Special, true);
+    auto limiter = f.make("peaklimiter");
+    limiter->setChildValue("lookahead", true);
+    if (byNumber)
+        ProbeFields::read(valuesAt, statusAt, fields, source, limiter.get());
+    else
+        ProbeFields::read(values, status, source, limiter.get());
+    QCOMPARE(limiter->childValue("release-rate").toDouble(), 2.5);
+    QCOMPARE(limiter->childValue("active").toBool(), true);
+    QCOMPARE(limiter->childValue("lookahead").toBool(), false);
+
+    Scratch written;
+    ProbeView target(written.bounds(), 60);
+    for (const TreeItem *c : limiter->children()) {
+        if (byNumber)
+            ProbeFields::write(valuesAt, statusAt, fields.fieldOf(c), c, target);
+        else
+            ProbeFields::write(values, status, c, target);
+    }
+    QCOMPARE(written.u16(60), quint16(250));
+    QCOMPARE(written.u16(62), quint16(0));
+    QCOMPARE(written.u8(64), quint8(0x01));
 }
 
 #include "tst_recordcodecs.moc"

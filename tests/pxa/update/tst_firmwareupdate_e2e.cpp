@@ -1,6 +1,8 @@
 // Firmware updates end to end: the uploader drives the real link against the
 // emulated device, which installs what it is sent, fetches "firmware.bin"
 // over TFTP as a version-1 bootloader does, and goes away and comes back.
+#include <memory>
+
 #include <QProcess>
 #include <QtEndian>
 #include <QtTest>
@@ -134,6 +136,8 @@ private slots:
     void version1FetchesOverTftp_data();
     void version1FetchesOverTftp();
     void version1BackBeforeTheSwitchTimesOut();
+    void firmwareReadAfterTheReturnFailing_data();
+    void firmwareReadAfterTheReturnFailing();
     void downgradeTakesTheVersion1Way();
     void version2Failures_data();
     void version2Failures();
@@ -360,6 +364,64 @@ void TestFirmwareUpdateEndToEnd::version1BackBeforeTheSwitchTimesOut()
     QCOMPARE(switches, 1);
     QCOMPARE(rig.emu->tftpFetches(), 1);
     QCOMPARE(rig.installs(), 1);
+}
+
+void TestFirmwareUpdateEndToEnd::firmwareReadAfterTheReturnFailing_data()
+{
+    QTest::addColumn<int>("protocolVersionIndex");
+    // Reads of the device data the device refuses once it is back.
+    QTest::addColumn<int>("refused");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("version 1, the first read refused") << 0 << 1 << "Done";
+    QTest::newRow("version 1, two reads refused") << 0 << 2 << "Done";
+    QTest::newRow("version 2, the first read refused") << 1 << 1 << "Done";
+    // Never answered: the update is judged by the firmware known before.
+    QTest::newRow("version 1, every read refused") << 0 << 3 << "Update Not Taken";
+}
+
+// A device back from its update that fails the first questions for its
+// firmware (a link still settling, a connection check that expired just
+// then): the uploader asks again instead of calling the update not taken.
+void TestFirmwareUpdateEndToEnd::firmwareReadAfterTheReturnFailing()
+{
+    QFETCH(int, protocolVersionIndex);
+    QFETCH(int, refused);
+    QFETCH(QString, title);
+    Rig rig(0xF00D0020 + quint32(protocolVersionIndex), protocolVersionIndex, 16 + protocolVersionIndex, 1);
+    QVERIFY(rig.start());
+    connect(rig.emu, &EmulatedDevice::cameBack, this, [&rig, refused] {
+        DeviceData data = device(rig.deviceType, "1.3.0.0");
+        data.setName(firmwareUpdateEndToEndDeviceName);
+        const QByteArray entry(data.firstEntry(), DeviceData::EntrySize);
+        rig.emu->setReadData(0x2D, entry);                                   // a version-1 read
+        rig.emu->setAnswerPayload(0x02, QByteArray(2, '\0') + entry);        // a version-2 read
+        if (rig.emu->protocolVersionIndex() == 0) {
+            rig.emu->faults().errorCode = 5;
+            rig.emu->faults().errorCount = refused;
+            return;
+        }
+        // A version-2 update asks for the firmware version itself first (its
+        // bootloader pass): that question is answered.
+        auto seen = std::make_shared<int>(0);
+        rig.emu->setRefusalSource([seen, refused](const QByteArray &command) {
+            if (quint8(command.at(0)) != 0x02)
+                return 0;
+            const int n = (*seen)++;
+            return n >= 1 && n <= refused ? 5 : 0;
+        });
+    });
+    const QByteArray firmware = pattern(3000, 11);
+    FirmwareUploader *uploader = makeUploader(file(FirmwareFiles::fwu(FirmwareFiles::productTag(2), firmware)));
+    uploader->setExpectedFirmwareVersion(FirmwareVersionNumber(QStringLiteral("1.3.0.0")));
+    QSignalSpy finished(uploader, &FirmwareUploader::finished);
+    uploader->start(rig.dev, true);
+    QVERIFY(finished.wait(Wait));
+    QCOMPARE(uploader->title(), title);
+    QCOMPARE(rig.installs(), 1);
+    const bool done = title == QLatin1String("Done");
+    QCOMPARE(finished.at(0).at(0).value<FirmwareUploader::Status>(),
+             done ? FirmwareUploader::Success : FirmwareUploader::UploadFailed);
+    QCOMPARE(rig.dev->firmwareVersion().toDisplayString(), QString(done ? "1.3.0.0" : "1.2.3.4"));
 }
 
 void TestFirmwareUpdateEndToEnd::downgradeTakesTheVersion1Way()

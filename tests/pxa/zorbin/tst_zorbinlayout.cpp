@@ -17,7 +17,7 @@ ZorBin::AddressSchemer::Maxima maxima(int eqIn, int filt, int peak, int rms)
 {
     ZorBin::AddressSchemer::Maxima m;
     m.eqIn = eqIn;
-    m.filt = filt;
+    m.filters = filt;
     m.peak = peak;
     m.rms = rms;
     return m;

@@ -15,6 +15,7 @@
 #include "support/testmain.h"
 #include "support/zorbinpresets.h"
 #include "support/imagebytes.h"
+#include "support/mappertree.h"
 
 using namespace Pxa;
 
@@ -128,6 +129,27 @@ std::unique_ptr<DPreset> maximalPreset(PresetDescription *d, int tapsPerOutput)
     return p;
 }
 
+// Every value of the default tree moved off its default, with an FIR on
+// every output, but for what an image cannot carry as it is (see
+// storablePreset) and what would leave no output to write: no output is
+// virtual, and every output takes input o rather than being off.
+std::unique_ptr<DPreset> movedPreset(PresetDescription *d, int pti)
+{
+    auto p = storablePreset(d, pti);
+    MapperTree::perturb(p->deviceItem(), 1);
+    if (p->deviceItem()->hasChild("xover-type"))
+        p->deviceItem()->child("xover-type")->setBinaryValue(4);
+    int o = 0;
+    for (TreeItem *out : p->deviceItem()->children("output")) {
+        out->setChildValue("virtual", false);
+        out->setChildValue("inputtype", o);
+        out->setChildValue("fir", QVariant::fromValue(rampTaps(64, 0.01f * float(++o))));
+        if (TreeItem *xf = out->findChild("crossover-fir"))
+            xf->setChildValue("target-spl", 12.5);
+    }
+    return p;
+}
+
 QString failureOf(const std::function<void()> &f)
 {
     try {
@@ -149,6 +171,8 @@ private slots:
     void roundTrip();
     void writesTheRecordedImages_data();
     void writesTheRecordedImages();
+    void movedValuesReadBackToTheirBytes_data();
+    void movedValuesReadBackToTheirBytes();
     void headerOfWrittenImage();
     void virtualOutputsAreSkipped();
     void outputThatIsOff();
@@ -219,6 +243,28 @@ void TestZorBinMapper::writesTheRecordedImages()
     QFETCH(QString, recorded);
     PresetDescription *desc = pti == 6500 ? &d.zor6500 : &d.zor6401;
     std::unique_ptr<DPreset> p = maximal ? maximalPreset(desc, 100) : storablePreset(desc, pti);
+    ZorBin::PresetBinaryFileMapper mapper(desc);
+    const QString difference = HalcyraTest::differenceFromRecordedImage(mapper, *p, recorded, true);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+// With every value off its default, the image holds the bytes recorded for
+// it, and the recorded bytes read and written again stay the same: a field
+// that reading leaves out would come back as its default.
+void TestZorBinMapper::movedValuesReadBackToTheirBytes_data()
+{
+    QTest::addColumn<int>("pti");
+    QTest::addColumn<QString>("recorded");
+    QTest::newRow("6500") << 6500 << "pxa/zorbin/images/moved6500.bin";
+    QTest::newRow("6401") << 6401 << "pxa/zorbin/images/moved6401.bin";
+}
+
+void TestZorBinMapper::movedValuesReadBackToTheirBytes()
+{
+    QFETCH(int, pti);
+    QFETCH(QString, recorded);
+    PresetDescription *desc = pti == 6500 ? &d.zor6500 : &d.zor6401;
+    std::unique_ptr<DPreset> p = movedPreset(desc, pti);
     ZorBin::PresetBinaryFileMapper mapper(desc);
     const QString difference = HalcyraTest::differenceFromRecordedImage(mapper, *p, recorded, true);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));

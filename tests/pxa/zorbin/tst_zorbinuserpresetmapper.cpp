@@ -13,6 +13,7 @@
 #include "pxa/zorbin/zorbinuserpresetbinaryfilemapper.h"
 #include "support/faxdescription.h"
 #include "support/imagebytes.h"
+#include "support/mappertree.h"
 #include "support/presetinspection.h"
 #include "support/recordedimage.h"
 #include "support/testmain.h"
@@ -124,6 +125,8 @@ private slots:
     void withoutBasePresetNoSections();
     void roundTrip();
     void writesTheRecordedImage();
+    void recordedImagesReadBackToTheirBytes_data();
+    void recordedImagesReadBackToTheirBytes();
     void unsupportedLimiterCount();
     void refusesCountsBeyondUserPresets_data();
     void refusesCountsBeyondUserPresets();
@@ -481,6 +484,36 @@ void TestZorBinUserPresetMapper::writesTheRecordedImage()
     const QString difference =
         HalcyraTest::differenceFromRecordedImage(mapper, *p, QStringLiteral("pxa/zorbin/images/user.bin"), false);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+// A recorded user image, read and written again over the same base preset,
+// gives the same bytes: every field the writer stores is read back. The
+// second image holds limiter values moved off their defaults.
+void TestZorBinUserPresetMapper::recordedImagesReadBackToTheirBytes_data()
+{
+    QTest::addColumn<bool>("moveLimiters");
+    QTest::addColumn<QString>("recorded");
+    QTest::newRow("stage") << false << "pxa/zorbin/images/user.bin";
+    QTest::newRow("limiter values moved") << true << "pxa/zorbin/images/userlimiters.bin";
+}
+
+void TestZorBinUserPresetMapper::recordedImagesReadBackToTheirBytes()
+{
+    QFETCH(bool, moveLimiters);
+    QFETCH(QString, recorded);
+    auto base = makeBase({4, 2, 6});
+    auto p = makeStageUser(base.get());
+    if (moveLimiters) {
+        TreeItem *out = p->item(zorBinUserPresetMapperOutputAddr(0));
+        int salt = 3;
+        for (const char *tag : {"peaklimiter", "rmslimiter", "extgain", "maxw"})
+            MapperTree::perturb(out->child(tag), salt++);
+    }
+    ZorBin::UserPresetBinaryFileMapper mapper(&user);
+    QCOMPARE(HalcyraTest::differenceFromRecordedImage(mapper, *p, recorded, false), QString());
+    std::unique_ptr<DPreset> back(mapper.readImage(HalcyraTest::recordedImage(recorded)));
+    back->setContext(QSharedPointer<BaseContext>::create(base.get()));
+    QCOMPARE(HalcyraTest::differenceFromRecordedImage(mapper.writeImage(*back), recorded), QString());
 }
 
 void TestZorBinUserPresetMapper::unsupportedLimiterCount()

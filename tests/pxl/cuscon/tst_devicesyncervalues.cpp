@@ -10,6 +10,7 @@
 #include "pxa/cuscon/cusconvalueaddress.h"
 #include "pxa/devices/mockdevice.h"
 #include "pxa/link/basicheader.h"
+#include "pxa/link/linktiming.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/request/retrievecusconlistrequest.h"
 #include "pxa/request/simplecommandrequest.h"
@@ -80,6 +81,7 @@ private slots:
     void indexesOutsideTheControlsChangeNothing_data();
     void indexesOutsideTheControlsChangeNothing();
     void changesWhileReadingStayLocal();
+    void readEndingWhileACommandRunsLeavesNoFalseConflict();
     void eqValuesAreLimitedToWhatARecordHolds_data();
     void eqValuesAreLimitedToWhatARecordHolds();
     void muteControlsWriteThePresets();
@@ -386,6 +388,37 @@ void TestDeviceSyncerValues::changesWhileReadingStayLocal()
     for (size_t i = 0; i < 3; ++i)
         QCOMPARE(stored(i, definition->id())->ctlValues.at(GainCtl).value.value<CusConGainValue>(),
                  CusConGainValue(false, 0.0));
+}
+
+// A change is queued, then a slow device is read (its definition read
+// ending late, say): the read ends after the change's command was sent to it
+// and before that command ends. The device is in step once the command has
+// ended, with the new value and no conflict.
+void TestDeviceSyncerValues::readEndingWhileACommandRunsLeavesNoFalseConflict()
+{
+    const auto definition = panel();
+    QByteArray announcement;
+    install(definition, announcement);
+    if (QTest::currentTestFailed())
+        return;
+    DeviceSyncer *syncer = startSyncer(announcement);
+    if (QTest::currentTestFailed())
+        return;
+
+    auto *slow = static_cast<Pxa::MockDevice *>(device(2));
+    // Longer than the delay that collects changes into one command.
+    slow->setResponseDelay(3 * Pxa::LinkTiming::current().cusConCmdDelayMs);
+    const CusConGainValue changed(false, -6.0);
+    syncer->setValue(GainCtl, QVariant::fromValue(changed));
+    syncer->requestValues(slow);
+    QTRY_VERIFY_WITH_TIMEOUT(!syncer->isBusy(), 20000);
+    QCOMPARE(syncer->valueState(), Cus::InSync);
+    QVERIFY(syncer->conflictingCtls().isEmpty());
+    for (size_t i = 0; i < 3; ++i) {
+        QCOMPARE(syncer->valueStateOfDevice(device(i)), Cus::InSync);
+        QCOMPARE(syncer->valuesOfDevice(device(i)).ctlValues.at(GainCtl).value.value<CusConGainValue>(), changed);
+        QCOMPARE(stored(i, definition->id())->ctlValues.at(GainCtl).value.value<CusConGainValue>(), changed);
+    }
 }
 
 void TestDeviceSyncerValues::eqValuesAreLimitedToWhatARecordHolds_data()

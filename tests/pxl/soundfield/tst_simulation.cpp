@@ -171,7 +171,11 @@ private slots:
     void cachedModelBuildEqualsAFreshBuild_data();
     void cachedModelBuildEqualsAFreshBuild();
     void beamDspDesignReadsThePresetAsAsked();
+    void beamDspCopiesBeyondTheBudgetWaitForALaterTurn_data();
+    void beamDspCopiesBeyondTheBudgetWaitForALaterTurn();
     void averagedBandCurveIsTheWeightedMeanOfPointLevels();
+    void wideBandFormIsMadeOnThePool_data();
+    void wideBandFormIsMadeOnThePool();
     void averagedLevelCurveIsTheWeightedMeanOfPointLevels_data();
     void averagedLevelCurveIsTheWeightedMeanOfPointLevels();
     void keptCurvePartsStayWithinTheirMemory_data();
@@ -231,7 +235,10 @@ void TestSimulation::burstOfChangesGivesOneBuild()
         });
         driver.start();
         QVERIFY(changed.wait(30000));
-        if (sent < 10) {
+        // Held back past the quiet time within the burst, the driver split it
+        // in two: the first build ended before the last change, or the rest
+        // builds again now.
+        if (sent < 10 || simulation->isBuilding() || log.count(kSimulationTestBuilding) > 1) {
             // The rest of the burst builds once more: wait for it to end.
             QVERIFY(HalcyraTest::waitUntil([&] { return sent == 10 && !simulation->isBuilding(); }, 60000));
             QCoreApplication::processEvents();
@@ -2105,6 +2112,26 @@ QVector<QVector<Pxl::Simulation::WeightedPoint>> simulationTestCurveAreas()
     return areas;
 }
 
+// Waits until every listener position of the scenario has its level on the
+// current model. The positions take their levels from the curves' kept parts
+// (one band of one point per model): a test that counts the kept parts its
+// own curves take counts after them.
+bool simulationTestListenerLevelsSettled(SimulationTest::Rig &rig)
+{
+    auto *listeners = rig.manager->listenerObjectsModel();
+    return QTest::qWaitFor(
+        [listeners] {
+            for (int row = 0; row < listeners->rowCount(); ++row) {
+                auto *position = qobject_cast<Pxl::ListenerPosition *>(listeners->objectAt(row));
+                if (position
+                    && position->value(QStringLiteral("calc.spl_total")).toDouble() == Pxl::ListenerPosition::noLevel())
+                    return false;
+            }
+            return true;
+        },
+        30000);
+}
+
 // Two listener positions among the map's points, 1.2 and 1.7 m up.
 QVector<QVector3D> simulationTestListeners()
 {
@@ -2740,12 +2767,19 @@ void TestSimulation::cachedModelBuildEqualsAFreshBuild_data()
         << false << QStringList{"move 0", "component 0", "move 0", "angle 1", "move 1", "gain 1", "move 0"};
     QTest::newRow("amplifier: moves, its preset, the matrix")
         << true << QStringList{"move 0", "turn 1", "amplifier 0", "move 1", "matrix 0", "gain 0", "move 0"};
+    // Every build's beam presets copied one per turn of the event loop (as
+    // a hundred systems' presets are, a few milliseconds' worth per turn).
+    QTest::newRow("presets copied one per turn: moves and presets")
+        << false << QStringList{"one copy per turn", "move 0", "preset 1", "move 1", "preset 0"};
 }
 
 void TestSimulation::cachedModelBuildEqualsAFreshBuild()
 {
     QFETCH(bool, amplified);
     QFETCH(QStringList, steps);
+    const bool onePerTurn = steps.value(0) == QLatin1String("one copy per turn");
+    if (onePerTurn)
+        steps.removeFirst();
     const QDir data(m_rig->folderPath(QStringLiteral("data")));
     QVERIFY(data.mkpath(QStringLiteral(".")));
     Pxl::SpeakerLibraryModel speakers(data, m_rig->registry(), nullptr, QString());
@@ -2779,6 +2813,11 @@ void TestSimulation::cachedModelBuildEqualsAFreshBuild()
     const QList<Pxl::LoudspeakerSystemObject *> systems = devices->loudspeakerSystems();
     QCOMPARE(systems.size(), 2);
     systems[1]->setValue(QStringLiteral("ls.pos_x"), 3.0);
+    if (onePerTurn) {
+        // The simulation's own cache, set as a build over many presets finds it.
+        auto &cache = const_cast<Pxl::ModelBuildCache &>(m_rig->simulation()->buildCache());
+        cache.setCopyBudgetMs(0);
+    }
     QVERIFY(m_rig->enableAndWait());
     Pxl::Simulation *simulation = m_rig->simulation();
     QVERIFY(simulation->lastBuildError().isEmpty());
@@ -2936,6 +2975,32 @@ QString simulationTestDspDifference(const Pxa::AudioSystem::DSP &got, const Pxa:
     return QString();
 }
 
+// Opens an empty scenario over the demo definitions installed in speakers
+// and adds `count` "Line" systems through the devices model's add path;
+// none when a step failed.
+QVector<Pxl::BeamLoudspeakerSystemObject *> simulationTestOpenDemoLines(SimulationTest::Rig &rig,
+                                                                       Pxl::SpeakerLibraryModel &speakers,
+                                                                       int count)
+{
+    QVector<Pxl::BeamLoudspeakerSystemObject *> beams;
+    if (!simulationTestInstallDemo(speakers))
+        return beams;
+    rig.useSpeakerLibrary(&speakers);
+    if (!rig.open(QStringList()))
+        return beams;
+    Pxl::DevicesModel *devices = rig.manager->devicesModel();
+    for (int i = 0; i < count; ++i) {
+        const int id = devices->addLoudspeakerSystem(QStringLiteral("kv.demo.line"), QStringLiteral("Line"));
+        auto *beam = id >= 0 ? qobject_cast<Pxl::BeamLoudspeakerSystemObject *>(
+                                   devices->deviceObjectAt(devices->rowOfId(id)))
+                             : nullptr;
+        if (!beam || !beam->beamPreset())
+            return {};
+        beams.append(beam);
+    }
+    return beams;
+}
+
 // The beam systems' DSP models are designed on the thread pool from what the
 // cache took when it was asked: the model equals a design made at that moment
 // in the asking thread, whatever the preset becomes while it runs; a second
@@ -2947,14 +3012,9 @@ void TestSimulation::beamDspDesignReadsThePresetAsAsked()
     QVERIFY(data.mkpath(QStringLiteral(".")));
     Pxl::SpeakerLibraryModel speakers(data, m_rig->registry(), nullptr, QString());
     const auto closeFirst = qScopeGuard([this]() { m_rig->closeAndSettle(); });
-    QVERIFY(simulationTestInstallDemo(speakers));
-    m_rig->useSpeakerLibrary(&speakers);
-    QVERIFY(m_rig->open(QStringList()));
-    Pxl::DevicesModel *devices = m_rig->manager->devicesModel();
-    const int id = devices->addLoudspeakerSystem(QStringLiteral("kv.demo.line"), QStringLiteral("Line"));
-    QVERIFY(id >= 0);
-    auto *beam = qobject_cast<Pxl::BeamLoudspeakerSystemObject *>(devices->deviceObjectAt(devices->rowOfId(id)));
-    QVERIFY(beam && beam->beamPreset());
+    const QVector<Pxl::BeamLoudspeakerSystemObject *> beams = simulationTestOpenDemoLines(*m_rig, speakers, 1);
+    QCOMPARE(beams.size(), 1);
+    Pxl::BeamLoudspeakerSystemObject *beam = beams.first();
     Pxa::DPreset *preset = beam->beamPreset();
     const Pxa::TIAddr gain = Pxa::TIAddr::deviceRoot().child(QStringLiteral("output"), 0).child(QStringLiteral("gain"));
     const double before = preset->value(gain).toDouble();
@@ -2984,6 +3044,123 @@ void TestSimulation::beamDspDesignReadsThePresetAsAsked()
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
+// The presets' copies of one turn take at most the cache's budget; one asked
+// beyond it is copied in a later turn as it is then, and its model is kept
+// for the preset's revision at the copy: a change before the copy is in the
+// model and asks for no other design, a change after it does. A budget of
+// 0 ms lets each turn copy one preset.
+void TestSimulation::beamDspCopiesBeyondTheBudgetWaitForALaterTurn_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("unchanged") << QString();
+    QTest::newRow("changed before its copy") << QStringLiteral("before");
+    QTest::newRow("changed after its copy") << QStringLiteral("after");
+}
+
+void TestSimulation::beamDspCopiesBeyondTheBudgetWaitForALaterTurn()
+{
+    QFETCH(QString, change);
+    const QDir data(m_rig->folderPath(QStringLiteral("data")));
+    QVERIFY(data.mkpath(QStringLiteral(".")));
+    Pxl::SpeakerLibraryModel speakers(data, m_rig->registry(), nullptr, QString());
+    const auto closeFirst = qScopeGuard([this]() { m_rig->closeAndSettle(); });
+    const QVector<Pxl::BeamLoudspeakerSystemObject *> beams = simulationTestOpenDemoLines(*m_rig, speakers, 2);
+    QCOMPARE(beams.size(), 2);
+    Pxl::BeamLoudspeakerSystemObject *waiting = beams[1];
+    Pxa::DPreset *preset = waiting->beamPreset();
+    const Pxa::TIAddr gain = Pxa::TIAddr::deviceRoot().child(QStringLiteral("output"), 0).child(QStringLiteral("gain"));
+    const double before = preset->value(gain).toDouble();
+    const auto offset = [waiting](int channel) { return waiting->channelDelayOffset(channel); };
+
+    Pxl::ModelBuildCache cache;
+    cache.setCopyBudgetMs(0);
+    const Pxl::PendingDsp first = cache.beamSystemDsp(*beams[0], true);
+    const Pxl::PendingDsp asked = cache.beamSystemDsp(*waiting, true);
+    QCOMPARE(cache.waitingCopies(), 1);
+    QCOMPARE(cache.dspBuilds(), 2);
+    if (change == QLatin1String("before"))
+        QVERIFY(preset->setValue(gain, before - 5.0));
+    const Pxa::AudioSystem::DSP expected = Pxl::buildBeamSystemDsp(*preset, offset, true);
+    QVERIFY(SimulationTest::settled(first.model));
+    QVERIFY(SimulationTest::settled(asked.model));
+    QCOMPARE(cache.waitingCopies(), 0);
+    QCOMPARE(asked.model.resultCount(), 1);
+    QString difference = simulationTestDspDifference(asked.model.result(), expected);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    if (change == QLatin1String("after"))
+        QVERIFY(preset->setValue(gain, before - 5.0));
+
+    // Asked again: shared while the preset is as it was copied.
+    const Pxl::PendingDsp again = cache.beamSystemDsp(*waiting, true);
+    const bool designedAgain = change == QLatin1String("after");
+    QCOMPARE(again.design != asked.design, designedAgain);
+    QCOMPARE(cache.dspBuilds(), designedAgain ? 3 : 2);
+    QVERIFY(SimulationTest::settled(again.model));
+    QCOMPARE(again.model.resultCount(), 1);
+    difference = simulationTestDspDifference(again.model.result(), Pxl::buildBeamSystemDsp(*preset, offset, true));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+// A band form of more than kFormOnPoolFrequencies frequencies made afresh
+// (broadband) is made on the pool: the maps asked meanwhile start once it is
+// there and equal the maps of a form made at once of a fresh build. As maps
+// started at once, they run on the model and band they were asked on when
+// either changes before the form is there, and the maps asked after the
+// change are those of the new band or model. Maps whose simulation goes
+// before the form is there end cancelled.
+void TestSimulation::wideBandFormIsMadeOnThePool_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("none") << QString();
+    QTest::newRow("band") << QStringLiteral("band");
+    QTest::newRow("model") << QStringLiteral("model");
+    QTest::newRow("scenario closed") << QStringLiteral("closed");
+}
+
+void TestSimulation::wideBandFormIsMadeOnThePool()
+{
+    QFETCH(QString, change);
+    const QList<Pxl::LoudspeakerSystemObject *> systems = simulationTestOpenThreeMeasured(*m_rig);
+    QCOMPARE(systems.size(), 3);
+    Pxl::Simulation *simulation = m_rig->simulation();
+    const Pxa::FractionalOctaveBands broadband = *Pxl::Simulation::bandOfType(0, 0);
+    QVERIFY(broadband.frequencies.size() > Pxl::Simulation::kFormOnPoolFrequencies);
+    simulation->setFrequencyBand(broadband);
+    const QVector<QVector3D> points = simulationTestGridPoints(5, 6);
+    const QVector<QVector3D> coarse = simulationTestGridPoints(2, 3);
+    const QFuture<Pxl::Simulation::ExtendedSystem> fresh = Pxl::buildAudioSystem(
+        simulation, Pxl::takeBuildInput(m_rig->manager.get(), systems, true, simulation->inputSignal(), {}),
+        m_rig->manager->speakerLibrary());
+    QVERIFY(SimulationTest::settled(fresh) && !fresh.isCanceled());
+    const Pxa::PrecomputedBandAudioSystem asked(fresh.result().audioSystem, broadband);
+    const QFuture<double> map = simulation->splValues(points);
+    const QFuture<double> ahead = simulation->splValues(coarse, Pxl::kSplMapAheadPriority);
+    QVERIFY(!map.isFinished());
+    QVERIFY(!ahead.isFinished());
+    if (change == QLatin1String("band"))
+        simulation->setFrequencyBand(*Pxl::Simulation::bandOfType(1, 1));
+    else if (change == QLatin1String("model"))
+        systems[1]->setValue(QStringLiteral("ls.pos_x"), 1.5);
+    if (change == QLatin1String("closed")) {
+        // Gone with the simulation: the maps end cancelled.
+        m_rig->closeAndSettle();
+        QVERIFY(SimulationTest::settled(map));
+        QVERIFY(SimulationTest::settled(ahead));
+        QVERIFY(map.isCanceled());
+        QVERIFY(ahead.isCanceled());
+        return;
+    }
+    QVERIFY(SimulationTest::settled(map));
+    QVERIFY(SimulationTest::settled(ahead));
+    QString failure = simulationTestMapDifference(QStringLiteral("full"), map, points, asked);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    failure = simulationTestMapDifference(QStringLiteral("ahead"), ahead, coarse, asked);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QTRY_VERIFY_WITH_TIMEOUT(!simulation->isBuilding(), 30000);
+    failure = simulationTestMapDifferenceFromFreshBuild(QStringLiteral("after"), simulation, points);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+}
+
 // The spectrum's curve of an area: per band, the weighted mean over the
 // points of each point's band level as the band system gives it point by
 // point, to the bit; computed on the pool (no band system made in the
@@ -2998,6 +3175,8 @@ void TestSimulation::averagedBandCurveIsTheWeightedMeanOfPointLevels()
     Pxl::Simulation *simulation = m_rig->simulation();
     const QVector<QVector<Pxl::Simulation::WeightedPoint>> areas = simulationTestCurveAreas();
     const auto check = [&](const QString &when, std::size_t reusedPerBand) -> QString {
+        if (!simulationTestListenerLevelsSettled(*m_rig))
+            return QStringLiteral("%1: the listener positions' levels did not settle").arg(when);
         const std::size_t reusedBefore = simulation->keptCurveParts().reusedGroups();
         std::size_t bands = 0;
         for (const int type : {2, 3}) {
@@ -3098,6 +3277,8 @@ void TestSimulation::averagedLevelCurveIsTheWeightedMeanOfPointLevels()
         frequencies.append(20.0 * std::pow(1000.0, k / 60.0));
     const QVector<QVector<Pxl::Simulation::WeightedPoint>> areas = simulationTestCurveAreas();
     const auto check = [&](const QString &when, std::size_t reusedPerCurve) -> QString {
+        if (!simulationTestListenerLevelsSettled(*m_rig))
+            return QStringLiteral("%1: the listener positions' levels did not settle").arg(when);
         const std::size_t reusedBefore = simulation->keptCurveParts().reusedGroups();
         QVector<QFuture<Pxl::Simulation::Curve>> futures;
         for (const QVector<Pxl::Simulation::WeightedPoint> &points : qAsConst(areas))

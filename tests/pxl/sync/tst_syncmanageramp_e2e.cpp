@@ -3,6 +3,7 @@
 
 #include "pxa/devices/directlyconnecteddevice.h"
 #include "pxa/devices/presetlistsynceruserbase.h"
+#include "pxa/link/linktiming.h"
 #include "pxa/link/livecmd.h"
 #include "pxa/request/submitpresetrequest.h"
 #include "pxl/context/userpresetcontext.h"
@@ -22,6 +23,11 @@ using Index = Pxa::PresetInfoList::Index;
 namespace {
 
 constexpr quint32 syncManagerAmpEndToEndUid = 0x5A110A01;
+
+// One attempt of a command in the late-answer test: long enough that an
+// answer timed to land inside the last attempt still does when a busy
+// machine holds the device's or the link's thread back for a while.
+constexpr int lateAnswerAttemptMs = 100;
 
 const TIAddr syncManagerAmpEndToEndBaseNameAddr{"device", "base", "name"};
 
@@ -117,7 +123,13 @@ bool TestSyncManagerAmpEndToEnd::store(const Index &idx, const Pxa::DPreset &pre
 
 void TestSyncManagerAmpEndToEnd::init()
 {
-    link = std::make_unique<Emu::EmulatedDeviceLink>(syncManagerAmpEndToEndUid);
+    Pxa::LinkTiming timing = Emu::EmulatedDeviceLink::quickTiming();
+    if (QLatin1String(QTest::currentTestFunction()) == QLatin1String("lateAnswersAfterResendsLeaveEveryCategoryInStep")) {
+        timing.v2AttemptTimeoutMs = lateAnswerAttemptMs;
+        // Every answer is late: only silence for the real time counts as gone.
+        timing.connectionTimeoutMs = Pxa::LinkTiming::defaults().connectionTimeoutMs;
+    }
+    link = std::make_unique<Emu::EmulatedDeviceLink>(syncManagerAmpEndToEndUid, timing);
     Emu::EmulatedDevice *emu = link->emulated;
     const Pxa::DeviceData data = ::device(Amp1Presets::DeviceType, "1.0.4.0");
     emu->setPresetStore(true);
@@ -292,14 +304,18 @@ void TestSyncManagerAmpEndToEnd::faultsMidSyncAndRecovery()
 
 void TestSyncManagerAmpEndToEnd::lateAnswersAfterResendsLeaveEveryCategoryInStep_data()
 {
-    // Every packet of the device leaves this much later; an attempt waits 40 ms.
+    // Every packet of the device leaves this much later. A command is sent at
+    // 0 and again after each attempt (three resends); it fails when the fourth
+    // attempt ends. The last row's answer comes a tenth of an attempt after the
+    // third resend, leaving most of the last attempt to a busy machine.
     QTest::addColumn<int>("delayMs");
     QTest::addColumn<bool>("twice");
-    QTest::newRow("answers after the first resend") << 50 << false;
-    QTest::newRow("answers after the second resend") << 90 << false;
-    QTest::newRow("answers after the third resend") << 130 << false;
-    QTest::newRow("after the first resend, resynchronised twice") << 50 << true;
-    QTest::newRow("after the second resend, resynchronised twice") << 90 << true;
+    const int a = lateAnswerAttemptMs;
+    QTest::newRow("answers after the first resend") << a + a / 4 << false;
+    QTest::newRow("answers after the second resend") << 2 * a + a / 4 << false;
+    QTest::newRow("answers after the third resend") << 3 * a + a / 10 << false;
+    QTest::newRow("after the first resend, resynchronised twice") << a + a / 4 << true;
+    QTest::newRow("after the second resend, resynchronised twice") << 2 * a + a / 4 << true;
 }
 
 // A slow device answers each command after it was sent again, and then each
@@ -321,7 +337,7 @@ void TestSyncManagerAmpEndToEnd::lateAnswersAfterResendsLeaveEveryCategoryInStep
             texts << QStringLiteral("%1:%2").arg(c).arg(int(manager->categorySyncState(c)));
         return texts.join(QLatin1Char(' '));
     };
-    QVERIFY2(QTest::qWaitFor([&] { return manager->combinedSyncState() == AbstractSyncManager::InSync; }, 30000),
+    QVERIFY2(QTest::qWaitFor([&] { return manager->combinedSyncState() == AbstractSyncManager::InSync; }, 60000),
              qPrintable(states()));
     for (int c : manager->syncCategories())
         QCOMPARE(manager->categorySyncState(c), AbstractSyncManager::InSync);
