@@ -44,9 +44,9 @@ constexpr int kBandCurvePriority = -1;
 // the bands; cancelling it skips the bands not yet started. No bands or no
 // points: an empty curve. With kept parts, each band takes the parts of the
 // speakers that evaluate as those kept of the same points in the band (a
-// move of one system evaluates that system only), summed in speaker order
-// as the map sums them (the same numbers), and keeps its own (one group per
-// speaker, within the parts' memory).
+// move of one system evaluates that system only), summed in the groups of
+// speakers the map sums them in (the same numbers), and keeps its own (one
+// group per speaker, within the parts' memory).
 QFuture<QVector<QPointF>> averagedBandLevels(std::shared_ptr<CurveBandForms> forms, const QVector<CurveBand> &bands,
                                              const std::vector<Pxa::Point> &points, const std::vector<double> &weights,
                                              std::shared_ptr<KeptSpectrumParts> kept = nullptr);
