@@ -397,8 +397,18 @@ private slots:
         }
         QTRY_VERIFY2_WITH_TIMEOUT(fixture.positionsDifference().isEmpty(),
                                   qPrintable(fixture.positionsDifference()), 60000);
-        if (noNewMemory)
-            QCOMPARE(maps.newMemory(), qint64(0));
+        if (noNewMemory) {
+            QStringList taking;
+            for (const SimulationTest::MapLog::Map &map : maps.maps()) {
+                if (map.newMemory != 0)
+                    taking << QStringLiteral("%1 points, %2 of %3 speakers evaluated: %4 bytes")
+                                  .arg(map.points)
+                                  .arg(map.evaluated)
+                                  .arg(map.speakers)
+                                  .arg(map.newMemory);
+            }
+            QVERIFY2(taking.isEmpty(), qPrintable(QStringLiteral("maps taking new memory: ") + taking.join("; ")));
+        }
         if (keptAtTheEnd) {
             QVERIFY(!coarseAtTheEnd);
         } else {
