@@ -255,24 +255,18 @@ void FirmwareUploader::onDeviceBackOnline()
         m_readingDeviceData = true;
         QPointer<FirmwareUploader> self(this);
         AbstractRequest *read = direct->retrieveDeviceData();
-        connect(
-            read, &AbstractRequest::finished, this,
-            [self] {
+        const auto then = [self](void (FirmwareUploader::*next)()) {
+            return [self, next] {
                 if (!self)
                     return;
                 self->m_readingDeviceData = false;
-                self->finishWithDeviceBack();
-            },
-            Qt::QueuedConnection);
-        connect(
-            read, &AbstractRequest::failed, this,
-            [self] {
-                if (!self)
-                    return;
-                self->m_readingDeviceData = false;
-                self->onDeviceDataReadFailed();
-            },
-            Qt::QueuedConnection);
+                (self.data()->*next)();
+            };
+        };
+        connect(read, &AbstractRequest::finished, this, then(&FirmwareUploader::finishWithDeviceBack),
+                Qt::QueuedConnection);
+        connect(read, &AbstractRequest::failed, this, then(&FirmwareUploader::onDeviceDataReadFailed),
+                Qt::QueuedConnection);
         return;
     }
     finishWithDeviceBack();
