@@ -295,11 +295,12 @@ void DeviceSyncer::onValueCmdFinished(Pxa::AbstractRequest *request, Pxa::Device
                 known.ctlValues.append(Pxa::CusConCtlValue());
             known.ctlValues[ctlIndex] = sent;
         }
-        if (m_pendingCtls.isEmpty() && !hasRunningCmdFor(device))
-            setDeviceValueState(device, InSync);
         // What the device is known to hold has changed: its conflicts are
-        // judged again even where its state stays the same.
-        updateValueState();
+        // judged again, by its new state or, where that stays, directly.
+        if (m_pendingCtls.isEmpty() && !hasRunningCmdFor(device) && valueStateOfDevice(device) != InSync)
+            setDeviceValueState(device, InSync);
+        else
+            updateValueState();
     }
     if (m_valueCmds.isEmpty()) {
         if (m_definitionState == Complete)
