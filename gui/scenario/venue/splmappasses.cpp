@@ -1,22 +1,21 @@
 #include "scenario/venue/splmappasses.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEvent>
 #include <QList>
+#include <QPointer>
 
 #include <algorithm>
 #include <optional>
 #include <tuple>
 #include <utility>
 
+#include "pxa/core/turnbudget.h"
 #include "pxa/future/finishedresults.h"
 #include "scenario/venue/venuesimulation.h"
 
 // The turns of the GUI thread's event loop as the views' map starts use
-// them: the first start of a turn posts an event that marks the turn's end
-// (a posted event is handled in a later turn than the one that posts it),
-// and the starts that wait run when it arrives, as many as the budget takes.
+// them: starts beyond a turn's budget wait, and run in the next turns, as
+// many as each turn's budget takes.
 class SplMapStartTurns : public QObject
 {
 public:
@@ -33,55 +32,35 @@ public:
     {
         if (!m_waiting.isEmpty())
             return false;
-        return withinBudget();
+        return m_budget.withinBudget();
     }
     void wait(SplMapPasses *passes)
     {
         if (!m_waiting.contains(passes))
             m_waiting.append(passes);
-        markTurn();
+        m_budget.markTurn();
     }
     void forget(SplMapPasses *passes) { m_waiting.removeAll(passes); }
 
-protected:
-    void customEvent(QEvent *event) override
+private:
+    explicit SplMapStartTurns(QObject *parent)
+        : QObject(parent), m_budget(SplMapPasses::startBudgetMs, [this] { startWaiting(); })
     {
-        if (event->type() != QEvent::User)
-            return QObject::customEvent(event);
-        m_turnMarked = false;
-        while (!m_waiting.isEmpty() && withinBudget()) {
+    }
+
+    void startWaiting()
+    {
+        while (!m_waiting.isEmpty() && m_budget.withinBudget()) {
             const QPointer<SplMapPasses> next = m_waiting.takeFirst();
             if (next)
                 next->startWaiting();
         }
         if (!m_waiting.isEmpty())
-            markTurn();
-    }
-
-private:
-    explicit SplMapStartTurns(QObject *parent) : QObject(parent) {}
-
-    bool withinBudget()
-    {
-        if (!m_turnMarked) {
-            markTurn();
-            return true;
-        }
-        return m_clock.elapsed() < SplMapPasses::startBudgetMs;
-    }
-    // The turn's budget counts from here.
-    void markTurn()
-    {
-        if (m_turnMarked)
-            return;
-        m_turnMarked = true;
-        m_clock.start();
-        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+            m_budget.markTurn();
     }
 
     QList<QPointer<SplMapPasses>> m_waiting;
-    QElapsedTimer m_clock;
-    bool m_turnMarked = false;
+    Pxa::TurnBudget m_budget;
 };
 
 SplMapPasses::SplMapPasses(Show show, QObject *parent) : QObject(parent), m_show(std::move(show))

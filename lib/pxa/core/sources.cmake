@@ -13,6 +13,8 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ownedtemporarydir.cpp
   ${CMAKE_CURRENT_LIST_DIR}/quiettimer.h
   ${CMAKE_CURRENT_LIST_DIR}/quiettimer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/turnbudget.h
+  ${CMAKE_CURRENT_LIST_DIR}/turnbudget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/savefiles.h
   ${CMAKE_CURRENT_LIST_DIR}/savefiles.cpp
 )

@@ -1,6 +1,5 @@
 #include "pxl/soundfield/modelbuildcache.h"
 
-#include <QCoreApplication>
 #include <QMutexLocker>
 #include <QString>
 #include <QThreadPool>
@@ -91,18 +90,6 @@ ModelBuildCache::~ModelBuildCache()
         waiting.designed.cancel();
 }
 
-bool ModelBuildCache::mayCopyNow()
-{
-    if (!m_copyTurnMarked) {
-        m_copyTurnMarked = true;
-        m_copyClock.start();
-        // A posted event is handled in a later turn than the one that posts it.
-        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
-        return true;
-    }
-    return m_copyClock.elapsed() < m_copyBudgetMs;
-}
-
 void ModelBuildCache::copyAndDesign(const Pxa::DPreset &preset, const QVector<double> &offsets,
                                     bool applyInputSignal, Pxa::DeferredFuture<Pxa::AudioSystem::DSP> designed)
 {
@@ -118,12 +105,9 @@ void ModelBuildCache::copyAndDesign(const Pxa::DPreset &preset, const QVector<do
     });
 }
 
-void ModelBuildCache::customEvent(QEvent *event)
+void ModelBuildCache::copyWaiting()
 {
-    if (event->type() != QEvent::User)
-        return QObject::customEvent(event);
-    m_copyTurnMarked = false;
-    while (!m_waitingCopies.empty() && mayCopyNow()) {
+    while (!m_waitingCopies.empty() && m_copyTurns.withinBudget()) {
         WaitingCopy waiting = std::move(m_waitingCopies.front());
         m_waitingCopies.pop_front();
         // A preset gone meanwhile went with its system: nothing to design.
@@ -198,7 +182,7 @@ PendingDsp ModelBuildCache::beamSystemDsp(BeamLoudspeakerSystemObject &system, b
     // turn.
     Pxa::DeferredFuture<Pxa::AudioSystem::DSP> designed;
     const quint64 design = ++m_designs;
-    if (m_waitingCopies.empty() && mayCopyNow())
+    if (m_waitingCopies.empty() && m_copyTurns.withinBudget())
         copyAndDesign(*preset, offsets, applyInputSignal, designed);
     else
         m_waitingCopies.push_back({preset, system.id(), design, offsets, applyInputSignal, designed});

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QElapsedTimer>
-#include <QEvent>
 #include <QHash>
 #include <QMutex>
 #include <QMetaObject>
@@ -17,6 +15,7 @@
 #include <vector>
 
 #include "pxa/acoustics/audiosystem.h"
+#include "pxa/core/turnbudget.h"
 #include "pxa/future/deferredfuture.h"
 #include "pxl/soundfield/audiosystembuild.h"
 #include "pxl/soundfield/audiosystemroutingbuilder.h"
@@ -124,14 +123,10 @@ public:
     // The time the presets' copies of one turn may take (see above), and
     // how many presets wait for a later turn's copy.
     static constexpr int kCopyBudgetMs = 4;
-    void setCopyBudgetMs(int ms) { m_copyBudgetMs = ms; }
+    void setCopyBudgetMs(int ms) { m_copyTurns.setBudgetMs(ms); }
     int waitingCopies() const { return int(m_waitingCopies.size()); }
     // Changes with every clear(): part of the level key.
     quint64 generation() const { return m_generation; }
-
-protected:
-    // The turn that copied presets has ended: those waiting are copied.
-    void customEvent(QEvent *event) override;
 
 private:
     struct BeamDsp
@@ -154,10 +149,9 @@ private:
         bool applyInputSignal = false;
         Pxa::DeferredFuture<Pxa::AudioSystem::DSP> designed;
     };
-    // Whether this turn's copies may take another; the first copy of a
-    // turn marks it (the budget counts from there, and a posted event tells
-    // its end).
-    bool mayCopyNow();
+    // The turn that copied presets has ended: those waiting are copied,
+    // as many as this turn's budget takes.
+    void copyWaiting();
     // Copies the preset as it is now and hands its design to the pool.
     void copyAndDesign(const Pxa::DPreset &preset, const QVector<double> &offsets, bool applyInputSignal,
                        Pxa::DeferredFuture<Pxa::AudioSystem::DSP> designed);
@@ -198,9 +192,8 @@ private:
     std::shared_ptr<DesignQueue> m_designQueue = std::make_shared<DesignQueue>();
     int m_dspBuilds = 0;
     std::deque<WaitingCopy> m_waitingCopies;
-    QElapsedTimer m_copyClock;
-    bool m_copyTurnMarked = false;
-    int m_copyBudgetMs = kCopyBudgetMs;
+    // The presets' copies of one turn; those beyond it wait for the next.
+    Pxa::TurnBudget m_copyTurns{kCopyBudgetMs, [this] { copyWaiting(); }};
     quint64 m_designs = 0;
     quint64 m_generation = 0;
     quint64 m_nextRevision = 0;
