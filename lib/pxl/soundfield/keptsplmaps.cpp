@@ -132,11 +132,12 @@ QFuture<double> KeptSplMaps::map(const std::shared_ptr<const Pxa::PrecomputedBan
     } else {
         run.future = mapSplValues(band, points, blockSize, nullptr, priority);
     }
-    qCDebug(lcSplMaps).noquote() << QStringLiteral("SPL map of %1 points: %2 of %3 speakers evaluated, %4 bytes of new memory")
+    qCDebug(lcSplMaps).noquote() << QStringLiteral("SPL map of %1 points: %2 of %3 speakers evaluated, %4 bytes of new memory%5")
                                         .arg(points.size())
                                         .arg(speakers - std::size_t(run.reused))
                                         .arg(speakers)
-                                        .arg(m_pool.allocatedBytes() - allocatedBefore);
+                                        .arg(m_pool.allocatedBytes() - allocatedBefore)
+                                        .arg(ahead ? QStringLiteral(", asked ahead") : QString());
     // Kept once complete.
     auto *watcher = new QFutureWatcher<double>(this);
     const quint64 generation = m_generation;

@@ -24,13 +24,24 @@ struct SplMappingState
     QFutureInterface<double> iface;
     std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> system;
     QVector<Pxa::Point> points;
+    // The levels of a block's points (first, last); what it holds (the
+    // map's parts, those taken from the map before) goes before the map is
+    // reported finished.
+    std::function<std::vector<double>(int, int)> block;
     std::atomic<int> remaining{0};
     std::atomic<int> done{0};
 
     void blockDone()
     {
-        if (remaining.fetch_sub(1) == 1)
-            iface.reportFinished();
+        if (remaining.fetch_sub(1) != 1)
+            return;
+        // Every other block has ended its call. Those watching the map act
+        // on its end (a view gives its old points' parts up, and the next
+        // map asks for memory): the parts this map's blocks held must have
+        // come back by then, not whenever the pool's threads get to
+        // destroying their tasks.
+        block = nullptr;
+        iface.reportFinished();
     }
 };
 
@@ -52,13 +63,13 @@ QFuture<double> startSplBlocks(const std::shared_ptr<SplMappingState> &state, in
     state->iface.setProgressRange(0, blocks);
     if (!pool)
         pool = QThreadPool::globalInstance();
-    auto shared = std::make_shared<std::function<std::vector<double>(int, int)>>(std::move(block));
+    state->block = std::move(block);
     for (int b = 0; b < blocks; ++b) {
         const int first = b * blockSize;
         const int last = std::min(count, first + blockSize);
-        pool->start(QRunnable::create([state, shared, first, last]() {
+        pool->start(QRunnable::create([state, first, last]() {
             if (!state->iface.isCanceled()) {
-                const std::vector<double> levels = (*shared)(first, last);
+                const std::vector<double> levels = state->block(first, last);
                 state->iface.reportResults(QVector<double>(levels.begin(), levels.end()), first, last - first);
                 state->iface.setProgressValue(++state->done);
             }

@@ -277,8 +277,8 @@ private slots:
     {
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<bool>("keptAtTheEnd");
-        // Whether the sequence's maps take no new memory for their parts
-        // (a moved area's raster takes what the old one's parts leave).
+        // Whether the sequence's full maps take no new memory for their
+        // parts (a moved area's raster takes what the old one's parts leave).
         QTest::addColumn<bool>("noNewMemory");
         QTest::newRow("a drag of one system")
             << QStringList{"move 0", "move 0", "move 0", "move 0", "move 0"} << false << false;
@@ -398,9 +398,15 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(fixture.positionsDifference().isEmpty(),
                                   qPrintable(fixture.positionsDifference()), 60000);
         if (noNewMemory) {
+            // The full rasters: each one before was mapped to its end (the
+            // views settled between the moves). A coarse raster is asked
+            // only while its full map is still running, and a full map that
+            // ends before its view looks leaves it unasked (a busy
+            // machine's GUI thread held up right after the start): the next
+            // coarse raster then has no parts to take and takes new memory.
             QStringList taking;
             for (const SimulationTest::MapLog::Map &map : maps.maps()) {
-                if (map.newMemory != 0)
+                if (map.newMemory != 0 && !map.ahead)
                     taking << QStringLiteral("%1 points, %2 of %3 speakers evaluated: %4 bytes")
                                   .arg(map.points)
                                   .arg(map.evaluated)
@@ -562,12 +568,25 @@ private slots:
                                                               .arg(moves)));
         }
 
-        fixture.markStarts();
-        QTRY_VERIFY_WITH_TIMEOUT(fixture.settled(), 120000);
+        // Every view shows the full map of the last move's model. The last
+        // move's maps may have started (and shown) before the stream
+        // stopped: no new start is waited for.
+        const auto settledOnTheLastMove = [&]() {
+            if (simulation->isBuilding() || simulation->modelChangeCount() != simulation->changeCount())
+                return false;
+            for (std::size_t v = 0; v < viewCount; ++v) {
+                const SplMapPasses *passes = fixture.views[v].passes;
+                const auto started = modelChanges[v].find(passes->lastStarted());
+                if (started == modelChanges[v].end() || started->second != simulation->modelChangeCount()
+                    || passes->shownMap() != passes->lastStarted() || !passes->isShownFull())
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(settledOnTheLastMove(), 120000);
         for (int i = 0; i < 10; ++i)
             QCoreApplication::processEvents();
-        QVERIFY(fixture.settled());
-        QCOMPARE(simulation->modelChangeCount(), simulation->changeCount());
+        QVERIFY(settledOnTheLastMove());
         // The model of the last move.
         const Pxa::AudioSystem::Speaker moved = simulation->currentSystem().speakers.value(fixture.systems[0]->id());
         QVERIFY(std::abs(moved.placement().position.x - 0.01 * moves) < 1e-6);

@@ -347,8 +347,8 @@ private:
 
 // The SPL maps started while it lives, as the simulation's debug log of
 // maps ("pxl.acoustics.maps", enabled meanwhile) tells them: per map its
-// points, the speakers it evaluated (none for a map answered from one kept)
-// and the new memory it took for parts.
+// points, the speakers it evaluated (none for a map answered from one kept),
+// the new memory it took for parts and whether it was asked ahead.
 class MapLog
 {
 public:
@@ -359,6 +359,8 @@ public:
         int speakers = 0;
         qint64 newMemory = 0;
         bool kept = false;
+        // Asked ahead of others (a view's coarse raster).
+        bool ahead = false;
     };
 
     MapLog() { QLoggingCategory::setFilterRules(QStringLiteral("pxl.acoustics.maps.debug=true")); }
@@ -367,7 +369,8 @@ public:
     QVector<Map> maps() const
     {
         static const QRegularExpression started(
-            QStringLiteral("^SPL map of (\\d+) points: (\\d+) of (\\d+) speakers evaluated, (\\d+) bytes of new memory$"));
+            QStringLiteral("^SPL map of (\\d+) points: (\\d+) of (\\d+) speakers evaluated, (\\d+) bytes of new "
+                           "memory(, asked ahead)?$"));
         static const QRegularExpression kept(QStringLiteral("^SPL map of (\\d+) points: kept$"));
         QVector<Map> maps;
         for (const QString &line : m_log.lines()) {
@@ -377,6 +380,7 @@ public:
                 map.evaluated = m.captured(2).toInt();
                 map.speakers = m.captured(3).toInt();
                 map.newMemory = m.captured(4).toLongLong();
+                map.ahead = !m.captured(5).isEmpty();
             } else if (const QRegularExpressionMatch k = kept.match(line); k.hasMatch()) {
                 map.points = k.captured(1).toInt();
                 map.kept = true;

@@ -50,6 +50,7 @@
 #include <QRunnable>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QPointF>
@@ -164,6 +165,8 @@ private slots:
     void keptMapsEqualFreshMapsAfterAnySequence();
     void listenerLevelsEvaluateOnlyTheMovedSystem();
     void pointsLeftGiveTheirMemoryToTheNextMap();
+    void endedMapsHoldNoParts_data();
+    void endedMapsHoldNoParts();
     void modelOfKeptRadiatorsEqualsAFreshBuild_data();
     void modelOfKeptRadiatorsEqualsAFreshBuild();
     void mapsFollowTheInstalledDefinitions_data();
@@ -2358,6 +2361,63 @@ void TestSimulation::listenerLevelsEvaluateOnlyTheMovedSystem()
     QVERIFY2(evaluated >= positions, qPrintable(QString::number(evaluated)));
     QVERIFY2(reused >= 2 * positions,
              qPrintable(QStringLiteral("%1 kept parts taken, %2 evaluated").arg(reused).arg(evaluated)));
+}
+
+// A map's blocks hold its parts (and the parts it took from the map before)
+// while they run, and not after: once the map is reported finished, those
+// who hold the run hold its parts alone. A piece whose return is slow (as a
+// loaded machine's thread that is not scheduled right after its last block)
+// shows a block that let go of its parts after the end.
+void TestSimulation::endedMapsHoldNoParts_data()
+{
+    QTest::addColumn<int>("blockSize");
+    QTest::addColumn<bool>("fromPrevious");
+    QTest::newRow("one block") << 200 << false;
+    QTest::newRow("many blocks") << 7 << false;
+    QTest::newRow("parts taken from the map before") << 7 << true;
+}
+
+void TestSimulation::endedMapsHoldNoParts()
+{
+    QFETCH(int, blockSize);
+    QFETCH(bool, fromPrevious);
+    QVector<Pxa::Point> points;
+    for (int i = 0; i < 120; ++i)
+        points.append({2.0 + 0.11 * (i % 12), -4.0 + 0.4 * (i / 12), 1.2});
+    const auto band = simulationTestBoxRow({{0.0, -1.0}, {0.0, 0.0}, {0.0, 1.0}}, true, 40);
+    std::atomic<int> handedOut{0}, returned{0};
+    const Pxl::SplPartsStorage slowToReturn = [&handedOut, &returned](std::size_t count) {
+        ++handedOut;
+        return Pxl::SplPartsPool::Piece{std::shared_ptr<double>(new double[count],
+                                                                [&returned](double *values) {
+                                                                    QThread::msleep(30);
+                                                                    delete[] values;
+                                                                    ++returned;
+                                                                }),
+                                        count * sizeof(double)};
+    };
+    std::shared_ptr<const Pxl::SplMapParts> previous;
+    if (fromPrevious) {
+        // The map before, with pieces of its own, held by nobody but the
+        // next map once that has started.
+        Pxl::SplMapRun before = Pxl::mapSplValuesKeepingParts(band, points, nullptr, blockSize, nullptr, 0,
+                                                              slowToReturn);
+        before.future.waitForFinished();
+        previous = before.parts;
+        QVERIFY(handedOut > 0);
+    }
+    const int outBefore = handedOut;
+    Pxl::SplMapRun run = Pxl::mapSplValuesKeepingParts(band, points, std::move(previous), blockSize, nullptr, 0,
+                                                       fromPrevious ? Pxl::SplPartsStorage() : slowToReturn);
+    QCOMPARE(run.reused, fromPrevious ? 3 : 0);
+    QCOMPARE(int(handedOut), fromPrevious ? outBefore : 1);
+    const std::weak_ptr<const Pxl::SplMapParts> parts = run.parts;
+    run.parts.reset();
+    run.aheadLink.reset();
+    run.future.waitForFinished();
+    QCOMPARE(run.future.resultCount(), points.size());
+    QVERIFY(parts.expired());
+    QCOMPARE(int(returned), int(handedOut));
 }
 
 // A view whose raster moves leaves its old points: the parts kept of them
