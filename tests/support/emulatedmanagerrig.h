@@ -26,9 +26,10 @@
 // answers with its device data and an empty preset list; setup changes a
 // device (in the emulator's thread) before the manager starts, its preset
 // list included; the protocol version indexes (0: version 1), one per device
-// in order, default to 1. The link's attempts wait as long as with the
-// devices' defaults (EmulatedDeviceLink::patientTiming): nothing is lost on
-// the way, and a busy machine must not make the rig's devices resend.
+// in order, default to 1. The link's attempts and its connection check wait
+// as long as with the devices' defaults (EmulatedDeviceLink::steadyTiming):
+// nothing is lost on the way, and a busy machine must neither make the rig's
+// devices resend nor let their connections time out.
 //   EmulatedManagerRig rig(registry, 2, [](int n, Pxa::DeviceData &data, Emu::EmulatedDevice *d) { ... });
 //   QVERIFY(rig.waitForDevices());
 class EmulatedManagerRig
@@ -39,7 +40,7 @@ public:
 
     EmulatedManagerRig(Pxl::DCRUniversal *registry, int count, const Setup &setup = {},
                        const QVector<int> &protocolVersionIndexes = {})
-        : m_timing(Emu::EmulatedDeviceLink::patientTiming()), emulator(std::make_unique<Emu::UdpEmulator>())
+        : m_timing(Emu::EmulatedDeviceLink::steadyTiming()), emulator(std::make_unique<Emu::UdpEmulator>())
     {
         if (!emulator->runInOwnThread())
             return;

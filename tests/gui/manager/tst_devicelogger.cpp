@@ -228,7 +228,8 @@ void TestDeviceLogger::recordsOfTwoDevicesOverThreeTicks()
         d->faults().dropIncoming = 1.0;
         d->faults().dropOutgoing = 1.0;
     });
-    QTRY_VERIFY_WITH_TIMEOUT(!amp3->isOnline(), 10000);
+    // Offline once the connection check (5 s) has seen no answer.
+    QTRY_VERIFY_WITH_TIMEOUT(!amp3->isOnline(), 30000);
     m_clock->tick();
 
     const QList<QJsonObject> written = records(path);

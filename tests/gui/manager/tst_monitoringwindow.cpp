@@ -166,7 +166,8 @@ void TestMonitoringWindow::windowFollowsTheEmulatedDevice()
         d->faults().dropIncoming = 1.0;
         d->faults().dropOutgoing = 1.0;
     });
-    QTRY_COMPARE_WITH_TIMEOUT(state->text(), QStringLiteral("Offline"), 10000);
+    // Offline once the connection check (5 s) has seen no answer.
+    QTRY_COMPARE_WITH_TIMEOUT(state->text(), QStringLiteral("Offline"), 30000);
     QCOMPARE(window->findChild<LedIndicator *>("linkStateLed")->color(),
              GlobalStyleParams::instance()->meterBackground());
     SAVE_SCREENSHOT(window, QStringLiteral("monitoring_window_offline"));
