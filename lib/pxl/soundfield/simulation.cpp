@@ -82,8 +82,10 @@ Simulation::Simulation(ScenarioDbManager *database, QObject *parent)
                 connect(model, &QAbstractItemModel::modelReset, this, &Simulation::onSpeakerDefinitionsChanged);
         }
     }
-    connect(m_buildWatcher, &QFutureWatcherBase::finished, this,
-            [this]() { acceptBuild(m_buildWatcher->future(), m_buildSerial, m_buildChanges); });
+    connect(m_buildWatcher, &QFutureWatcherBase::finished, this, [this]() {
+        m_buildToTake = false;
+        acceptBuild(m_buildWatcher->future(), m_buildSerial, m_buildChanges);
+    });
     connect(m_rebuildTimer, &Pxa::QuietTimer::timeout, this, [this]() { m_quietEnded = true; });
     if (updateInputSignal()) {
         requestRebuild();
@@ -141,7 +143,7 @@ void Simulation::setFrequencyBand(Pxa::FractionalOctaveBands band)
 
 bool Simulation::isBuilding() const
 {
-    return m_buildWatcher->isRunning() || !m_overtaken.empty();
+    return m_buildWatcher->isRunning() || m_buildToTake || !m_overtaken.empty();
 }
 
 void Simulation::modelReplaced()
@@ -161,6 +163,7 @@ void Simulation::dropModel()
         m_buildWatcher->future().cancel();
     m_rebuildTimer->stop();
     m_quietEnded = false;
+    m_buildToTake = false;
     // Their watchers report the cancelled builds and go.
     for (const OvertakenBuild &build : m_overtaken)
         build.watcher->future().cancel();
@@ -234,6 +237,7 @@ void Simulation::requestRebuild()
     m_buildStarted = false;
     m_quietEnded = false;
     const QFuture<void> timeout = Pxa::observeSignal(m_rebuildTimer, &Pxa::QuietTimer::timeout);
+    m_buildToTake = true;
     m_buildWatcher->setFuture(Pxa::chainFuture(this, timeout, [this]() {
         m_buildStarted = true;
         m_buildSerial = ++m_builds;
@@ -323,7 +327,7 @@ void Simulation::onTransitionFinished()
 QFuture<Pxa::AudioSystem> Simulation::audioSystemFuture() const
 {
     Pxa::DeferredFuture<Pxa::AudioSystem> future;
-    if (m_buildWatcher->isRunning())
+    if (m_buildWatcher->isRunning() || m_buildToTake)
         future.cancel();
     else
         future.complete(m_current.audioSystem);
@@ -333,7 +337,7 @@ QFuture<Pxa::AudioSystem> Simulation::audioSystemFuture() const
 QFuture<std::shared_ptr<const Pxa::AudioSystem>> Simulation::sharedAudioFuture()
 {
     Pxa::DeferredFuture<std::shared_ptr<const Pxa::AudioSystem>> future;
-    if (m_buildWatcher->isRunning()) {
+    if (m_buildWatcher->isRunning() || m_buildToTake) {
         future.cancel();
     } else {
         if (!m_currentAudio)

@@ -218,6 +218,10 @@ private:
     // Whether the newest build's quiet time has ended (its start follows in
     // a later turn).
     bool m_quietEnded = false;
+    // Whether the newest build's end is still to be taken: its future may
+    // have finished on the pool before its watcher tells this thread, and
+    // until then the model is the one before.
+    bool m_buildToTake = false;
     quint64 m_buildSerial = 0;
     quint64 m_buildChanges = 0;
     // A build that a newer change overtook after it started, left to end.

@@ -191,14 +191,25 @@ private slots:
             }
             return texts;
         };
+        // No value still computing: a relative cell reads "-" while only
+        // one of its two values has come, so the texts alone do not say it.
         const auto settled = [&cells](const DelayAlignmentModel &model) {
+            const auto computing = [](const DelayAlignmentModel::Value &value) {
+                return !DelayAlignmentModel::isNumber(value)
+                       && std::get<DelayAlignmentModel::Status>(value) == DelayAlignmentModel::Computing;
+            };
+            for (int row = 0; row < model.rowCount(); ++row) {
+                Pxl::LoudspeakerSystemObject *source = model.sourceAt(row);
+                if (computing(model.arrivalTimeOf(source)) || computing(model.levelOf(source)))
+                    return false;
+            }
             const QStringList texts = cells(model);
             return !texts.isEmpty() && !texts.contains(QStringLiteral("..."));
         };
         DelayAlignmentModel kept(rig.manager.get(), &alignment);
         kept.setReference(reference);
         kept.setListener(foh);
-        QTRY_VERIFY_WITH_TIMEOUT(settled(kept), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!simulation->isBuilding() && settled(kept), 30000);
         const QStringList before = cells(kept);
 
         const struct

@@ -177,6 +177,7 @@ private slots:
     void beamDspCopiesBeyondTheBudgetWaitForALaterTurn_data();
     void beamDspCopiesBeyondTheBudgetWaitForALaterTurn();
     void averagedBandCurveIsTheWeightedMeanOfPointLevels();
+    void buildEndedButNotTakenIsStillBuilding();
     void wideBandFormIsMadeOnThePool_data();
     void wideBandFormIsMadeOnThePool();
     void averagedLevelCurveIsTheWeightedMeanOfPointLevels_data();
@@ -3159,6 +3160,34 @@ void TestSimulation::beamDspCopiesBeyondTheBudgetWaitForALaterTurn()
     QCOMPARE(again.model.resultCount(), 1);
     difference = simulationTestDspDifference(again.model.result(), Pxl::buildBeamSystemDsp(*preset, offset, true));
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+// A build whose future has ended on the pool counts as building until this
+// thread has taken its end (its watcher's signal comes in a later turn):
+// until then the model is the one before, and a caller that waits for the
+// building to end and then maps must not get the old model's levels (a
+// busy machine's turn came between the two).
+void TestSimulation::buildEndedButNotTakenIsStillBuilding()
+{
+    const QList<Pxl::LoudspeakerSystemObject *> systems = simulationTestOpenThreeMeasured(*m_rig);
+    QCOMPARE(systems.size(), 3);
+    Pxl::Simulation *simulation = m_rig->simulation();
+    QTRY_VERIFY_WITH_TIMEOUT(!simulation->isBuilding(), 30000);
+    const QVector<QVector3D> points = simulationTestGridPoints(5, 6);
+    QFutureWatcherBase *watcher = simulation->buildWatcher();
+    // The build's end is not taken while the watcher's signals are held.
+    watcher->blockSignals(true);
+    systems[1]->setValue(QStringLiteral("ls.pos_x"), 1.5);
+    QVERIFY(simulation->isBuilding());
+    QTRY_VERIFY_WITH_TIMEOUT(watcher->isFinished(), 30000);
+    QVERIFY(simulation->isBuilding());
+    QVERIFY(simulation->splValues(points).isCanceled());
+    watcher->blockSignals(false);
+    // The next change's build is taken as it ends: the maps are the new model's.
+    systems[1]->setValue(QStringLiteral("ls.pos_x"), 1.75);
+    QTRY_VERIFY_WITH_TIMEOUT(!simulation->isBuilding(), 30000);
+    const QString failure = simulationTestMapDifferenceFromFreshBuild(QStringLiteral("after"), simulation, points);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
 // A band form of more than kFormOnPoolFrequencies frequencies made afresh
